@@ -1,0 +1,27 @@
+# Wraps CMake. `make run` starts quodline on a working copy of examples/;
+# `make test` builds with the sanitizers and runs every test.
+JOBS ?= $(shell nproc)
+RUN_DIR := build/run
+TEST_DIR := build/test
+DATA_DIR := $(RUN_DIR)/data
+
+.PHONY: all run test setup clean
+
+all: setup
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUODLINE_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS)
+
+setup:
+	@scripts/setup.sh
+
+run: all
+	@[ -d $(DATA_DIR) ] || cp -r examples $(DATA_DIR)
+	cd $(DATA_DIR) && exec ../quodline $(ARGS)
+
+test: setup
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUODLINE_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf build

@@ -1,0 +1,150 @@
+#include "common/control_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/program_state.h"
+
+namespace common {
+namespace {
+
+constexpr int kWhite = 15, kRed = 4;
+
+bool ReadFully(int fd, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Directory(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Cuts a reason into lines that fit inside the error box.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size(); pos += width) lines.push_back(text.substr(pos, width));
+  return lines;
+}
+
+}  // namespace
+
+ControlFile::LoadResult ControlFile::Load(const platform::DosFiles& files, ControlRecord& record) {
+  const auto path = files.Resolve(kControlFileName);
+  if (!path) return LoadResult::kMissing;
+  hostPath_ = *path;
+  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+  RecordBytes bytes{};
+  const bool complete = ReadFully(fd, bytes.data(), bytes.size());
+  close(fd);
+  if (!complete) return LoadResult::kUnreadable;
+  record = DeserializeRecord(bytes);
+  return LoadResult::kLoaded;
+}
+
+bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error) {
+  const auto path = files.ResolveForCreate(kControlFileName);
+  if (!path) {
+    error = "the current directory cannot be reached";
+    return false;
+  }
+  std::string temp = Directory(*path) + "/.quodline.def.XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat old {};
+  fchmod(fd, stat(path->c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  const RecordBytes bytes = SerializeRecord(record);
+  bool ok = WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), path->c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    error = std::strerror(err);
+    return false;
+  }
+  hostPath_ = *path;
+  return true;
+}
+
+namespace {
+
+void SaveFailedBox(ProgramState& state, const std::string& reason) {
+  std::vector<std::string> lines = {"", std::string("File - ") + kControlFileName + " - cannot be written"};
+  for (const std::string& line : Wrapped(reason, 48)) lines.push_back(line);
+  FileErrorBox(state, kPatternErrorRect, lines);
+}
+
+}  // namespace
+
+void CreateControlFile(ProgramState& state) {
+  platform::Console& console = state.console;
+  OpenWindow(state, 10, 8, 60, 18, kWhite, kRed, "File ERROR");
+  console.ClrScr();
+  state.ControlFileReady = false;
+  console.WriteLn();
+  console.WriteLn("File - Quodline.def - Cannot be found, Reset");
+  console.WriteLn("has been Requested, or is the Incorrect Version");
+  console.WriteLn();
+  console.Write("   Is it OK to create it (y or n)? ");
+  state.MenuChoice = console.ReadLn(1);
+  if (state.MenuChoice == "Y" || state.MenuChoice == "y") state.ControlFileReady = true;
+  SetDefaults(state.record);
+  if (state.ControlFileReady) {
+    std::string error;
+    if (state.controlFile.Save(state.pc.files, state.record, error)) {
+      console.Delay(2000);
+    } else {
+      SaveFailedBox(state, error);
+    }
+  }
+  CloseWindow(state);
+}
+
+void LoadControlFile(ProgramState& state) {
+  if (state.controlFile.Load(state.pc.files, state.record) != ControlFile::LoadResult::kLoaded ||
+      !HasCurrentVersion(state.record)) {
+    CreateControlFile(state);
+  }
+}
+
+bool SaveControlFile(ProgramState& state) {
+  std::string error;
+  if (state.controlFile.Save(state.pc.files, state.record, error)) return true;
+  SaveFailedBox(state, error);
+  return false;
+}
+
+}  // namespace common

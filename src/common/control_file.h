@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "common/control_record.h"
+#include "platform/dos_files.h"
+
+namespace common {
+
+struct ProgramState;
+
+// The control file "Quodline.def" in the current directory.
+class ControlFile {
+ public:
+  enum class LoadResult { kLoaded, kMissing, kUnreadable };
+
+  // Reads record 0 into record. A file shorter than one record, or one that
+  // cannot be read, is kUnreadable and leaves record as it was.
+  LoadResult Load(const platform::DosFiles& files, ControlRecord& record);
+
+  // Writes the record as the whole file. The record goes to a temporary file
+  // beside it that is then renamed over the old one, so the control file is
+  // never left half written. False, with the system's reason, on failure.
+  bool Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error);
+
+  // The host file the control file was found at or written to.
+  const std::string& HostPath() const { return hostPath_; }
+
+ private:
+  std::string hostPath_;
+};
+
+// The creation dialogue: asks whether to create the control file with the
+// default values; the defaults are taken in memory whatever the answer.
+void CreateControlFile(ProgramState& state);
+
+// The main program's loading at start-up: the dialogue runs for a missing,
+// unreadable or foreign control file.
+void LoadControlFile(ProgramState& state);
+
+// Saving from the settings. A failure shows the red "File ERROR" box with the
+// reason and returns false.
+bool SaveControlFile(ProgramState& state);
+
+}  // namespace common

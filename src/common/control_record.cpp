@@ -1,0 +1,216 @@
+#include "common/control_record.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace common {
+namespace {
+
+constexpr int kReal48Bias = 129;
+constexpr int kFractionBits = 39;
+
+// Writes and reads the record field by field, so that the offsets come from
+// the order of the fields alone.
+class FieldWriter {
+ public:
+  explicit FieldWriter(RecordBytes& bytes) : bytes_(bytes) {}
+  template <std::size_t N>
+  void Bytes(const std::array<std::uint8_t, N>& value) {
+    std::memcpy(bytes_.data() + pos_, value.data(), N);
+    pos_ += N;
+  }
+  template <std::size_t N>
+  void String(const ShortString<N>& value) {
+    Bytes(value.raw);
+  }
+  void Int16(std::int16_t value) {
+    const auto u = static_cast<std::uint16_t>(value);
+    bytes_[pos_++] = static_cast<std::uint8_t>(u & 0xFF);
+    bytes_[pos_++] = static_cast<std::uint8_t>(u >> 8);
+  }
+  void Byte(std::uint8_t value) { bytes_[pos_++] = value; }
+  void Boolean(bool value) { Byte(value ? 1 : 0); }
+  void Real(double value) { Bytes(EncodeReal48(value)); }
+  std::size_t Position() const { return pos_; }
+
+ private:
+  RecordBytes& bytes_;
+  std::size_t pos_ = 0;
+};
+
+class FieldReader {
+ public:
+  explicit FieldReader(const RecordBytes& bytes) : bytes_(bytes) {}
+  template <std::size_t N>
+  void Bytes(std::array<std::uint8_t, N>& value) {
+    std::memcpy(value.data(), bytes_.data() + pos_, N);
+    pos_ += N;
+  }
+  template <std::size_t N>
+  void String(ShortString<N>& value) {
+    Bytes(value.raw);
+    if (value.raw[0] > N) value.raw[0] = N;
+  }
+  void Int16(std::int16_t& value) {
+    const auto u = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+    value = static_cast<std::int16_t>(u);
+    pos_ += 2;
+  }
+  void Byte(std::uint8_t& value) { value = bytes_[pos_++]; }
+  void Boolean(bool& value) { value = bytes_[pos_++] != 0; }
+  void Real(double& value) {
+    std::array<std::uint8_t, 6> raw{};
+    Bytes(raw);
+    value = DecodeReal48(raw);
+  }
+
+ private:
+  const RecordBytes& bytes_;
+  std::size_t pos_ = 0;
+};
+
+// One list of the fields in file order serves both directions.
+template <typename Io, typename Record>
+void VisitFields(Io& io, Record& r) {
+  io.String(r.VersionTag);
+  io.String(r.PatternName);
+  io.String(r.EnvelopeName);
+  io.String(r.AddressName);
+  io.Bytes(r.Spare);
+  io.Int16(r.LetterheadCount);
+  io.Int16(r.LabelCount);
+  io.Int16(r.MailLines);
+  io.Int16(r.MailColumn);
+  io.Byte(r.PrinterType);
+  io.Int16(r.AddressStyle);
+  io.Int16(r.ReturnStyle);
+  io.Int16(r.LabelStyle);
+  io.Int16(r.MailStyle);
+  io.Int16(r.BlankLines);
+  io.Int16(r.EnvelopeCount);
+  io.String(r.LabelName);
+  io.String(r.MergeName);
+  io.Real(r.LabelSize);
+  io.Int16(r.LineupLabels);
+  io.Real(r.EnvelopeSize);
+  io.Boolean(r.PauseEach);
+  io.Boolean(r.EnvUnderLogo);
+  io.Int16(r.MailSource);
+  io.String(r.Drive);
+  io.String(r.Directory);
+  io.Byte(r.ResetMode);
+  io.Boolean(r.PrintText);
+  io.Int16(r.SkipLines);
+  io.String(r.DisplayKind);
+  io.Int16(r.TextStyle);
+  io.String(r.TextName);
+  io.Int16(r.LeftMargin);
+  io.Int16(r.EjectFeeds);
+  io.Int16(r.InsertFeeds);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 6> EncodeReal48(double value) {
+  std::array<std::uint8_t, 6> out{};
+  if (value == 0 || !std::isfinite(value)) return out;
+  const bool negative = value < 0;
+  int exponent = 0;
+  // frexp gives m in [0.5, 1); the real48 form is 1.f x 2^(e - 129).
+  const double m = std::frexp(std::fabs(value), &exponent);
+  int e = exponent - 1 + kReal48Bias;
+  auto fraction = static_cast<std::uint64_t>(std::llround((m * 2 - 1) * std::ldexp(1.0, kFractionBits)));
+  if (fraction >> kFractionBits) {  // rounding carried into the next power of two
+    fraction = 0;
+    ++e;
+  }
+  if (e <= 0) return out;
+  if (e > 255) {
+    e = 255;
+    fraction = (std::uint64_t{1} << kFractionBits) - 1;
+  }
+  out[0] = static_cast<std::uint8_t>(e);
+  for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  out[5] = static_cast<std::uint8_t>(((fraction >> 32) & 0x7F) | (negative ? 0x80 : 0));
+  return out;
+}
+
+double DecodeReal48(const std::array<std::uint8_t, 6>& b) {
+  if (b[0] == 0) return 0;
+  std::uint64_t fraction = static_cast<std::uint64_t>(b[5] & 0x7F) << 32;
+  for (int i = 0; i < 4; ++i) fraction |= static_cast<std::uint64_t>(b[1 + i]) << (8 * i);
+  const double mantissa = 1 + std::ldexp(static_cast<double>(fraction), -kFractionBits);
+  const double value = std::ldexp(mantissa, b[0] - kReal48Bias);
+  return (b[5] & 0x80) ? -value : value;
+}
+
+RecordBytes SerializeRecord(const ControlRecord& record) {
+  RecordBytes bytes{};
+  FieldWriter writer(bytes);
+  VisitFields(writer, record);
+  return bytes;
+}
+
+ControlRecord DeserializeRecord(const RecordBytes& bytes) {
+  ControlRecord record;
+  FieldReader reader(bytes);
+  VisitFields(reader, record);
+  return record;
+}
+
+void SetDefaults(ControlRecord& r) {
+  r.VersionTag.Set(kVersionTag);
+  r.PatternName.Set("quodline");
+  r.EnvelopeName.Set("quodline");
+  r.AddressName.Set("quodline");
+  r.LetterheadCount = 1;
+  r.LabelCount = 1;
+  r.MailLines = 5;
+  r.MailColumn = 30;
+  r.PrinterType = 0;
+  r.AddressStyle = 1;
+  r.ReturnStyle = 3;
+  r.LabelStyle = 1;
+  r.MailStyle = 2;
+  r.BlankLines = 2;
+  r.EnvelopeCount = 1;
+  r.LabelName.Set("quodline");
+  r.MergeName.Set("quodline");
+  r.LabelSize = 1.0;
+  r.LineupLabels = 1;
+  r.EnvelopeSize = 0.0;
+  r.PauseEach = true;
+  r.EnvUnderLogo = false;
+  r.MailSource = 2;
+  r.Drive.Set("");
+  r.Directory.Set("");
+  r.ResetMode = 0;
+  r.PrintText = false;
+  r.SkipLines = 5;
+  r.TextStyle = 2;
+  r.TextName.Set("quodline.txt");
+  r.LeftMargin = 0;
+  r.EjectFeeds = 10;
+  r.InsertFeeds = 9;
+}
+
+bool HasCurrentVersion(const ControlRecord& record) { return record.VersionTag.Get() == kVersionTag; }
+
+char DisplayLetter(const ControlRecord& record) {
+  const std::string kind = record.DisplayKind.Get();
+  if (kind == "M" || kind == "C") return kind[0];
+  return 'B';
+}
+
+std::string DataPath(const ControlRecord& record, std::string_view name) {
+  std::string path;
+  if (name.size() >= 2 && name[1] == ':') {
+    path = name;
+  } else {
+    path = record.Drive.Get() + record.Directory.Get() + std::string(name);
+  }
+  if (path.size() > 80) path.resize(80);
+  return path;
+}
+
+}  // namespace common

@@ -1,0 +1,95 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+inline constexpr std::size_t kControlRecordSize = 275;
+inline constexpr const char* kControlFileName = "Quodline.def";
+inline constexpr const char* kVersionTag = "QUOD30";
+
+// A length-prefixed text of at most N characters as stored in the record.
+// The bytes after the length are kept as read, so a record written back
+// carries them unchanged.
+template <std::size_t N>
+struct ShortString {
+  std::array<std::uint8_t, N + 1> raw{};
+
+  std::string Get() const {
+    const std::size_t n = raw[0] <= N ? raw[0] : N;
+    return std::string(reinterpret_cast<const char*>(raw.data() + 1), n);
+  }
+  // A longer value is cut to N characters.
+  void Set(std::string_view value) {
+    const std::size_t n = value.size() < N ? value.size() : N;
+    raw[0] = static_cast<std::uint8_t>(n);
+    for (std::size_t i = 0; i < n; ++i) raw[i + 1] = static_cast<std::uint8_t>(value[i]);
+  }
+  std::size_t Length() const { return raw[0] <= N ? raw[0] : N; }
+};
+
+// The 6-byte real of the record.
+std::array<std::uint8_t, 6> EncodeReal48(double value);
+double DecodeReal48(const std::array<std::uint8_t, 6>& bytes);
+
+// Every setting of the system, in the order and sizes of the control file.
+struct ControlRecord {
+  ShortString<6> VersionTag;
+  ShortString<30> PatternName;
+  ShortString<30> EnvelopeName;
+  ShortString<30> AddressName;
+  std::array<std::uint8_t, 5> Spare{};
+  std::int16_t LetterheadCount = 0;
+  std::int16_t LabelCount = 0;
+  std::int16_t MailLines = 0;
+  std::int16_t MailColumn = 0;
+  std::uint8_t PrinterType = 0;
+  std::int16_t AddressStyle = 0;
+  std::int16_t ReturnStyle = 0;
+  std::int16_t LabelStyle = 0;
+  std::int16_t MailStyle = 0;
+  std::int16_t BlankLines = 0;
+  std::int16_t EnvelopeCount = 0;
+  ShortString<30> LabelName;
+  ShortString<30> MergeName;
+  double LabelSize = 0;
+  std::int16_t LineupLabels = 0;
+  double EnvelopeSize = 0;
+  bool PauseEach = false;
+  bool EnvUnderLogo = false;
+  std::int16_t MailSource = 0;
+  ShortString<2> Drive;
+  ShortString<20> Directory;
+  std::uint8_t ResetMode = 0;
+  bool PrintText = false;
+  std::int16_t SkipLines = 0;
+  ShortString<1> DisplayKind;
+  std::int16_t TextStyle = 0;
+  ShortString<30> TextName;
+  std::int16_t LeftMargin = 0;
+  std::int16_t EjectFeeds = 0;
+  std::int16_t InsertFeeds = 0;
+};
+
+using RecordBytes = std::array<std::uint8_t, kControlRecordSize>;
+
+RecordBytes SerializeRecord(const ControlRecord& record);
+ControlRecord DeserializeRecord(const RecordBytes& bytes);
+
+// Sets every field that has a default to it; Spare, DisplayKind and the
+// bytes after each string's length keep what they held.
+void SetDefaults(ControlRecord& record);
+
+bool HasCurrentVersion(const ControlRecord& record);
+
+// 'M', 'C' or 'B'; anything else behaves like 'B'.
+char DisplayLetter(const ControlRecord& record);
+
+// The full name of a data file: the name itself when it carries a drive,
+// else Drive, Directory and the name; at most 80 characters.
+std::string DataPath(const ControlRecord& record, std::string_view name);
+
+}  // namespace common

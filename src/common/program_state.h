@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+
+#include "common/control_file.h"
+#include "common/control_record.h"
+#include "common/screen_toolkit.h"
+#include "platform/pc.h"
+#include "platform/text_file.h"
+#include "printing/printer_stream.h"
+#include "printing/style_tables.h"
+
+namespace common {
+
+// The graphics choice made by the first successful display of a run.
+struct GraphicsState {
+  bool GraphicsFirstUse = true;
+  int ChosenDriver = 0;
+  int ChosenMode = 0;
+};
+
+// What either program keeps for its whole run and the shared Parts work on.
+struct ProgramState {
+  explicit ProgramState(platform::PC& machine)
+      : pc(machine), console(*machine.console), printer(*machine.printer) {}
+
+  platform::PC& pc;
+  platform::Console& console;
+  ControlRecord record;
+  ControlFile controlFile;
+  WindowStack windows;
+  // The longest text Typewriter takes: 80, or 255 in the logo editor.
+  std::size_t typewriterLimit = 80;
+
+  bool ControlFileReady = true;
+  // The outcome of the most recent attempt to open a data file.
+  bool FileFound = false;
+  // The one-character entry of the menus; "9" means nothing is chosen.
+  std::string MenuChoice;
+
+  GraphicsState graphics;
+  platform::DosTextFile patternFile;
+  printing::PrinterStream printer;
+  printing::StyleTables styles;
+};
+
+}  // namespace common

@@ -1,0 +1,213 @@
+#include "main/main_program.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "common/control_file.h"
+#include "common/logo_display.h"
+#include "common/logo_pattern.h"
+#include "main/display_edit_menu.h"
+#include "main/settings_menus.h"
+#include "platform/program_exit.h"
+
+namespace mainprog {
+namespace {
+
+constexpr int kYellow = 14, kBlack = 0;
+constexpr int kMonochromeVideoMode = 7;
+constexpr std::size_t kNameLimit = 30;
+
+// The main menu, from window row 3 on; the last text is the prompt.
+constexpr std::string_view kMenuRows[] = {
+    "               1.  Display/Edit the Logo ",
+    "               2.  Print Letterhead",
+    "               3.  Print Envelopes",
+    "               4.  Print Labels",
+    "               5.  Change Program Default Settings",
+    "               0.  Quit",
+    "",
+};
+constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
+
+constexpr std::string_view kTitleLine = "                 Vellumate  3.0C";
+constexpr std::string_view kNoticeLines[] = {
+    "         Letterheads, envelopes, index cards and address labels",
+    "         for Epson-compatible 9-pin dot-matrix printers.",
+    "         Your logo is drawn as character art and printed as",
+    "         bit-image graphics, with your address beside it.",
+    "         All settings are kept in the control file Quodline.def.",
+};
+constexpr std::string_view kHelpLine = "         Type the number of an item and press Enter.";
+constexpr std::string_view kTypewriterLines[] = {
+    "1 shows the logo and starts the logo editor,",
+    "2, 3 and 4 print, 5 changes the settings,",
+    "and 0 ends the program.",
+};
+
+bool IsLetter(std::string_view parameter, char letter) {
+  return parameter.size() == 1 && (parameter[0] == letter || parameter[0] == letter + ('a' - 'A'));
+}
+
+std::string Cut(std::string_view text, std::size_t limit) { return std::string(text.substr(0, limit)); }
+
+char BiosDisplayLetter(const common::ProgramState& state) {
+  return state.pc.biosVideoMode == kMonochromeVideoMode ? 'M' : 'C';
+}
+
+void ExitSequence(common::ProgramState& state) {
+  state.console.TextBackground(kBlack);
+  state.console.ClrScr();
+  if (state.record.ResetMode == 2 || state.record.ResetMode == 3) ResetPrinter(state);
+}
+
+void StartUp(MainProgram& program, const std::vector<std::string>& args) {
+  common::ProgramState& state = program.state;
+  state.console.ClrScr();
+  common::RegisterGraphicsDrivers(state);
+  common::ResetWindowStack(state);
+  state.console.TextColor(kYellow);
+  state.ControlFileReady = true;
+  state.graphics.GraphicsFirstUse = true;
+  state.styles = printing::BuildStyleTables();
+  common::LoadControlFile(state);
+  state.console.TextColor(kYellow);
+  if (state.record.ResetMode == 1 || state.record.ResetMode == 3) ResetPrinter(state);
+  state.console.TextColor(kYellow);
+  state.record.DisplayKind.Set(std::string(1, BiosDisplayLetter(state)));
+  program.CommandJobDone = false;
+  ProcessCommandLine(program, args);
+}
+
+}  // namespace
+
+void ResetPrinter(common::ProgramState& state) { state.pc.printer->Initialise(); }
+
+void ShowTitle(common::ProgramState& state) {
+  platform::Console& console = state.console;
+  common::OpenWindow(state, 1, 1, 80, 24, kYellow, kBlack, "Main Menu");
+  console.ClrScr();
+  console.GotoXY(1, 1);
+  console.Write(kTitleLine);
+  int row = 12;
+  for (std::string_view line : kNoticeLines) {
+    console.GotoXY(1, row++);
+    console.Write(line);
+  }
+  console.GotoXY(1, 17);
+  console.Write(" ");
+  console.GotoXY(1, 18);
+  console.Write(kHelpLine);
+  row = 20;
+  for (std::string_view line : kTypewriterLines) common::Typewriter(state, 25, row++, line);
+}
+
+void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& args) {
+  common::ProgramState& state = program.state;
+  common::ControlRecord& r = state.record;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view parameter = args[i];
+    const bool hasNext = i + 1 < args.size();
+    if (IsLetter(parameter, 'L')) {
+      if (hasNext) r.TextName.Set(Cut(args[i + 1], kNameLimit));
+      if (!program.CommandJobDone) ShowTitle(state);
+      printing::LetterheadCommand(state, program.jobs, hasNext);
+      program.CommandJobDone = true;
+    }
+    if (IsLetter(parameter, 'E')) {
+      if (hasNext) {
+        r.TextName.Set(Cut(args[i + 1], kNameLimit));
+        r.MailSource = 3;
+      }
+      if (!program.CommandJobDone) ShowTitle(state);
+      printing::EnvelopeCommand(state, program.jobs);
+      program.CommandJobDone = true;
+    }
+    if (IsLetter(parameter, 'R')) common::CreateControlFile(state);
+    char letter = BiosDisplayLetter(state);
+    for (char kind : {'M', 'C', 'B'}) {
+      if (IsLetter(parameter, kind)) letter = kind;
+    }
+    r.DisplayKind.Set(std::string(1, letter));
+    if (IsLetter(parameter, 'F') && hasNext) {
+      const std::string name = Cut(args[i + 1], kNameLimit);
+      r.PatternName.Set(name);
+      r.AddressName.Set(name);
+      r.EnvelopeName.Set(name);
+      r.LabelName.Set(name);
+      r.MergeName.Set(name);
+      r.TextName.Set(Cut(name + ".DOC", kNameLimit));
+    }
+  }
+}
+
+void MainMenu(MainProgram& program) {
+  common::ProgramState& state = program.state;
+  platform::Console& console = state.console;
+  console.TextColor(kYellow);
+  console.GotoXY(1, 3);
+  for (std::string_view row : kMenuRows) console.WriteLn(row);
+  console.Write(kMenuPrompt);
+  program.promptColumn = console.WhereX();
+  program.promptRow = console.WhereY();
+
+  common::OpenPatternFile(state);
+  if (state.FileFound) state.patternFile.Close();
+
+  for (;;) {
+    console.GotoXY(program.promptColumn, program.promptRow);
+    for (;;) {
+      console.TextColor(kYellow);
+      program.jobs.PageEjected = false;
+      state.MenuChoice = console.ReadLn(1);
+      const std::string& entry = state.MenuChoice;
+      if (!state.FileFound && entry != "4" && entry != "5" && entry != "0") state.MenuChoice = "9";
+      console.GotoXY(program.promptColumn, program.promptRow);
+      console.Write("  ");
+      console.GotoXY(program.promptColumn, program.promptRow);
+      const std::string choice = state.MenuChoice;
+      if (choice == "1") {
+        DisplayEditMenu(state);
+      } else if (choice == "2") {
+        printing::LetterheadJob(state, program.jobs);
+      } else if (choice == "3") {
+        printing::EnvelopeJob(state, program.jobs);
+      } else if (choice == "4") {
+        printing::LabelJob(state, program.jobs);
+      } else if (choice == "5") {
+        ProgramVariablesMenu(state);
+      } else if (choice != "0") {
+        state.MenuChoice = "9";
+      }
+      if (state.MenuChoice != "9") break;
+    }
+    if (state.MenuChoice == "0") break;
+  }
+  common::CloseWindow(state);
+}
+
+int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
+  MainProgram program(pc);
+  common::ProgramState& state = program.state;
+  state.console.SetBeforeWait([&state] { state.printer.Flush(); });
+  printing::InstallPrinterRefusalBox(state);
+  int code = 0;
+  try {
+    StartUp(program, args);
+    if (program.CommandJobDone) {
+      common::CloseWindow(state);
+    } else {
+      ShowTitle(state);
+      MainMenu(program);
+    }
+    ExitSequence(state);
+  } catch (const platform::ProgramExit& exit) {
+    if (!exit.message.empty()) std::cerr << exit.message << '\n';
+    code = exit.code;
+  }
+  state.printer.EndJob();
+  pc.display->Present();
+  state.console.SetBeforeWait(nullptr);
+  return code;
+}
+
+}  // namespace mainprog

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/program_state.h"
+#include "printing/print_jobs.h"
+
+namespace mainprog {
+
+// The state of quodline for one run.
+struct MainProgram {
+  explicit MainProgram(platform::PC& pc) : state(pc) {}
+  common::ProgramState state;
+  printing::PrintJobState jobs;
+  bool CommandJobDone = false;
+  // The cursor just behind the main-menu prompt.
+  int promptColumn = 1;
+  int promptRow = 1;
+};
+
+// Runs quodline with its command line (without the program name) on the
+// given PC and returns the exit code.
+int RunQuodline(platform::PC& pc, const std::vector<std::string>& args);
+
+void ShowTitle(common::ProgramState& state);
+void ResetPrinter(common::ProgramState& state);
+void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& args);
+void MainMenu(MainProgram& program);
+
+}  // namespace mainprog

@@ -1,0 +1,137 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// The entry of dir whose name equals name, preferring an exact match.
+std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
+  const std::string exact = Join(dir, name);
+  if (Exists(exact)) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* entry = readdir(d)) {
+    if (SameIgnoringCase(entry->d_name, name)) {
+      found = Join(dir, entry->d_name);
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+std::vector<std::string_view> SplitElements(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string Parent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+DriveMap DriveMap::FromEnvironment() {
+  DriveMap map;
+  map.roots['C' - 'A'] = "/";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string name = std::string("QUODLINE_DRIVE_") + letter;
+    if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') {
+      map.roots[letter - 'A'] = value;
+    }
+  }
+  return map;
+}
+
+DosFiles::DosFiles(DriveMap drives, std::string workingDirectory)
+    : drives_(std::move(drives)), workingDirectory_(std::move(workingDirectory)) {}
+
+DosFiles DosFiles::FromEnvironment() {
+  std::string cwd = "/";
+  if (char* here = getcwd(nullptr, 0)) {
+    cwd = here;
+    std::free(here);
+  }
+  return DosFiles(DriveMap::FromEnvironment(), cwd);
+}
+
+std::optional<std::string> DosFiles::Resolve(std::string_view dosName) const {
+  return ResolvePath(dosName, false);
+}
+
+std::optional<std::string> DosFiles::ResolveForCreate(std::string_view dosName) const {
+  return ResolvePath(dosName, true);
+}
+
+std::optional<std::string> DosFiles::ResolvePath(std::string_view dosName, bool forCreate) const {
+  int drive = 'C' - 'A';
+  bool onCurrentDrive = true;
+  if (dosName.size() >= 2 && dosName[1] == ':' && std::isalpha(static_cast<unsigned char>(dosName[0]))) {
+    drive = std::toupper(static_cast<unsigned char>(dosName[0])) - 'A';
+    onCurrentDrive = drive == 'C' - 'A';
+    dosName.remove_prefix(2);
+  }
+  const auto& root = drives_.roots[static_cast<std::size_t>(drive)];
+  if (!root) return std::nullopt;
+  const bool absolute = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
+  std::string path = (absolute || !onCurrentDrive) ? *root : workingDirectory_;
+
+  const auto elements = SplitElements(dosName);
+  if (elements.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const std::string_view element = elements[i];
+    if (element == ".") continue;
+    if (element == "..") {
+      path = Parent(path);
+      continue;
+    }
+    auto entry = FindEntry(path, element);
+    if (!entry) {
+      if (forCreate && i + 1 == elements.size()) return Join(path, element);
+      return std::nullopt;
+    }
+    path = *entry;
+  }
+  return path;
+}
+
+}  // namespace platform

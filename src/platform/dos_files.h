@@ -1,0 +1,37 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Host directories that the drive letters A: to Z: stand for.
+struct DriveMap {
+  std::array<std::optional<std::string>, 26> roots;
+  static DriveMap FromEnvironment();
+};
+
+// DOS file names on the host: a drive letter picks a host directory, "\" and
+// "/" both separate, and every element is matched without regard to case.
+// The current drive is C:; its current directory is the process's working
+// directory. A drive that is not mapped has no disk in it.
+class DosFiles {
+ public:
+  DosFiles(DriveMap drives, std::string workingDirectory);
+  static DosFiles FromEnvironment();
+
+  // The host path of an existing file or directory.
+  std::optional<std::string> Resolve(std::string_view dosName) const;
+  // The host path at which a file of this name is created: the directories
+  // must exist; an existing file of the name in any case is the one used.
+  std::optional<std::string> ResolveForCreate(std::string_view dosName) const;
+
+ private:
+  std::optional<std::string> ResolvePath(std::string_view dosName, bool forCreate) const;
+
+  DriveMap drives_;
+  std::string workingDirectory_;
+};
+
+}  // namespace platform

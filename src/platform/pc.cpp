@@ -1,0 +1,108 @@
+#include "platform/pc.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/cp437.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name, const std::string& fallback = {}) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+void WireConsole(PC& pc) {
+  pc.console = std::make_unique<Console>(pc.screen, *pc.keyboard, *pc.clock, *pc.display);
+}
+
+}  // namespace
+
+PlatformSettings PlatformSettings::FromEnvironment() {
+  PlatformSettings s;
+  s.headless = Env("QUODLINE_CONSOLE", "terminal") == "headless";
+  s.printer = Env("QUODLINE_PRINTER", "LPT1.PRN");
+  const std::string mode = Env("QUODLINE_VIDEO_MODE");
+  if (mode == "7") s.videoMode = 7;
+  if (mode == "3") s.videoMode = 3;
+  s.adapter = Env("QUODLINE_ADAPTER", "vga");
+  s.screenDump = Env("QUODLINE_SCREEN");
+  s.attrsDump = Env("QUODLINE_SCREEN_ATTRS");
+  s.graphicsDumpPrefix = Env("QUODLINE_GRAPHICS_DUMP");
+  s.realDelay = Env("QUODLINE_DELAY", s.headless ? "virtual" : "real") == "real";
+  return s;
+}
+
+std::unique_ptr<PC> MakePC(const PlatformSettings& settings) {
+  // A printer pipe whose spooler has gone must not end the program.
+  signal(SIGPIPE, SIG_IGN);
+  auto pc = std::make_unique<PC>(settings, DosFiles::FromEnvironment());
+  TakeOverScreen(pc->screen);
+  if (settings.headless) {
+    pc->keyboard = std::make_unique<HeadlessKeyboard>(0);
+    pc->display = std::make_unique<NullDisplay>();
+    pc->biosVideoMode = settings.videoMode == 7 ? 7 : 3;
+  } else {
+    TerminalParts terminal = OpenTerminal(pc->screen, pc->graphics);
+    pc->keyboard = std::move(terminal.keyboard);
+    pc->display = std::move(terminal.display);
+    pc->biosVideoMode = settings.videoMode >= 0 ? settings.videoMode : (terminal.hasColours ? 3 : 7);
+  }
+  if (settings.realDelay) {
+    pc->clock = std::make_unique<RealClock>();
+  } else {
+    pc->clock = std::make_unique<VirtualClock>();
+  }
+  pc->printer = std::make_unique<PrinterPort>(settings.printer);
+  WireConsole(*pc);
+  return pc;
+}
+
+std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, std::string printerPath) {
+  PlatformSettings settings;
+  settings.headless = true;
+  settings.realDelay = false;
+  settings.printer = printerPath;
+  auto pc = std::make_unique<PC>(settings, std::move(files));
+  pc->keyboard = std::make_unique<HeadlessKeyboard>(std::move(keys));
+  pc->display = std::make_unique<NullDisplay>();
+  pc->clock = std::make_unique<VirtualClock>();
+  pc->printer = std::make_unique<PrinterPort>(printerPath);
+  WireConsole(*pc);
+  return pc;
+}
+
+void WriteHeadlessDumps(const PC& pc) {
+  if (!pc.settings.headless) return;
+  if (!pc.settings.screenDump.empty()) {
+    std::ofstream out(pc.settings.screenDump, std::ios::binary | std::ios::trunc);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      std::string line;
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        AppendUtf8(line, Cp437ToUnicode(pc.screen.Char(column, row)));
+      }
+      out << line << '\n';
+    }
+  }
+  if (!pc.settings.attrsDump.empty()) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::ofstream out(pc.settings.attrsDump, std::ios::binary | std::ios::trunc);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      std::string line;
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        const std::uint8_t attr = pc.screen.Attr(column, row);
+        line += kHex[attr >> 4];
+        line += kHex[attr & 15];
+      }
+      out << line << '\n';
+    }
+    out << "cursor " << pc.screen.cursorColumn << ' ' << pc.screen.cursorRow << '\n';
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/dos_files.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/printer_port.h"
+#include "platform/screen_memory.h"
+
+namespace platform {
+
+// The environment settings the platform reads.
+struct PlatformSettings {
+  bool headless = false;
+  std::string printer = "LPT1.PRN";
+  int videoMode = -1;  // -1: from the terminal (7 without colours, else 3)
+  std::string adapter = "vga";
+  std::string screenDump;
+  std::string attrsDump;
+  std::string graphicsDumpPrefix;
+  bool realDelay = true;
+
+  static PlatformSettings FromEnvironment();
+};
+
+// The personal computer the programs run on: every PC service, reached
+// through this one object.
+struct PC {
+  PlatformSettings settings;
+  ScreenMemory screen;
+  Graphics graphics;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<PrinterPort> printer;
+  DosFiles files;
+  int biosVideoMode = 3;
+
+  PC(PlatformSettings s, DosFiles f) : settings(std::move(s)), files(std::move(f)) {}
+};
+
+// The PC of a program run: a real terminal or headless, as the settings say.
+std::unique_ptr<PC> MakePC(const PlatformSettings& settings);
+
+// A headless PC for tests: keys from the given bytes (PC encoded), files
+// through the given DOS file layer, printer output to printerPath.
+std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, std::string printerPath);
+
+// Headless end of a run: writes the screen dumps that the settings ask for.
+void WriteHeadlessDumps(const PC& pc);
+
+}  // namespace platform

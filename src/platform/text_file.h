@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace platform {
+
+// A DOS text file opened for reading. A carriage return ends a line and a
+// line feed right after it belongs to the line end; a lone line feed, as
+// Linux tools write them, ends a line too. Ctrl-Z (26) or the physical end
+// ends the file. A file that is not open counts as being at its end.
+class DosTextFile {
+ public:
+  DosTextFile() = default;
+  DosTextFile(const DosTextFile&) = delete;
+  DosTextFile& operator=(const DosTextFile&) = delete;
+  ~DosTextFile() { Close(); }
+
+  bool Open(const DosFiles& files, std::string_view dosName);
+  bool OpenHost(const std::string& hostPath);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Eof();
+  // The next line, keeping at most limit characters and skipping the rest.
+  // At the end of the file the result is empty.
+  std::string ReadLine(std::size_t limit);
+  // Back to the first line.
+  void Rewind();
+  void Close();
+
+ private:
+  bool Fill();
+  int Peek();
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace platform

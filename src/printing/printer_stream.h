@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/printer_port.h"
+
+namespace printing {
+
+// The printer stream of LPT1. Bytes collect between statements and are
+// handed to the port before the program waits for a key or pauses and when
+// a job ends, so printing is never slower than the printer.
+class PrinterStream {
+ public:
+  // Asked when the port refuses bytes: true to try them again, false to drop
+  // the rest of the job's output.
+  using RefusalHandler = std::function<bool(const std::string& reason)>;
+
+  explicit PrinterStream(platform::PrinterPort& port) : port_(port) {}
+
+  void Send(std::string_view bytes);
+  void Send(std::uint8_t byte);
+  void SendLineEnd() { Send("\r\n"); }
+
+  // Hands everything sent so far to the port.
+  void Flush();
+  // Flushes and ends the print job (a spooler pipe is closed). Returns false
+  // when any of the job's output was dropped.
+  bool EndJob();
+
+  void SetRefusalHandler(RefusalHandler handler) { onRefused_ = std::move(handler); }
+  // True while the rest of the current job's output is being dropped.
+  bool Aborted() const { return aborted_; }
+
+ private:
+  static constexpr std::size_t kFlushThreshold = 64 * 1024;
+
+  platform::PrinterPort& port_;
+  std::vector<std::uint8_t> pending_;
+  RefusalHandler onRefused_;
+  bool aborted_ = false;
+};
+
+}  // namespace printing

@@ -1,0 +1,113 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+namespace {
+std::atomic<int> counter{0};
+}
+
+TempDir::TempDir() {
+  const auto base = std::filesystem::path(QUODLINE_BUILD_DIR) / "test-tmp";
+  std::filesystem::create_directories(base);
+  path_ = base / ("t" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const { WriteFile(File(name), bytes); }
+std::string TempDir::Read(const std::string& name) const { return ReadFile(File(name)); }
+bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::unique_ptr<platform::PC> HeadlessPC(const TempDir& dir, std::string keys) {
+  platform::DriveMap drives;
+  drives.roots['C' - 'A'] = "/";
+  return platform::MakeTestPC(std::move(keys), platform::DosFiles(drives, dir.Path().string()),
+                              dir.File("LPT1.PRN"));
+}
+
+std::string ScreenRow(const platform::PC& pc, int row) {
+  std::string text;
+  for (int column = 1; column <= platform::kScreenColumns; ++column) {
+    text += static_cast<char>(pc.screen.Char(column, row));
+  }
+  return text;
+}
+
+std::string ScreenText(const platform::PC& pc) {
+  std::string text;
+  for (int row = 1; row <= platform::kScreenRows; ++row) text += ScreenRow(pc, row) + "\n";
+  return text;
+}
+
+RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
+                      const std::vector<std::string>& extraEnv, const std::string& binary) {
+  const std::string keysPath = dir.File(".keys");
+  const std::string errPath = dir.File(".stderr");
+  const std::string screenPath = dir.File(".screen");
+  const std::string attrsPath = dir.File(".attrs");
+  WriteFile(keysPath, keys);
+  std::filesystem::remove(screenPath);
+  std::filesystem::remove(attrsPath);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    const int in = open(keysPath.c_str(), O_RDONLY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(err, 2);
+    setenv("QUODLINE_CONSOLE", "headless", 1);
+    setenv("QUODLINE_SCREEN", screenPath.c_str(), 1);
+    setenv("QUODLINE_SCREEN_ATTRS", attrsPath.c_str(), 1);
+    setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
+    for (const std::string& assignment : extraEnv) putenv(const_cast<char*>(assignment.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.screen = ReadFile(screenPath);
+  result.attrs = ReadFile(attrsPath);
+  result.printer = ReadFile(dir.File("LPT1.PRN"));
+  result.stderrText = ReadFile(errPath);
+  return result;
+}
+
+std::vector<std::string> DumpLines(const std::string& dump) {
+  std::vector<std::string> lines;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,56 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace testing_support {
+
+// A fresh directory under the build tree, removed when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A headless PC whose current directory is dir, keys from the given bytes,
+// printer output to dir/LPT1.PRN.
+std::unique_ptr<platform::PC> HeadlessPC(const TempDir& dir, std::string keys);
+
+// One screen row as text (CP437 bytes), 1-based.
+std::string ScreenRow(const platform::PC& pc, int row);
+// The whole screen as 25 lines of CP437 bytes.
+std::string ScreenText(const platform::PC& pc);
+
+// The result of running a program binary headless.
+struct RunResult {
+  int exitCode = -1;
+  std::string screen;      // QUODLINE_SCREEN dump (UTF-8)
+  std::string attrs;       // QUODLINE_SCREEN_ATTRS dump
+  std::string printer;     // bytes sent to LPT1.PRN
+  std::string stderrText;
+};
+
+// Runs the quodline binary headless in dir with the keys on standard input.
+RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
+                      const std::vector<std::string>& extraEnv = {}, const std::string& binary = QUODLINE_BIN);
+
+// Lines of a UTF-8 screen dump.
+std::vector<std::string> DumpLines(const std::string& dump);
+
+}  // namespace testing_support

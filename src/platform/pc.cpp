@@ -1,7 +1,5 @@
 #include "platform/pc.h"
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <fstream>
 
@@ -39,8 +37,6 @@ PlatformSettings PlatformSettings::FromEnvironment() {
 }
 
 std::unique_ptr<PC> MakePC(const PlatformSettings& settings) {
-  // A printer pipe whose spooler has gone must not end the program.
-  signal(SIGPIPE, SIG_IGN);
   auto pc = std::make_unique<PC>(settings, DosFiles::FromEnvironment());
   TakeOverScreen(pc->screen);
   if (settings.headless) {

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,8 @@ PrinterPort::~PrinterPort() {
 
 bool PrinterPort::OpenTarget(std::string& error) {
   if (IsPipe()) {
+    // A spooler that has gone must give a write error, not end the program.
+    signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
       error = std::strerror(errno);

@@ -16,5 +16,9 @@ int main(int argc, char** argv) {
   } catch (const platform::ProgramExit& exit) {
     if (!exit.message.empty()) std::cerr << exit.message << '\n';
     return exit.code;
+  } catch (const std::exception& error) {
+    // Unwinding first gives the terminal back before the message is shown.
+    std::cerr << "quodline: " << error.what() << '\n';
+    return 1;
   }
 }

@@ -9,33 +9,12 @@
 #include <vector>
 
 #include "common/program_state.h"
+#include "platform/fd_io.h"
 
 namespace common {
 namespace {
 
 constexpr int kWhite = 15, kRed = 4;
-
-bool ReadFully(int fd, std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string Directory(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -58,7 +37,7 @@ ControlFile::LoadResult ControlFile::Load(const platform::DosFiles& files, Contr
   const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
   RecordBytes bytes{};
-  const bool complete = ReadFully(fd, bytes.data(), bytes.size());
+  const bool complete = platform::ReadFully(fd, bytes.data(), bytes.size());
   close(fd);
   if (!complete) return LoadResult::kUnreadable;
   record = DeserializeRecord(bytes);
@@ -80,7 +59,7 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
   struct stat old {};
   fchmod(fd, stat(path->c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   const RecordBytes bytes = SerializeRecord(record);
-  bool ok = WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  bool ok = platform::WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

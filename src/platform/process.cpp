@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fd_io.h"
+
 namespace platform {
 namespace {
 
@@ -38,25 +40,13 @@ int WriteHandover(const ScreenMemory& screen) {
   if (pipe(fds) != 0) return -1;
   std::uint8_t cursor[2] = {static_cast<std::uint8_t>(screen.cursorColumn),
                             static_cast<std::uint8_t>(screen.cursorRow)};
-  const bool ok = write(fds[1], screen.bytes.data(), kScreenBytes) == static_cast<ssize_t>(kScreenBytes) &&
-                  write(fds[1], cursor, 2) == 2;
+  const bool ok = WriteFully(fds[1], screen.bytes.data(), kScreenBytes) && WriteFully(fds[1], cursor, 2);
   close(fds[1]);
   if (!ok) {
     close(fds[0]);
     return -1;
   }
   return fds[0];
-}
-
-bool ReadFully(int fd, std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/headless_display.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -13,6 +14,13 @@ namespace {
 std::string Env(const char* name, const std::string& fallback = {}) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+// Detection follows the adapter setting; going back to text mode clears the
+// text screen.
+void WireGraphics(PC& pc) {
+  pc.graphics.SetAdapter(pc.settings.adapter);
+  pc.graphics.SetTextScreen(pc.screen);
 }
 
 void WireConsole(PC& pc) {
@@ -39,9 +47,10 @@ PlatformSettings PlatformSettings::FromEnvironment() {
 std::unique_ptr<PC> MakePC(const PlatformSettings& settings) {
   auto pc = std::make_unique<PC>(settings, DosFiles::FromEnvironment());
   TakeOverScreen(pc->screen);
+  WireGraphics(*pc);
   if (settings.headless) {
     pc->keyboard = std::make_unique<HeadlessKeyboard>(0);
-    pc->display = std::make_unique<NullDisplay>();
+    pc->display = std::make_unique<HeadlessDisplay>(pc->graphics, pc->settings);
     pc->biosVideoMode = settings.videoMode == 7 ? 7 : 3;
   } else {
     TerminalParts terminal = OpenTerminal(pc->screen, pc->graphics);
@@ -65,8 +74,9 @@ std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, std::string pri
   settings.realDelay = false;
   settings.printer = printerPath;
   auto pc = std::make_unique<PC>(settings, std::move(files));
+  WireGraphics(*pc);
   pc->keyboard = std::make_unique<HeadlessKeyboard>(std::move(keys));
-  pc->display = std::make_unique<NullDisplay>();
+  pc->display = std::make_unique<HeadlessDisplay>(pc->graphics, pc->settings);
   pc->clock = std::make_unique<VirtualClock>();
   pc->printer = std::make_unique<PrinterPort>(printerPath);
   WireConsole(*pc);

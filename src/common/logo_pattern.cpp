@@ -1,8 +1,21 @@
 #include "common/logo_pattern.h"
 
 #include "common/program_state.h"
+#include "platform/text_file.h"
+#include "printing/printer_codes.h"
 
 namespace common {
+namespace {
+
+constexpr char kBlank = ' ';
+// A line that the source no longer gives stays ten blanks: no dots.
+constexpr std::size_t kEmptyBandLineLength = 10;
+
+}  // namespace
+
+bool PatternFileSource::AtEnd() { return file_.Eof(); }
+
+std::string PatternFileSource::NextLine() { return file_.ReadLine(kPatternLineLimit); }
 
 void OpenPatternFile(ProgramState& state) {
   const std::string base = state.record.PatternName.Get();
@@ -12,6 +25,47 @@ void OpenPatternFile(ProgramState& state) {
                  {"", "File - " + DataPath(state.record, base + ".PTN") + " - cannot be found"});
     state.console.TextColor(14);
   }
+}
+
+void PrintLogoBand(ProgramState& state, LogoLineSource& source, BandConversion& band) {
+  band.BandColumns.fill(0);
+  for (std::size_t i = 0; i < kBandHeight; ++i) {
+    std::string& line = band.BandLines[i];
+    line = source.AtEnd() ? std::string(kEmptyBandLineLength, kBlank) : source.NextLine();
+    std::size_t n = line.size();
+    if (n > kBandWidth) {
+      state.console.WriteLn(kLogoTooWideMessage);
+      n = kBandWidth;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (line[j] != kBlank) band.BandColumns[j] = static_cast<std::uint16_t>(band.BandColumns[j] + kDotWeights[i]);
+    }
+  }
+  std::string bytes(printing::kBandHeader);
+  bytes.reserve(printing::kBandHeader.size() + kBandWidth);
+  for (std::uint16_t column : band.BandColumns) bytes += static_cast<char>(column & 0xFF);
+  state.printer.Send(bytes);
+}
+
+void PrintLogoBands(ProgramState& state, LogoLineSource& source, const BandSideText& sideText) {
+  BandConversion band;
+  band.BandNumber = 1;
+  while (!source.AtEnd()) {
+    PrintLogoBand(state, source, band);
+    if (sideText) sideText(band.BandNumber);
+    ++band.BandNumber;
+    state.printer.SendLineEnd();
+  }
+}
+
+void PrintLogoInNotice(ProgramState& state, LogoLineSource& source, const BandSideText& sideText,
+                       const std::function<void()>& epilogue) {
+  PrintingNotice(state);
+  state.printer.Send(printing::kBandSpacing);
+  state.printer.Send(printing::kPlainPrint);
+  PrintLogoBands(state, source, sideText);
+  if (epilogue) epilogue();
+  CloseWindow(state);
 }
 
 }  // namespace common

@@ -1,6 +1,9 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
+
+#include "platform/text_file.h"
 
 namespace common {
 struct ProgramState;
@@ -8,20 +11,62 @@ struct ProgramState;
 
 namespace printing {
 
-// The side texts read from the small data files, entries 1 to 10, and the
-// state the jobs share between copies.
+// The side texts, entries 1 to 10.
+using SideLines = std::array<std::string, 11>;
+
+inline constexpr int kSearchLineCount = 35;
+// Past the last search line lies one that always counts as empty.
+inline constexpr int kLastSearchIndex = kSearchLineCount + 1;
+
+// The side texts read from the small data files, and the state the jobs
+// share between copies and envelopes.
 struct PrintJobState {
-  std::array<std::string, 11> AddressLines;
-  std::array<std::string, 11> LabelLines;
-  std::array<std::string, 11> ReturnLines;
+  SideLines AddressLines;
+  SideLines LabelLines;
+  SideLines ReturnLines;
   bool PageEjected = false;
   int CopyNumber = 0;
+
+  // The mailing address of the current envelope, entries 1 to 10.
+  SideLines MailAddress;
+  // The lines read from the start of a letter, entries 1 to 35; entry 36
+  // stays empty.
+  std::array<std::string, kLastSearchIndex + 1> SearchLines;
+  platform::DosTextFile MergeFile;
+  platform::DosTextFile SearchFile;
+  // The last search stopped at a page marker: the next letter starts right
+  // after it.
+  bool SearchAtLetterStart = false;
 };
 
+// True when the line holds "!!QUODLINE!!" or "!!quodline!!".
+bool ContainsPageMarker(std::string_view line);
+
+// Form length of the given size in lines of 1/8 inch, then 1/6-inch spacing.
+void SetFormLength(common::ProgramState& state, double inches);
+
+// The data-file readers: each sets FileFound and refills its side text.
+void ReadAddressFile(common::ProgramState& state, PrintJobState& jobs);
+void ReadLabelFile(common::ProgramState& state, PrintJobState& jobs);
+void ReadEnvelopeFile(common::ProgramState& state, PrintJobState& jobs);
+// Plain print, then the return address in its own style, lines 1 to 6.
+void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs);
+
+void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs);
+void PrintTextFile(common::ProgramState& state, PrintJobState& jobs);
 void LetterheadJob(common::ProgramState& state, PrintJobState& jobs);
 void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool textFollows);
+
+bool IsBlankLine(std::string_view text);
+bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing);
+void InsertEnvelope(common::ProgramState& state);
+void EjectEnvelope(common::ProgramState& state);
+void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs);
 void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs);
 void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs);
+
+void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs);
+void PrintLineupLabels(common::ProgramState& state);
 void LabelJob(common::ProgramState& state, PrintJobState& jobs);
 
 // Shows the red "Printer ERROR" box when the printer refuses data.

@@ -2,38 +2,94 @@
 
 namespace printing {
 
+PrinterStream::PrinterStream(platform::PrinterPort& port)
+    : port_(port), keepsJob_(!port.Target().empty() && port.Target()[0] == '|') {}
+
 void PrinterStream::Send(std::string_view bytes) {
   if (aborted_) return;
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-  if (pending_.size() >= kFlushThreshold) Flush();
+  SendIfFull();
 }
 
 void PrinterStream::Send(std::uint8_t byte) {
   if (aborted_) return;
   pending_.push_back(byte);
+  SendIfFull();
+}
+
+void PrinterStream::SendLineEnds(int count) {
+  for (int i = 0; i < count; ++i) SendLineEnd();
+}
+
+void PrinterStream::SendBlanks(int count) {
+  if (aborted_ || count <= 0) return;
+  pending_.insert(pending_.end(), static_cast<std::size_t>(count), static_cast<std::uint8_t>(' '));
+  SendIfFull();
+}
+
+void PrinterStream::SendIfFull() {
   if (pending_.size() >= kFlushThreshold) Flush();
 }
 
+bool PrinterStream::Deliver(const std::vector<std::uint8_t>& bytes, std::string& reason) {
+  return port_.Write(bytes.data(), bytes.size(), reason);
+}
+
+bool PrinterStream::WritePending(std::string& reason) {
+  if (restartJob_) {
+    std::string ignored;
+    port_.EndJob(ignored);
+    if (!Deliver(jobSent_, reason)) return false;
+    restartJob_ = false;
+  }
+  if (!Deliver(pending_, reason)) {
+    restartJob_ = keepsJob_;
+    return false;
+  }
+  if (keepsJob_) jobSent_.insert(jobSent_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+  return true;
+}
+
+bool PrinterStream::RetryWanted(const std::string& reason) { return onRefused_ && onRefused_(reason); }
+
 void PrinterStream::Flush() {
-  while (!pending_.empty() && !aborted_) {
+  if (busy_) return;
+  busy_ = true;
+  while ((!pending_.empty() || restartJob_) && !aborted_) {
     std::string reason;
-    if (port_.Write(pending_.data(), pending_.size(), reason)) {
-      pending_.clear();
-      return;
-    }
-    if (!onRefused_ || !onRefused_(reason)) aborted_ = true;
+    if (WritePending(reason)) break;
+    if (!RetryWanted(reason)) aborted_ = true;
   }
   pending_.clear();
+  busy_ = false;
 }
 
 bool PrinterStream::EndJob() {
-  Flush();
-  std::string reason;
-  while (!aborted_ && !port_.EndJob(reason)) {
-    if (!onRefused_ || !onRefused_(reason)) aborted_ = true;
+  for (;;) {
+    Flush();
+    if (aborted_) break;
+    std::string reason;
+    if (port_.EndJob(reason)) break;
+    // The spooler failed after taking the bytes: the job is not printed.
+    busy_ = true;
+    const bool retry = RetryWanted(reason);
+    busy_ = false;
+    if (!retry) {
+      aborted_ = true;
+      break;
+    }
+    restartJob_ = true;
+  }
+  if (aborted_) {
+    std::string ignored;
+    port_.EndJob(ignored);
   }
   const bool complete = !aborted_;
   aborted_ = false;
+  restartJob_ = false;
+  pending_.clear();
+  jobSent_.clear();
   return complete;
 }
 

@@ -19,11 +19,15 @@ class PrinterStream {
   // the rest of the job's output.
   using RefusalHandler = std::function<bool(const std::string& reason)>;
 
-  explicit PrinterStream(platform::PrinterPort& port) : port_(port) {}
+  explicit PrinterStream(platform::PrinterPort& port);
 
   void Send(std::string_view bytes);
   void Send(std::uint8_t byte);
-  void SendLineEnd() { Send("\r\n"); }
+  void SendLineEnd() { Send(std::string_view("\r\n")); }
+  // count line ends; none for a count of 0 or less.
+  void SendLineEnds(int count);
+  // count blanks; none for a count of 0 or less.
+  void SendBlanks(int count);
 
   // Hands everything sent so far to the port.
   void Flush();
@@ -38,10 +42,24 @@ class PrinterStream {
  private:
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
+  void SendIfFull();
+  bool WritePending(std::string& reason);
+  bool Deliver(const std::vector<std::uint8_t>& bytes, std::string& reason);
+  // Asks the handler; false (abort) without one.
+  bool RetryWanted(const std::string& reason);
+
   platform::PrinterPort& port_;
   std::vector<std::uint8_t> pending_;
+  // A spooler that dies takes the start of the job with it, so for a pipe the
+  // job's bytes are kept and a retry gives all of them to a new spooler.
+  bool keepsJob_ = false;
+  std::vector<std::uint8_t> jobSent_;
+  bool restartJob_ = false;
   RefusalHandler onRefused_;
   bool aborted_ = false;
+  // Set while the port is written or the handler asks, so that a flush from
+  // the handler's own key wait does nothing.
+  bool busy_ = false;
 };
 
 }  // namespace printing

@@ -1,0 +1,276 @@
+#include <algorithm>
+
+#include "common/logo_pattern.h"
+#include "common/program_state.h"
+#include "printing/print_jobs.h"
+#include "printing/printer_codes.h"
+
+namespace printing {
+namespace {
+
+constexpr int kMergeSource = 1, kKeyboardSource = 2, kSearchSource = 3;
+constexpr std::size_t kMergeLineLimit = 72;
+constexpr std::size_t kTextLineLimit = 250;
+constexpr std::size_t kSearchLineLimit = 80;
+constexpr std::size_t kMailLineLimit = 40;
+constexpr int kMailAddressEntries = 10;
+constexpr int kAddressLinesTaken = 5;
+constexpr int kOneLineParagraphsPassed = 4;
+constexpr int kWhite = 15, kBrown = 6;
+constexpr const char* kPrintingLine = " Printing..... Please wait...";
+
+void SendMailLine(common::ProgramState& state, std::string_view line) {
+  state.printer.SendBlanks(std::max<int>(1, state.record.MailColumn));
+  state.printer.Send(line);
+  state.printer.SendLineEnd();
+}
+
+// Search line k, where every line past the last one read is empty.
+const std::string& SearchLine(const PrintJobState& jobs, int k) {
+  return jobs.SearchLines[static_cast<std::size_t>(std::min(k, kLastSearchIndex))];
+}
+
+bool BlankSearchLine(const PrintJobState& jobs, int k) { return IsBlankLine(SearchLine(jobs, k)); }
+
+int NextSearchIndex(int i) { return std::min(i + 1, kLastSearchIndex); }
+
+// Passes over blank lines; never past the always-empty last entry.
+int SkipBlankSearchLines(const PrintJobState& jobs, int i) {
+  while (i < kLastSearchIndex && BlankSearchLine(jobs, i)) ++i;
+  return i;
+}
+
+// Reads on to the line after the next page marker; false at the end of the
+// text.
+bool SkipToNextLetter(PrintJobState& jobs) {
+  platform::DosTextFile& file = jobs.SearchFile;
+  if (jobs.SearchAtLetterStart) {
+    jobs.SearchAtLetterStart = false;
+  } else {
+    while (!file.Eof()) {
+      if (ContainsPageMarker(file.ReadLine(kTextLineLimit))) break;
+    }
+  }
+  return !file.Eof();
+}
+
+// Up to 35 lines of the letter; a line holding the page marker ends the
+// letter early and is left out, and the next letter starts after it.
+void ReadLetterStart(PrintJobState& jobs) {
+  platform::DosTextFile& file = jobs.SearchFile;
+  for (int i = 1; !file.Eof() && i <= kSearchLineCount; ++i) {
+    std::string line = file.ReadLine(kTextLineLimit);
+    if (ContainsPageMarker(line)) {
+      jobs.SearchAtLetterStart = true;
+      return;
+    }
+    if (line.size() > kSearchLineLimit) line.resize(kSearchLineLimit);
+    jobs.SearchLines[static_cast<std::size_t>(i)] = std::move(line);
+  }
+}
+
+// The first paragraph of two or more lines, passing over up to four
+// one-line paragraphs (date, reference); at most five lines of it.
+void ChooseAddressBlock(PrintJobState& jobs) {
+  int i = SkipBlankSearchLines(jobs, 1);
+  for (int pass = 0; pass < kOneLineParagraphsPassed; ++pass) {
+    if (BlankSearchLine(jobs, i + 1)) i = SkipBlankSearchLines(jobs, NextSearchIndex(i));
+  }
+  int j = 1;
+  do {
+    jobs.MailAddress[static_cast<std::size_t>(j)] = SearchLine(jobs, i).substr(0, kMailLineLimit);
+    ++j;
+    ++i;
+  } while (!(BlankSearchLine(jobs, i) || i > kLastSearchIndex || j > kAddressLinesTaken));
+}
+
+// Drops the leading blanks of each address line, looking at all but its
+// last character.
+void TrimAddressLines(PrintJobState& jobs) {
+  for (int k = 1; k <= kMailAddressEntries; ++k) {
+    std::string& line = jobs.MailAddress[static_cast<std::size_t>(k)];
+    for (std::size_t c = 0; c + 1 < line.size(); ++c) {
+      if (line[c] != ' ') {
+        line.erase(0, c);
+        break;
+      }
+    }
+  }
+}
+
+void PrintMergeAddress(common::ProgramState& state, PrintJobState& jobs) {
+  // Every block takes at least one line, so a run always moves on through
+  // the merge file.
+  const int lines = std::max<int>(1, state.record.MailLines);
+  for (int i = 1; i <= lines; ++i) {
+    const std::string line = jobs.MergeFile.ReadLine(kMergeLineLimit);
+    if (!line.empty()) SendMailLine(state, line);
+  }
+}
+
+void TypeMailingAddress(common::ProgramState& state, PrintJobState& jobs) {
+  platform::Console& console = state.console;
+  common::OpenWindow(state, 10, 5, 68, 20, kWhite, kBrown, "Envelope Mailing Address");
+  console.ClrScr();
+  for (int k = 0; k < 3; ++k) console.WriteLn();
+  for (int i = 1; i <= state.record.MailLines; ++i) {
+    console.WriteLn("  Enter address line " + std::to_string(i));
+    console.WriteLn();
+    const std::string line = console.ReadLn(kMailLineLimit);
+    if (i <= kMailAddressEntries) jobs.MailAddress[static_cast<std::size_t>(i)] = line;
+    console.WriteLn();
+    SendMailLine(state, line);
+  }
+  common::CloseWindow(state);
+}
+
+void PrintFoundAddress(common::ProgramState& state, const PrintJobState& jobs) {
+  for (int i = 1; i <= kMailAddressEntries; ++i) {
+    const std::string& line = jobs.MailAddress[static_cast<std::size_t>(i)];
+    if (!line.empty()) SendMailLine(state, line);
+  }
+}
+
+void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  state.printer.Send(kPaperOutOff);
+  state.printer.Send(kBandSpacing);
+  common::PatternFileSource source(state.patternFile);
+  common::PrintLogoBands(state, source, nullptr);
+  PrintReturnAddress(state, jobs);
+  state.printer.SendLineEnds(r.BlankLines);
+  state.printer.Send(state.styles.On(r.MailStyle));
+  state.printer.SendLineEnd();
+  if (r.MailSource == kMergeSource) PrintMergeAddress(state, jobs);
+  if (r.MailSource == kKeyboardSource) TypeMailingAddress(state, jobs);
+  if (r.MailSource == kSearchSource) PrintFoundAddress(state, jobs);
+  EjectEnvelope(state);
+}
+
+// Whether the run has a further envelope: the next letter of the text, or
+// the next block of the merge file.
+bool NextEnvelopeFollows(common::ProgramState& state, PrintJobState& jobs) {
+  const int source = state.record.MailSource;
+  if (source == kSearchSource) return FindMailingAddress(state, jobs, true);
+  return source == kMergeSource && !jobs.MergeFile.Eof();
+}
+
+void PrepareNextEnvelope(common::ProgramState& state) {
+  InsertEnvelope(state);
+  state.console.ClrScr();
+  if (state.record.MailSource == kSearchSource) state.console.WriteLn();
+  state.console.WriteLn(kPrintingLine);
+  state.patternFile.Rewind();
+  state.printer.Send(state.styles.Off(state.record.MailStyle));
+  state.printer.SendLineEnd();
+}
+
+}  // namespace
+
+bool IsBlankLine(std::string_view text) {
+  if (text.empty()) return true;
+  text.remove_suffix(1);
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing) {
+  jobs.MailAddress.fill("");
+  jobs.SearchLines.fill("");
+  if (!continuing) {
+    const std::string name = common::DataPath(state.record, state.record.TextName.Get());
+    jobs.SearchAtLetterStart = false;
+    state.FileFound = jobs.SearchFile.Open(state.pc.files, name);
+    if (!state.FileFound) {
+      common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + " - cannot be found"});
+      return false;
+    }
+  } else {
+    if (!jobs.SearchFile.IsOpen()) return false;
+    if (!SkipToNextLetter(jobs)) return false;
+  }
+  ReadLetterStart(jobs);
+  ChooseAddressBlock(jobs);
+  TrimAddressLines(jobs);
+  return true;
+}
+
+void InsertEnvelope(common::ProgramState& state) {
+  const common::ControlRecord& r = state.record;
+  if (!r.PauseEach) return;
+  state.console.WriteLn();
+  state.console.Write("Please insert an envelope - Press Enter when ready...");
+  state.console.ReadLn(0);
+  state.console.ClrScr();
+  if (r.InsertFeeds > 1) state.printer.SendLineEnds(r.InsertFeeds);
+}
+
+void EjectEnvelope(common::ProgramState& state) {
+  const common::ControlRecord& r = state.record;
+  if (!r.PauseEach) {
+    state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+  } else if (r.EjectFeeds > 1) {
+    state.printer.SendLineEnds(r.EjectFeeds);
+  }
+}
+
+void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  if (r.MailSource == kMergeSource) {
+    const std::string name = common::DataPath(r, r.MergeName.Get() + ".MRG");
+    state.FileFound = jobs.MergeFile.Open(state.pc.files, name);
+    if (!state.FileFound) {
+      common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + "    cannot be found"});
+      return;
+    }
+  }
+  common::PrintingNotice(state);
+  InsertEnvelope(state);
+  state.console.WriteLn();
+  state.console.WriteLn(kPrintingLine);
+  if (r.MailSource == kSearchSource) FindMailingAddress(state, jobs, false);
+  if (!r.PauseEach) state.printer.SendLineEnd();
+  for (;;) {
+    PrintEnvelope(state, jobs);
+    if (!NextEnvelopeFollows(state, jobs)) break;
+    PrepareNextEnvelope(state);
+  }
+  state.printer.Send(state.styles.Off(r.MailStyle));
+  state.printer.SendLineEnd();
+  jobs.MergeFile.Close();
+  jobs.SearchFile.Close();
+  common::CloseWindow(state);
+}
+
+void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  ReadEnvelopeFile(state, jobs);
+  common::OpenPatternFile(state);
+  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.EnvelopeCount; ++jobs.CopyNumber) {
+    state.patternFile.Rewind();
+    // FileFound is the most recent open's: after the first copy, the merge
+    // or text file's of the run before.
+    if (!state.FileFound) {
+      state.MenuChoice = "9";
+      continue;
+    }
+    if (jobs.CopyNumber == 1 && r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);
+    PrintEnvelopeRun(state, jobs);
+    if (r.EnvelopeSize != 0) state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+  }
+  state.patternFile.Close();
+  state.printer.EndJob();
+}
+
+void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  ReadEnvelopeFile(state, jobs);
+  common::OpenPatternFile(state);
+  if (state.FileFound) {
+    if (r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);
+    PrintEnvelopeRun(state, jobs);
+  }
+  state.patternFile.Close();
+  state.printer.EndJob();
+}
+
+}  // namespace printing

@@ -1,0 +1,111 @@
+#include <algorithm>
+
+#include "common/logo_pattern.h"
+#include "common/program_state.h"
+#include "printing/print_jobs.h"
+#include "printing/printer_codes.h"
+
+namespace printing {
+namespace {
+
+constexpr std::size_t kTextLineLimit = 250;
+constexpr int kSideTextBands = 10;
+
+// The address beside logo bands 1 to 10.
+common::BandSideText AddressBeside(common::ProgramState& state, const PrintJobState& jobs) {
+  return [&state, &jobs](int band) {
+    if (band > kSideTextBands) return;
+    state.printer.Send(state.styles.On(state.record.AddressStyle));
+    state.printer.Send(jobs.AddressLines[static_cast<std::size_t>(band)]);
+  };
+}
+
+// A page marker: the logo and address again from the logo's first line, then
+// the lines of the logo's space are read and the last of them printed.
+void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::DosTextFile& text, std::string& line) {
+  const common::ControlRecord& r = state.record;
+  state.patternFile.Close();
+  common::OpenPatternFile(state);
+  state.printer.Send(state.styles.Off(r.TextStyle));
+  state.printer.Send(state.styles.On(r.AddressStyle));
+  PrintLetterheadLogo(state, jobs);
+  state.printer.Send(state.styles.Off(r.AddressStyle));
+  state.printer.Send(kTwelveSeventySecond);
+  state.printer.Send(state.styles.On(r.TextStyle));
+  for (int i = 0; i < r.SkipLines; ++i) line = text.ReadLine(kTextLineLimit);
+  state.printer.Send(" ");
+  state.printer.SendLineEnd();
+}
+
+}  // namespace
+
+void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs) {
+  common::PatternFileSource source(state.patternFile);
+  common::PrintLogoInNotice(state, source, AddressBeside(state, jobs),
+                            [&state] { state.printer.Send(state.styles.Off(state.record.AddressStyle)); });
+}
+
+void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  const std::string name = common::DataPath(r, r.TextName.Get());
+  platform::DosTextFile text;
+  state.FileFound = text.Open(state.pc.files, name);
+  if (!state.FileFound) {
+    common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + " - cannot be found"});
+    return;
+  }
+  common::PrintingNotice(state);
+  state.printer.Send(state.styles.Off(r.AddressStyle));
+  state.printer.Send(kTextSpacing);
+  state.printer.Send(state.styles.On(r.TextStyle));
+  for (int i = 0; i < r.SkipLines; ++i) text.ReadLine(kTextLineLimit);
+  std::string line;
+  while (!text.Eof()) {
+    line = text.ReadLine(kTextLineLimit);
+    if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
+    state.printer.SendBlanks(std::max<int>(1, r.LeftMargin));
+    state.printer.Send(line);
+    state.printer.SendLineEnd();
+  }
+  if (!line.empty() && line.back() == kFormFeed) jobs.PageEjected = true;
+  state.printer.Send(state.styles.Off(r.TextStyle));
+  text.Close();
+  common::CloseWindow(state);
+}
+
+void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  state.printer.Send(kFormLength66);
+  state.printer.SendLineEnd();
+  ReadAddressFile(state, jobs);
+  common::OpenPatternFile(state);
+  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LetterheadCount; ++jobs.CopyNumber) {
+    state.patternFile.Rewind();
+    // FileFound is the most recent open's: a copy whose text file was
+    // missing is the last one printed.
+    if (!state.FileFound) {
+      state.MenuChoice = "9";
+      continue;
+    }
+    PrintLetterheadLogo(state, jobs);
+    if (r.PrintText) PrintTextFile(state, jobs);
+    if (r.LetterheadCount > 1 && !jobs.PageEjected) state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+    jobs.PageEjected = false;
+  }
+  state.patternFile.Close();
+  state.printer.EndJob();
+}
+
+void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool textFollows) {
+  common::OpenPatternFile(state);
+  const bool patternOpened = state.FileFound;
+  ReadAddressFile(state, jobs);
+  if (patternOpened) {
+    PrintLetterheadLogo(state, jobs);
+    if (textFollows) PrintTextFile(state, jobs);
+  }
+  state.patternFile.Close();
+  state.printer.EndJob();
+}
+
+}  // namespace printing

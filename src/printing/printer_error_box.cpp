@@ -1,0 +1,40 @@
+#include "common/program_state.h"
+#include "printing/print_jobs.h"
+
+namespace printing {
+namespace {
+
+constexpr int kWhite = 15, kRed = 12;
+constexpr common::ErrorBoxRect kPrinterErrorRect = common::kDataErrorRect;
+constexpr const char* kRetryPrompt = "   Retry or Abort (r/a)? ";
+
+// The red box over whatever is on the screen; true for retry. The screen,
+// cursor and colours are as they were when it closes, since it can appear
+// in the middle of any screen work.
+bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
+  platform::Console& console = state.console;
+  const std::uint8_t attr = console.TextAttr();
+  const common::ErrorBoxRect& r = kPrinterErrorRect;
+  common::OpenWindow(state, r.x1, r.y1, r.x2, r.y2, kWhite, kRed, "Printer ERROR");
+  console.ClrScr();
+  console.WriteLn();
+  console.WriteLn("Printer - " + reason);
+  console.WriteLn();
+  char answer = 0;
+  while (answer != 'r' && answer != 'a') {
+    console.Write(kRetryPrompt);
+    const std::string line = console.ReadLn(1);
+    answer = line.empty() ? 0 : static_cast<char>(line[0] | 0x20);
+  }
+  common::CloseWindow(state);
+  console.SetTextAttr(attr);
+  return answer == 'r';
+}
+
+}  // namespace
+
+void InstallPrinterRefusalBox(common::ProgramState& state) {
+  state.printer.SetRefusalHandler([&state](const std::string& reason) { return PrinterErrorBox(state, reason); });
+}
+
+}  // namespace printing

@@ -1,6 +1,21 @@
 #include "printing/printer_stream.h"
 
 namespace printing {
+namespace {
+
+// Holds a flag for a scope, also when a key wait ends the program.
+class FlagHold {
+ public:
+  explicit FlagHold(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagHold() { flag_ = false; }
+  FlagHold(const FlagHold&) = delete;
+  FlagHold& operator=(const FlagHold&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 PrinterStream::PrinterStream(platform::PrinterPort& port)
     : port_(port), keepsJob_(!port.Target().empty() && port.Target()[0] == '|') {}
@@ -55,14 +70,13 @@ bool PrinterStream::RetryWanted(const std::string& reason) { return onRefused_ &
 
 void PrinterStream::Flush() {
   if (busy_) return;
-  busy_ = true;
+  const FlagHold hold(busy_);
   while ((!pending_.empty() || restartJob_) && !aborted_) {
     std::string reason;
     if (WritePending(reason)) break;
     if (!RetryWanted(reason)) aborted_ = true;
   }
   pending_.clear();
-  busy_ = false;
 }
 
 bool PrinterStream::EndJob() {
@@ -72,9 +86,11 @@ bool PrinterStream::EndJob() {
     std::string reason;
     if (port_.EndJob(reason)) break;
     // The spooler failed after taking the bytes: the job is not printed.
-    busy_ = true;
-    const bool retry = RetryWanted(reason);
-    busy_ = false;
+    bool retry = false;
+    {
+      const FlagHold hold(busy_);
+      retry = RetryWanted(reason);
+    }
     if (!retry) {
       aborted_ = true;
       break;

@@ -1,0 +1,129 @@
+#include "printing/printer_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "printing/print_rig.h"
+
+namespace printing {
+namespace {
+
+using print_test::Rig;
+using print_test::RunsOutOfKeys;
+using testing_support::ScreenRow;
+
+TEST(PrinterStream, BytesReachTheDeviceBeforeEveryWaitAndAtTheEndOfAJob) {
+  Rig rig;
+  common::ProgramState& state = rig.Start("k");
+  state.printer.Send("ab");
+  state.printer.Send(std::uint8_t{0});
+  EXPECT_FALSE(rig.dir.Exists("LPT1.PRN"));
+  state.console.Delay(1);
+  EXPECT_EQ(rig.dir.Read("LPT1.PRN"), std::string("ab\0", 3));
+  state.printer.SendBlanks(3);
+  state.printer.SendLineEnds(2);
+  state.printer.SendBlanks(0);
+  state.printer.SendLineEnds(-1);
+  state.console.ReadKey();
+  EXPECT_EQ(rig.dir.Read("LPT1.PRN"), std::string("ab\0   \r\n\r\n", 10));
+  // A large job arrives whole and in order.
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>(i % 251);
+  state.printer.Send(big);
+  EXPECT_TRUE(state.printer.EndJob());
+  EXPECT_EQ(rig.dir.Read("LPT1.PRN"), std::string("ab\0   \r\n\r\n", 10) + big);
+}
+
+TEST(PrinterStream, ARetryWritesTheRefusedBytesAgain) {
+  Rig rig;
+  const std::string target = rig.dir.File("later/LPT1.PRN");
+  common::ProgramState& state = rig.Start("", target);
+  std::vector<std::string> reasons;
+  state.printer.SetRefusalHandler([&](const std::string& reason) {
+    reasons.push_back(reason);
+    if (reasons.size() == 2) std::filesystem::create_directory(rig.dir.File("later"));
+    return true;
+  });
+  state.printer.Send("refused once");
+  state.printer.Flush();
+  state.printer.Send(", then taken");
+  EXPECT_TRUE(state.printer.EndJob());
+  EXPECT_EQ(testing_support::ReadFile(target), "refused once, then taken");
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_NE(reasons[0].find("later/LPT1.PRN"), std::string::npos) << reasons[0];
+}
+
+TEST(PrinterStream, AnAbortDropsTheRestOfThatJobOnly) {
+  Rig rig;
+  const std::string target = rig.dir.File("later/LPT1.PRN");
+  common::ProgramState& state = rig.Start("", target);
+  int asked = 0;
+  state.printer.SetRefusalHandler([&](const std::string&) {
+    ++asked;
+    return false;
+  });
+  state.printer.Send("lost");
+  state.printer.Flush();
+  EXPECT_TRUE(state.printer.Aborted());
+  state.printer.Send("dropped too");
+  EXPECT_FALSE(state.printer.EndJob());
+  EXPECT_EQ(asked, 1);
+  std::filesystem::create_directory(rig.dir.File("later"));
+  state.printer.Send("next job");
+  EXPECT_TRUE(state.printer.EndJob());
+  EXPECT_EQ(testing_support::ReadFile(target), "next job");
+}
+
+TEST(PrinterStream, ASpoolerThatFailsGetsTheWholeJobAgainOnRetry) {
+  Rig rig;
+  const std::string flag = rig.dir.File("flag"), out = rig.dir.File("out");
+  // The first spooler shuts its input and fails; the second one prints.
+  const std::string target = "|if [ -e '" + flag + "' ]; then cat > '" + out + "'; else touch '" + flag +
+                             "'; exec 0<&-; exit 3; fi";
+  common::ProgramState& state = rig.Start("", target);
+  int asked = 0;
+  state.printer.SetRefusalHandler([&](const std::string&) { return ++asked < 5; });
+  state.printer.Send("first part,");
+  state.printer.Flush();
+  state.printer.Send(std::string(100000, 'x'));
+  state.printer.Send("last part");
+  EXPECT_TRUE(state.printer.EndJob());
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(testing_support::ReadFile(out), "first part," + std::string(100000, 'x') + "last part");
+}
+
+TEST(PrinterErrorBox, ShowsTheReasonAndAsksRetryOrAbort) {
+  Rig rig;
+  common::ProgramState& state = rig.Start("", "/dev/full");
+  state.printer.Send("x");
+  EXPECT_TRUE(RunsOutOfKeys([&] { state.printer.Flush(); }));
+  EXPECT_EQ(static_cast<unsigned char>(ScreenRow(*rig.pc, 11)[4]), 0xd5);
+  EXPECT_EQ(ScreenRow(*rig.pc, 11).substr(20, 17), "[ Printer ERROR ]");
+  EXPECT_EQ(ScreenRow(*rig.pc, 13).substr(5, 34), "Printer - No space left on device ");
+  EXPECT_EQ(ScreenRow(*rig.pc, 15).substr(5, 26), "   Retry or Abort (r/a)?  ");
+  EXPECT_EQ(rig.pc->screen.Attr(6, 13), 0x4F);
+
+  // Retry, then anything but r or a asks again, then abort.
+  Rig again;
+  common::ProgramState& s = again.Start("r\rx\r\rA\r", "/dev/full");
+  s.console.TextColor(14);
+  const std::string before = again.Screen();
+  s.printer.Send("x");
+  EXPECT_FALSE(s.printer.EndJob());
+  EXPECT_FALSE(again.KeysLeft());
+  // The box leaves the screen and the text colour as they were.
+  EXPECT_EQ(again.Screen(), before);
+  EXPECT_EQ(s.console.TextAttr(), 0x0E);
+}
+
+TEST(PrinterErrorBox, ASpoolerThatEndsAtOnceDoesNotEndTheProgram) {
+  Rig rig;
+  common::ProgramState& state = rig.Start("a\r", "|exit 3");
+  state.printer.Send(std::string(300000, 'x'));
+  EXPECT_FALSE(state.printer.EndJob());
+  EXPECT_FALSE(rig.KeysLeft());
+}
+
+}  // namespace
+}  // namespace printing

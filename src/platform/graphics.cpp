@@ -97,7 +97,7 @@ void Graphics::SetAdapter(std::string_view adapter) {
 
 int Graphics::RegisterBuiltinDriver(const BuiltinDriver& driver) {
   for (std::size_t slot = 0; slot < registered_.size(); ++slot) {
-    if (registered_[slot]->name == driver.name) {
+    if (registered_[slot].name == driver.name) {
       result_ = kGraphicsOk;
       return static_cast<int>(slot);
     }
@@ -106,7 +106,7 @@ int Graphics::RegisterBuiltinDriver(const BuiltinDriver& driver) {
     result_ = kGraphicsError;
     return result_;
   }
-  registered_.push_back(&driver);
+  registered_.push_back(driver);
   result_ = kGraphicsOk;
   return static_cast<int>(registered_.size() - 1);
 }
@@ -129,8 +129,8 @@ void Graphics::Detect(int& driver, int& mode) {
 }
 
 bool Graphics::IsRegistered(int driver) const {
-  return std::any_of(registered_.begin(), registered_.end(), [driver](const BuiltinDriver* d) {
-    return std::find(d->serves.begin(), d->serves.end(), driver) != d->serves.end();
+  return std::any_of(registered_.begin(), registered_.end(), [driver](const BuiltinDriver& d) {
+    return std::find(d.serves.begin(), d.serves.end(), driver) != d.serves.end();
   });
 }
 

@@ -38,7 +38,7 @@ inline constexpr int kHercDriver = 7;
 inline constexpr int kVgaDriver = 9;
 
 // A driver linked into the program: its name and the driver numbers it
-// serves.
+// serves. The library keeps the views, so the data lives as long as it.
 struct BuiltinDriver {
   std::string_view name;
   std::span<const int> serves;
@@ -104,7 +104,7 @@ class Graphics {
 
   std::string adapter_ = "vga";
   ScreenMemory* textScreen_ = nullptr;
-  std::vector<const BuiltinDriver*> registered_;
+  std::vector<BuiltinDriver> registered_;
   int result_ = kGraphicsOk;
   int startFailure_ = kGraphicsOk;
   int driver_ = -1;  // the started driver; -1 until a start succeeds

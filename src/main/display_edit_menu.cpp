@@ -96,7 +96,6 @@ void DisplayEditMenu(common::ProgramState& state) {
   const int promptRow = console.WhereY();
 
   do {
-    state.MenuChoice.clear();
     state.MenuChoice = console.ReadLn(1);
     if (!IsMenuEntry(state.MenuChoice)) state.MenuChoice = "9";
     console.GotoXY(promptColumn, promptRow);

@@ -1,11 +1,684 @@
 #include "platform/terminal.h"
 
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <ncursesw/curses.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
 #include "platform/program_exit.h"
+#include "platform/terminal_graphics.h"
 
 namespace platform {
+namespace {
 
-TerminalParts OpenTerminal(ScreenMemory&, const Graphics&) {
-  throw ProgramExit{1, "terminal console not built yet"};
+// A lone ESC byte counts as the Escape key when nothing follows it within
+// this time; terminals send the rest of a sequence at once.
+constexpr std::int64_t kEscapeTimeoutMs = 40;
+
+// Signal handlers can reach nothing but static data, so what they need to
+// give the terminal back is prepared here while the terminal is opened: the
+// mode it had, and the sequences that end attributes, show the cursor and
+// leave the alternate screen.
+struct EmergencyRestore {
+  int fd = -1;
+  termios saved{};
+  char sequence[256] = {};
+  std::size_t length = 0;
+  volatile sig_atomic_t armed = 0;
+};
+
+EmergencyRestore emergency;
+volatile sig_atomic_t resizePending = 0;
+int wakeWriteFd = -1;
+
+void RestoreInEmergency() {
+  if (!emergency.armed) return;
+  emergency.armed = 0;
+  const ssize_t written = write(emergency.fd, emergency.sequence, emergency.length);
+  (void)written;
+  tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
+}
+
+void EndOnSignal(int sig) {
+  RestoreInEmergency();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void NoteResize(int) {
+  const int savedErrno = errno;
+  resizePending = 1;
+  if (wakeWriteFd >= 0) {
+    const char byte = 'r';
+    const ssize_t written = write(wakeWriteFd, &byte, 1);
+    (void)written;
+  }
+  errno = savedErrno;
+}
+
+[[noreturn]] void TerminateAfterRestore() {
+  RestoreInEmergency();
+  std::abort();
+}
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string TerminfoString(const char* name) {
+  std::string cap(name);
+  const char* value = tigetstr(cap.data());
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The PC's colour order (blue = 1, red = 4) against the terminal's (red = 1,
+// blue = 4); brown is the terminal's dark yellow.
+constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+enum class ColourDepth { kNone, kEight, kSixteen };
+
+struct CellLook {
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  bool blank = false;
+};
+
+// Colour pairs are numbered background * colours + foreground. Pair 0 is
+// the terminal's fixed pair; it is declared light grey on black, the PC's
+// normal attribute, and black on black takes the number 7 instead.
+short PairNumber(int fg, int bg, int colours) {
+  const int number = bg * colours + fg;
+  if (number == 0) return COLOR_WHITE;
+  if (number == COLOR_WHITE) return 0;
+  return static_cast<short>(number);
+}
+
+// Without colours the PC's monochrome adapter is the model: bright is bold,
+// a background is reverse video, blue (1) is underlined, black on black is
+// invisible.
+CellLook MonochromeLook(std::uint8_t attr) {
+  const int fg = attr & 7;
+  const int bg = (attr >> 4) & 7;
+  CellLook look;
+  if (bg != 0) look.attrs |= A_REVERSE;
+  if ((attr & 8) != 0) look.attrs |= A_BOLD;
+  if (fg == 1 && bg == 0) look.attrs |= A_UNDERLINE;
+  if ((attr & 0x80) != 0) look.attrs |= A_BLINK;
+  look.blank = fg == 0 && bg == 0;
+  return look;
+}
+
+CellLook LookOf(std::uint8_t attr, ColourDepth depth) {
+  if (depth == ColourDepth::kNone) return MonochromeLook(attr);
+  CellLook look;
+  const int bg = kPcToAnsi[(attr >> 4) & 7];
+  int fg = kPcToAnsi[attr & 7];
+  const bool bright = (attr & 8) != 0;
+  if (depth == ColourDepth::kSixteen) {
+    if (bright) fg += 8;
+    look.pair = PairNumber(fg, bg, 16);
+  } else {
+    if (bright) look.attrs |= A_BOLD;
+    look.pair = PairNumber(fg, bg, 8);
+  }
+  if ((attr & 0x80) != 0) look.attrs |= A_BLINK;
+  return look;
+}
+
+constexpr std::uint8_t kNormalAttribute = 0x07;
+
+// The terminal's own strings for keys, where terminfo has them. kf13 and on
+// are the function keys with Shift, Ctrl and Alt (xterm's numbering).
+struct FunctionKeyBlock {
+  int firstNumber;
+  int modifiers;
+};
+
+constexpr FunctionKeyBlock kFunctionKeyBlocks[] = {{1, 0}, {13, kShift}, {25, kCtrl}, {49, kAlt}};
+
+constexpr NamedKey kFunctionKeys[] = {NamedKey::kF1, NamedKey::kF2, NamedKey::kF3,  NamedKey::kF4,
+                                      NamedKey::kF5, NamedKey::kF6, NamedKey::kF7,  NamedKey::kF8,
+                                      NamedKey::kF9, NamedKey::kF10, NamedKey::kF11, NamedKey::kF12};
+
+struct TerminfoKey {
+  const char* name;
+  NamedKey key;
+  int modifiers;
+};
+
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"khome", NamedKey::kHome, 0},     {"kend", NamedKey::kEnd, 0},       {"kich1", NamedKey::kInsert, 0},
+    {"kdch1", NamedKey::kDelete, 0},   {"kpp", NamedKey::kPageUp, 0},     {"knp", NamedKey::kPageDown, 0},
+    {"kcuu1", NamedKey::kUp, 0},       {"kcud1", NamedKey::kDown, 0},     {"kcub1", NamedKey::kLeft, 0},
+    {"kcuf1", NamedKey::kRight, 0},    {"kcbt", NamedKey::kBackTab, 0},   {"kHOM", NamedKey::kHome, kShift},
+    {"kEND", NamedKey::kEnd, kShift},  {"kLFT", NamedKey::kLeft, kShift}, {"kRIT", NamedKey::kRight, kShift},
+    {"kIC", NamedKey::kInsert, kShift}, {"kDC", NamedKey::kDelete, kShift},
+};
+
+// ncurses' extended names for modified keys: the base name and a digit for
+// the modifiers (3 Alt, 5 Ctrl).
+struct ExtendedKey {
+  const char* base;
+  NamedKey key;
+};
+
+constexpr ExtendedKey kExtendedKeys[] = {
+    {"kUP", NamedKey::kUp},    {"kDN", NamedKey::kDown},     {"kLFT", NamedKey::kLeft},  {"kRIT", NamedKey::kRight},
+    {"kHOM", NamedKey::kHome}, {"kEND", NamedKey::kEnd},     {"kPRV", NamedKey::kPageUp}, {"kNXT", NamedKey::kPageDown},
+    {"kIC", NamedKey::kInsert}, {"kDC", NamedKey::kDelete},
+};
+
+struct ExtendedSuffix {
+  const char* digit;
+  int modifiers;
+};
+
+constexpr ExtendedSuffix kExtendedSuffixes[] = {{"3", kAlt}, {"5", kCtrl}};
+
+void AddTerminfoKeys(KeyDecoder& decoder) {
+  for (const FunctionKeyBlock& block : kFunctionKeyBlocks) {
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = "kf" + std::to_string(block.firstNumber + i);
+      decoder.AddSequence(TerminfoString(name.c_str()), NamedKeystroke(kFunctionKeys[i], block.modifiers));
+    }
+  }
+  for (const TerminfoKey& key : kTerminfoKeys) {
+    decoder.AddSequence(TerminfoString(key.name), NamedKeystroke(key.key, key.modifiers));
+  }
+  for (const ExtendedKey& key : kExtendedKeys) {
+    for (const ExtendedSuffix& suffix : kExtendedSuffixes) {
+      const std::string name = std::string(key.base) + suffix.digit;
+      decoder.AddSequence(TerminfoString(name.c_str()), NamedKeystroke(key.key, suffix.modifiers));
+    }
+  }
+}
+
+// What ncurses sends for its normal attribute: pair 0, declared light grey
+// on black.
+std::string NormalAttributes(bool colours) {
+  std::string normal = TerminfoString("sgr0");
+  if (!colours) return normal;
+  const std::string foreground = TerminfoString("setaf");
+  const std::string background = TerminfoString("setab");
+  if (!foreground.empty()) normal += tiparm(foreground.c_str(), COLOR_WHITE);
+  if (!background.empty()) normal += tiparm(background.c_str(), COLOR_BLACK);
+  return normal;
+}
+
+// One terminal, shared by the keyboard and the display: input has to be read
+// while the display waits for a resize, and the display has to be redrawn
+// while the keyboard waits for a key.
+class TerminalSession {
+ public:
+  TerminalSession(ScreenMemory& screen, const Graphics& graphics);
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~TerminalSession();
+
+  bool HasColours() const { return depth_ != ColourDepth::kNone; }
+
+  void Present();
+  void Suspend();
+  void Resume();
+
+  bool KeyWaiting();
+  Keystroke ReadKey();
+  void WaitForKey();
+
+ private:
+  void OpenCurses();
+  void SetRawMode();
+  void SetUpColours();
+  void PrepareEmergencyRestore();
+  void InstallSignalHandlers();
+  void RestoreSignalHandlers();
+
+  void HandleResize();
+  void Invalidate();
+  void ShowSizeMessage();
+  void PresentText();
+  void PresentGraphics();
+  void LeaveGraphics();
+  void DrawCell(int column, int row);
+  void PlaceCursor();
+  bool CursorUnchanged() const;
+  void PaintBlank(std::uint8_t attr);
+
+  bool KeyReady() const { return !tooSmall_ && decoder_.HasKey(); }
+  void Pump(int timeoutMs);
+  void ReadInput();
+  int EscapeTimeoutLeft() const;
+
+  ScreenMemory& screen_;
+  const Graphics& graphics_;
+  SCREEN* curses_ = nullptr;
+  int inFd_ = STDIN_FILENO;
+  int outFd_ = STDOUT_FILENO;
+  int wakePipe_[2] = {-1, -1};
+  std::array<struct sigaction, 5> oldActions_{};
+  ColourDepth depth_ = ColourDepth::kNone;
+  std::unique_ptr<TerminalGraphics> renderer_;
+  std::string normalAttributes_;
+  TerminalGeometry geometry_;
+  KeyDecoder decoder_;
+  std::int64_t lastInputMs_ = 0;
+
+  std::array<std::uint8_t, kScreenBytes> shown_{};
+  bool shownValid_ = false;
+  bool cursorKnown_ = false;
+  bool cursorShown_ = false;
+  int cursorColumn_ = 0;
+  int cursorRow_ = 0;
+  bool tooSmall_ = false;
+  bool messageShown_ = false;
+  bool graphicsShown_ = false;
+  bool graphicsStale_ = true;
+  std::uint64_t graphicsGeneration_ = 0;
+  bool suspended_ = false;
+};
+
+TerminalSession::TerminalSession(ScreenMemory& screen, const Graphics& graphics)
+    : screen_(screen), graphics_(graphics) {
+  if (!isatty(inFd_) || !isatty(outFd_)) {
+    throw ProgramExit{1, "The terminal console needs a terminal on standard input and output "
+                         "(QUODLINE_CONSOLE=headless runs without one)."};
+  }
+  // ncursesw draws the box characters only in a UTF-8 character set.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  tcgetattr(inFd_, &emergency.saved);
+  emergency.fd = outFd_;
+  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw ProgramExit{1, "terminal: no pipe for resize signals"};
+  wakeWriteFd = wakePipe_[1];
+  // Our handlers go in first, so that ncurses leaves these signals to us.
+  InstallSignalHandlers();
+  OpenCurses();
+  PrepareEmergencyRestore();
+  AddTerminfoKeys(decoder_);
+  renderer_ = std::make_unique<TerminalGraphics>(HasColours() ? COLORS : 0);
+  normalAttributes_ = NormalAttributes(HasColours());
+  resizePending = 1;
+}
+
+TerminalSession::~TerminalSession() {
+  emergency.armed = 0;
+  if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
+  if (!suspended_) endwin();
+  delscreen(curses_);
+  tcsetattr(inFd_, TCSANOW, &emergency.saved);
+  RestoreSignalHandlers();
+  wakeWriteFd = -1;
+  close(wakePipe_[0]);
+  close(wakePipe_[1]);
+}
+
+void TerminalSession::InstallSignalHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = NoteResize;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &oldActions_[0]);
+  action.sa_handler = EndOnSignal;
+  action.sa_flags = 0;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &action, &oldActions_[i + 1]);
+  }
+  std::set_terminate(TerminateAfterRestore);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreInEmergency);
+    atExitRegistered = true;
+  }
+}
+
+void TerminalSession::RestoreSignalHandlers() {
+  sigaction(SIGWINCH, &oldActions_[0], nullptr);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &oldActions_[i + 1], nullptr);
+  }
+}
+
+void TerminalSession::OpenCurses() {
+  curses_ = newterm(nullptr, stdout, stdin);
+  if (curses_ == nullptr) {
+    RestoreSignalHandlers();
+    const char* term = std::getenv("TERM");
+    throw ProgramExit{1, std::string("terminal: cannot use the terminal type ") + (term ? term : "(TERM not set)")};
+  }
+  set_term(curses_);
+  SetRawMode();
+  // Screen updates must not wait for typed keys to be read.
+  typeahead(-1);
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  SetUpColours();
+}
+
+// ^C, ^Z, ^S, ^Q and ^V reach the program as keys, carriage returns stay
+// carriage returns, and every byte is handed over as soon as it is typed.
+void TerminalSession::SetRawMode() {
+  raw();
+  noecho();
+  nonl();
+  termios mode{};
+  if (tcgetattr(inFd_, &mode) == 0) {
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(inFd_, TCSANOW, &mode);
+  }
+  def_prog_mode();
+}
+
+void TerminalSession::SetUpColours() {
+  if (!has_colors() || start_color() == ERR) return;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  int colours = 0;
+  if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
+    depth_ = ColourDepth::kSixteen;
+    colours = 16;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
+    depth_ = ColourDepth::kEight;
+    colours = 8;
+  } else {
+    return;
+  }
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < colours; ++fg) {
+      const short pair = PairNumber(fg, bg, colours);
+      if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+    }
+  }
+}
+
+void TerminalSession::PrepareEmergencyRestore() {
+  const std::string sequence = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
+  emergency.length = std::min(sequence.size(), sizeof emergency.sequence);
+  std::memcpy(emergency.sequence, sequence.data(), emergency.length);
+  emergency.armed = 1;
+}
+
+void TerminalSession::HandleResize() {
+  resizePending = 0;
+  char drain[64];
+  while (read(wakePipe_[0], drain, sizeof drain) > 0) {
+  }
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+    geometry_.columns = size.ws_col;
+    geometry_.rows = size.ws_row;
+    geometry_.cellWidth = size.ws_xpixel / size.ws_col;
+    geometry_.cellHeight = size.ws_ypixel / size.ws_row;
+  } else {
+    geometry_.columns = COLS;
+    geometry_.rows = LINES;
+  }
+  tooSmall_ = geometry_.columns < kScreenColumns || geometry_.rows < kScreenRows;
+  messageShown_ = false;
+  Invalidate();
+}
+
+void TerminalSession::Invalidate() {
+  clearok(curscr, TRUE);
+  shownValid_ = false;
+  cursorKnown_ = false;
+  graphicsStale_ = true;
+}
+
+void TerminalSession::Present() {
+  if (suspended_) return;
+  if (resizePending) HandleResize();
+  if (tooSmall_) {
+    ShowSizeMessage();
+    return;
+  }
+  if (graphics_.Active()) {
+    PresentGraphics();
+    return;
+  }
+  if (graphicsShown_) LeaveGraphics();
+  PresentText();
+}
+
+void TerminalSession::PaintBlank(std::uint8_t attr) {
+  const CellLook look = LookOf(attr, depth_);
+  cchar_t blank;
+  const wchar_t space[2] = {L' ', L'\0'};
+  setcchar(&blank, space, look.attrs, look.pair, nullptr);
+  wbkgrndset(stdscr, &blank);
+  werase(stdscr);
+}
+
+void TerminalSession::ShowSizeMessage() {
+  if (messageShown_) return;
+  PaintBlank(kNormalAttribute);
+  const std::string lines[] = {
+      std::string(program_invocation_short_name) + " needs a terminal of at least " +
+          std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows) + " characters;",
+      "this one has " + std::to_string(geometry_.columns) + " x " + std::to_string(geometry_.rows) + ".",
+      "Please make it larger.",
+  };
+  const int top = std::max(0, (geometry_.rows - 3) / 2);
+  for (int i = 0; i < 3; ++i) {
+    const std::string& line = lines[i];
+    const int left = std::max(0, (geometry_.columns - static_cast<int>(line.size())) / 2);
+    mvwaddnstr(stdscr, top + i, left, line.c_str(), geometry_.columns - left);
+  }
+  curs_set(0);
+  wnoutrefresh(stdscr);
+  doupdate();
+  messageShown_ = true;
+}
+
+void TerminalSession::DrawCell(int column, int row) {
+  const std::uint8_t attr = screen_.Attr(column, row);
+  const CellLook look = LookOf(attr, depth_);
+  const char32_t glyph = look.blank ? U' ' : Cp437ToUnicode(screen_.Char(column, row));
+  const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+  cchar_t cell;
+  setcchar(&cell, text, look.attrs, look.pair, nullptr);
+  mvwadd_wch(stdscr, row - 1, column - 1, &cell);
+}
+
+bool TerminalSession::CursorUnchanged() const {
+  const bool visible = screen_.cursorVisible;
+  return cursorKnown_ && visible == cursorShown_ &&
+         (!visible || (screen_.cursorColumn == cursorColumn_ && screen_.cursorRow == cursorRow_));
+}
+
+void TerminalSession::PlaceCursor() {
+  const bool visible = screen_.cursorVisible && screen_.cursorColumn >= 1 &&
+                       screen_.cursorColumn <= kScreenColumns && screen_.cursorRow >= 1 &&
+                       screen_.cursorRow <= kScreenRows;
+  if (!cursorKnown_ || visible != cursorShown_) curs_set(visible ? 1 : 0);
+  if (visible) wmove(stdscr, screen_.cursorRow - 1, screen_.cursorColumn - 1);
+  cursorKnown_ = true;
+  cursorShown_ = screen_.cursorVisible;
+  cursorColumn_ = screen_.cursorColumn;
+  cursorRow_ = screen_.cursorRow;
+}
+
+// Only the cells that differ from what the terminal shows are sent.
+void TerminalSession::PresentText() {
+  const bool cellsChanged = !shownValid_ || std::memcmp(shown_.data(), screen_.bytes.data(), kScreenBytes) != 0;
+  if (!cellsChanged && CursorUnchanged()) return;
+  if (!shownValid_) PaintBlank(kNormalAttribute);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const std::size_t offset = ScreenMemory::Offset(column, row);
+      if (shownValid_ && shown_[offset] == screen_.bytes[offset] && shown_[offset + 1] == screen_.bytes[offset + 1]) {
+        continue;
+      }
+      DrawCell(column, row);
+    }
+  }
+  shown_ = screen_.bytes;
+  shownValid_ = true;
+  PlaceCursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+// The graphics screen goes to the terminal around ncurses, which is told
+// that the screen is black so that it redraws everything afterwards.
+void TerminalSession::PresentGraphics() {
+  const Framebuffer& framebuffer = graphics_.Screen();
+  if (graphicsShown_ && !graphicsStale_ && framebuffer.generation == graphicsGeneration_) return;
+  PaintBlank(0x00);
+  clearok(curscr, TRUE);
+  curs_set(0);
+  wmove(stdscr, 0, 0);
+  wnoutrefresh(stdscr);
+  doupdate();
+  // ncurses ends every update in its normal attribute with the cursor where
+  // stdscr's is; the picture leaves the terminal the same way.
+  WriteAll(outFd_, renderer_->Render(framebuffer, geometry_) + normalAttributes_);
+  graphicsShown_ = true;
+  graphicsStale_ = false;
+  graphicsGeneration_ = framebuffer.generation;
+  shownValid_ = false;
+  cursorKnown_ = false;
+}
+
+void TerminalSession::LeaveGraphics() {
+  WriteAll(outFd_, renderer_->Remove());
+  graphicsShown_ = false;
+  Invalidate();
+}
+
+void TerminalSession::Suspend() {
+  if (suspended_) return;
+  emergency.armed = 0;
+  if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
+  endwin();
+  suspended_ = true;
+}
+
+// The child may have drawn anything and changed the size: everything is
+// sent again.
+void TerminalSession::Resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  emergency.armed = 1;
+  graphicsShown_ = false;
+  resizePending = 1;
+  Present();
+}
+
+int TerminalSession::EscapeTimeoutLeft() const {
+  if (!decoder_.Waiting()) return -1;
+  const std::int64_t left = kEscapeTimeoutMs - (NowMs() - lastInputMs_);
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void TerminalSession::ReadInput() {
+  char bytes[256];
+  const ssize_t n = read(inFd_, bytes, sizeof bytes);
+  if (n > 0) {
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    lastInputMs_ = NowMs();
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  throw ProgramExit{1, "terminal: the terminal has closed"};
+}
+
+// Waits up to timeoutMs (-1: for ever) for input or a resize and deals with
+// what came.
+void TerminalSession::Pump(int timeoutMs) {
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  const int ready = poll(fds, 2, timeoutMs);
+  if (resizePending) {
+    HandleResize();
+    Present();
+  }
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+  if (decoder_.Waiting() && EscapeTimeoutLeft() == 0) decoder_.Expire();
+}
+
+bool TerminalSession::KeyWaiting() {
+  if (!KeyReady()) Pump(0);
+  return KeyReady();
+}
+
+void TerminalSession::WaitForKey() {
+  while (!KeyReady()) Pump(EscapeTimeoutLeft());
+}
+
+Keystroke TerminalSession::ReadKey() {
+  WaitForKey();
+  return decoder_.NextKey();
+}
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  explicit TerminalKeyboard(std::shared_ptr<TerminalSession> session) : session_(std::move(session)) {}
+  bool KeyWaiting() override { return session_->KeyWaiting(); }
+  Keystroke ReadKey() override { return session_->ReadKey(); }
+  void WaitForKey() override { session_->WaitForKey(); }
+
+ private:
+  std::shared_ptr<TerminalSession> session_;
+};
+
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(std::shared_ptr<TerminalSession> session) : session_(std::move(session)) {}
+  void Present() override { session_->Present(); }
+  void Suspend() override { session_->Suspend(); }
+  void Resume() override { session_->Resume(); }
+
+ private:
+  std::shared_ptr<TerminalSession> session_;
+};
+
+}  // namespace
+
+TerminalParts OpenTerminal(ScreenMemory& screen, const Graphics& graphics) {
+  auto session = std::make_shared<TerminalSession>(screen, graphics);
+  TerminalParts parts;
+  parts.hasColours = session->HasColours();
+  parts.keyboard = std::make_unique<TerminalKeyboard>(session);
+  parts.display = std::make_unique<TerminalDisplay>(session);
+  return parts;
 }
 
 }  // namespace platform

@@ -66,7 +66,19 @@ bool PrinterStream::WritePending(std::string& reason) {
   return true;
 }
 
-bool PrinterStream::RetryWanted(const std::string& reason) { return onRefused_ && onRefused_(reason); }
+bool PrinterStream::RetryWanted(const std::string& reason) {
+  if (!onRefused_) return false;
+  try {
+    return onRefused_(reason);
+  } catch (...) {
+    // The program ends while it asks: the rest of the job is dropped, so
+    // nothing asks again on the way out.
+    aborted_ = true;
+    restartJob_ = false;
+    pending_.clear();
+    throw;
+  }
+}
 
 void PrinterStream::Flush() {
   if (busy_) return;

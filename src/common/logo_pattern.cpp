@@ -31,20 +31,27 @@ void PrintLogoBand(ProgramState& state, LogoLineSource& source, BandConversion& 
   band.BandColumns.fill(0);
   for (std::size_t i = 0; i < kBandHeight; ++i) {
     std::string& line = band.BandLines[i];
-    line = source.AtEnd() ? std::string(kEmptyBandLineLength, kBlank) : source.NextLine();
+    if (source.AtEnd()) {
+      line.assign(kEmptyBandLineLength, kBlank);
+    } else {
+      line = source.NextLine();
+    }
     std::size_t n = line.size();
     if (n > kBandWidth) {
       state.console.WriteLn(kLogoTooWideMessage);
       n = kBandWidth;
     }
+    const std::uint16_t weight = kDotWeights[i];
     for (std::size_t j = 0; j < n; ++j) {
-      if (line[j] != kBlank) band.BandColumns[j] = static_cast<std::uint16_t>(band.BandColumns[j] + kDotWeights[i]);
+      band.BandColumns[j] = static_cast<std::uint16_t>(band.BandColumns[j] + (line[j] != kBlank ? weight : 0));
     }
   }
-  std::string bytes(printing::kBandHeader);
-  bytes.reserve(printing::kBandHeader.size() + kBandWidth);
-  for (std::uint16_t column : band.BandColumns) bytes += static_cast<char>(column & 0xFF);
-  state.printer.Send(bytes);
+  std::array<char, printing::kBandHeader.size() + kBandWidth> bytes{};
+  printing::kBandHeader.copy(bytes.data(), printing::kBandHeader.size());
+  for (std::size_t j = 0; j < kBandWidth; ++j) {
+    bytes[printing::kBandHeader.size() + j] = static_cast<char>(band.BandColumns[j] & 0xFF);
+  }
+  state.printer.Send(std::string_view(bytes.data(), bytes.size()));
 }
 
 void PrintLogoBands(ProgramState& state, LogoLineSource& source, const BandSideText& sideText) {

@@ -56,6 +56,8 @@ bool ContainsPageMarker(std::string_view line) {
   return false;
 }
 
+void ChooseNothing(common::ProgramState& state) { state.MenuChoice.assign(1, '9'); }
+
 void SetFormLength(common::ProgramState& state, double inches) {
   // The form length is one byte; a size no settings menu allows only keeps
   // the low byte of its line count.

@@ -250,7 +250,7 @@ void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
     // FileFound is the most recent open's: after the first copy, the merge
     // or text file's of the run before.
     if (!state.FileFound) {
-      state.MenuChoice = "9";
+      ChooseNothing(state);
       continue;
     }
     if (jobs.CopyNumber == 1 && r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);

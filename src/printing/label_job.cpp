@@ -57,7 +57,7 @@ void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
   for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LabelCount; ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     if (!state.FileFound) {
-      state.MenuChoice = "9";
+      ChooseNothing(state);
       continue;
     }
     if (jobs.CopyNumber == 1) {

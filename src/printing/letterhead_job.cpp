@@ -48,7 +48,7 @@ void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs) {
 void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   const std::string name = common::DataPath(r, r.TextName.Get());
-  platform::DosTextFile text;
+  platform::DosTextFile& text = jobs.TextFile;
   state.FileFound = text.Open(state.pc.files, name);
   if (!state.FileFound) {
     common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + " - cannot be found"});
@@ -84,7 +84,7 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
     // FileFound is the most recent open's: a copy whose text file was
     // missing is the last one printed.
     if (!state.FileFound) {
-      state.MenuChoice = "9";
+      ChooseNothing(state);
       continue;
     }
     PrintLetterheadLogo(state, jobs);

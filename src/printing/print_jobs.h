@@ -27,6 +27,9 @@ struct PrintJobState {
   bool PageEjected = false;
   int CopyNumber = 0;
 
+  // The letter under a letterhead; kept so that its buffer serves every copy.
+  platform::DosTextFile TextFile;
+
   // The mailing address of the current envelope, entries 1 to 10.
   SideLines MailAddress;
   // The lines read from the start of a letter, entries 1 to 35; entry 36
@@ -41,6 +44,9 @@ struct PrintJobState {
 
 // True when the line holds "!!QUODLINE!!" or "!!quodline!!".
 bool ContainsPageMarker(std::string_view line);
+
+// MenuChoice "9": the main menu waits for a new entry.
+void ChooseNothing(common::ProgramState& state);
 
 // Form length of the given size in lines of 1/8 inch, then 1/6-inch spacing.
 void SetFormLength(common::ProgramState& state, double inches);

@@ -22,13 +22,13 @@ PrinterStream::PrinterStream(platform::PrinterPort& port)
 
 void PrinterStream::Send(std::string_view bytes) {
   if (aborted_) return;
-  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  pending_.append(bytes);
   SendIfFull();
 }
 
 void PrinterStream::Send(std::uint8_t byte) {
   if (aborted_) return;
-  pending_.push_back(byte);
+  pending_.push_back(static_cast<char>(byte));
   SendIfFull();
 }
 
@@ -38,7 +38,7 @@ void PrinterStream::SendLineEnds(int count) {
 
 void PrinterStream::SendBlanks(int count) {
   if (aborted_ || count <= 0) return;
-  pending_.insert(pending_.end(), static_cast<std::size_t>(count), static_cast<std::uint8_t>(' '));
+  pending_.append(static_cast<std::size_t>(count), ' ');
   SendIfFull();
 }
 
@@ -46,8 +46,8 @@ void PrinterStream::SendIfFull() {
   if (pending_.size() >= kFlushThreshold) Flush();
 }
 
-bool PrinterStream::Deliver(const std::vector<std::uint8_t>& bytes, std::string& reason) {
-  return port_.Write(bytes.data(), bytes.size(), reason);
+bool PrinterStream::Deliver(const std::string& bytes, std::string& reason) {
+  return port_.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), reason);
 }
 
 bool PrinterStream::WritePending(std::string& reason) {
@@ -61,7 +61,7 @@ bool PrinterStream::WritePending(std::string& reason) {
     restartJob_ = keepsJob_;
     return false;
   }
-  if (keepsJob_) jobSent_.insert(jobSent_.end(), pending_.begin(), pending_.end());
+  if (keepsJob_) jobSent_ += pending_;
   pending_.clear();
   return true;
 }

@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/printer_port.h"
 
@@ -44,16 +43,16 @@ class PrinterStream {
 
   void SendIfFull();
   bool WritePending(std::string& reason);
-  bool Deliver(const std::vector<std::uint8_t>& bytes, std::string& reason);
+  bool Deliver(const std::string& bytes, std::string& reason);
   // Asks the handler; false (abort) without one.
   bool RetryWanted(const std::string& reason);
 
   platform::PrinterPort& port_;
-  std::vector<std::uint8_t> pending_;
+  std::string pending_;
   // A spooler that dies takes the start of the job with it, so for a pipe the
   // job's bytes are kept and a retry gives all of them to a new spooler.
   bool keepsJob_ = false;
-  std::vector<std::uint8_t> jobSent_;
+  std::string jobSent_;
   bool restartJob_ = false;
   RefusalHandler onRefused_;
   bool aborted_ = false;

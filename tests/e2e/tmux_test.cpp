@@ -170,13 +170,22 @@ class Tmux {
   bool WaitFor(const std::string& text) {
     return WaitUntil([&] { return Shows(text); });
   }
+  std::string Format(const std::string& format) {
+    return Run({"tmux", "-L", socket_, "display-message", "-p", "-t", "0", format}).output;
+  }
+  // Copies what the program sends to the terminal into a file, or stops.
+  void PipeOutput(const std::string& path) {
+    std::vector<std::string> command = {"tmux", "-L", socket_, "pipe-pane", "-t", "0"};
+    if (!path.empty()) command.push_back("cat >> " + path);
+    Run(command);
+  }
   void Resize(int width, int height) {
     Run({"tmux", "-L", socket_, "resize-window", "-t", "0", "-x", std::to_string(width), "-y",
          std::to_string(height)});
   }
   // The process that the wrapper shell started.
   pid_t ProgramPid() {
-    const std::string shell = Run({"tmux", "-L", socket_, "display-message", "-p", "-t", "0", "#{pane_pid}"}).output;
+    const std::string shell = Format("#{pane_pid}");
     const int pid = std::atoi(shell.c_str());
     std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     pid_t child = 0;
@@ -242,6 +251,7 @@ TEST(TmuxTerminal, MainMenuTextFrameAndColours) {
     EXPECT_NE(lines[23].find("═╛"), std::string::npos);
     for (std::size_t i = 0; i < std::size(kMenuRows); ++i) EXPECT_EQ(lines[3 + i].rfind(kMenuRows[i], 0), 0u) << lines[3 + i];
     EXPECT_EQ(lines[10].rfind("│             Select Item Number: ", 0), 0u) << lines[10];
+    EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y} #{cursor_flag}"), "34,10 1\n") << "cursor behind the prompt";
 
     const auto cells = tmux.Cells();
     ASSERT_GE(cells.size(), 24u);
@@ -282,6 +292,27 @@ TEST(TmuxTerminal, ControlKeysArriveAsKeys) {
   tmux.Keys({"BSpace", "0", "Enter"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
   EXPECT_EQ(ExitCode(dir), 0);
+}
+
+TEST(TmuxTerminal, ATypedKeySendsOnlyTheChangedCell) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  PrepareData(dir);
+  Tmux tmux;
+  tmux.Start(dir, "tmux-256color");
+  ASSERT_TRUE(tmux.WaitFor("and 0 ends the program.")) << tmux.Text();
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.PipeOutput(dir.File("sent"));
+  tmux.Keys({"7"});
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
+  ASSERT_TRUE(WaitUntil([&] { return dir.Read("sent").find('7') != std::string::npos; }));
+  tmux.PipeOutput("");
+  // The echoed digit with its colour and the attribute reset; a redraw of
+  // the screen would be thousands of bytes.
+  EXPECT_LT(dir.Read("sent").size(), 80u) << dir.Read("sent");
+  tmux.Keys({"BSpace", "0", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
 }
 
 TEST(TmuxTerminal, SmallTerminalAsksForTheSizeAndGoesOnWhenLargeEnough) {

@@ -18,7 +18,7 @@ struct TerminalGeometry {
 
 // Draws the graphics screen in the terminal with libchafa. Terminals that
 // take pixel images (sixel, kitty, iTerm2) get the whole screen with every
-// pixel; the others get Unicode block and braille symbols, and since a
+// pixel; the others get Unicode quadrant blocks, and since a
 // whole graphics screen in so few symbols would blur single dots away, they
 // show the part of the screen that holds the drawing, as large as fits.
 class TerminalGraphics {

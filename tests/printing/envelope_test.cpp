@@ -198,6 +198,19 @@ TEST(Envelope, AMissingMergeFilePrintsNothingAndSkipsTheOtherCopies) {
   EXPECT_FALSE(again.KeysLeft());
 }
 
+TEST(Envelope, AMissingLogoPrintsNoCopy) {
+  EnvelopeRig rig;
+  std::filesystem::remove(rig.dir.File("QUODLINE.PTN"));
+  rig.record.EnvelopeCount = 2;
+  rig.record.EnvelopeSize = 4.125;
+  common::ProgramState& state = rig.Start("\r");
+  state.MenuChoice = "3";
+  EnvelopeJob(state, rig.jobs);
+  EXPECT_EQ(rig.Printed(), "");
+  EXPECT_EQ(state.MenuChoice, "9");
+  EXPECT_FALSE(rig.KeysLeft());
+}
+
 TEST(Envelope, ReturnAddressStylesColumnsAndAMissingReturnFile) {
   struct Case {
     const char* what;
@@ -272,6 +285,26 @@ TEST(Envelope, ThePausedTextRunShowsItsNoticeForEveryLetter) {
   EXPECT_TRUE(SameStream(rig.Printed(), Envelope({"Mr A", "1 Road"}, "") + kBetween + Envelope({"Ms B", "2 Lane"}, "") +
                                             kRunEnd));
   EXPECT_FALSE(rig.KeysLeft());
+}
+
+TEST(Envelope, TheNoticeBeforeEachFurtherEnvelope) {
+  struct Case {
+    int source;
+    int printingRow, insertRow;
+  };
+  // The text-file source leaves an empty line above its notice text.
+  for (const Case& c : {Case{1, 5, 7}, {3, 6, 8}}) {
+    SearchRig rig;
+    rig.record.MailSource = static_cast<std::int16_t>(c.source);
+    rig.record.MailLines = 1;
+    rig.record.PauseEach = true;
+    rig.dir.Write("QUODLINE.MRG", Lines({"A", "B", "C"}));
+    rig.dir.Write("LETTERS.TXT", Lines({"A", "!!QUODLINE!!", "B", "!!QUODLINE!!", "C"}));
+    common::ProgramState& state = rig.Start("\r\r");
+    EXPECT_TRUE(RunsOutOfKeys([&] { EnvelopeJob(state, rig.jobs); }));
+    EXPECT_EQ(testing_support::ScreenRow(*rig.pc, c.printingRow).substr(10, 30), " Printing..... Please wait... ") << c.source;
+    EXPECT_EQ(testing_support::ScreenRow(*rig.pc, c.insertRow).substr(10, 26), "Please insert an envelope ") << c.source;
+  }
 }
 
 TEST(Envelope, TheCommandLineForm) {

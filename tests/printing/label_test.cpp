@@ -78,6 +78,7 @@ TEST(Label, CopiesBandsAndTheReturnAddress) {
       {"return address in Miniature", 1, 2, true, 3, Lines({"FRAGILE"}), tenBlanksButFirst,
        kPlain + "\x0f\x1b\x53\x01\x1b\x33\x0f" + returnLines + "\x12\x1b\x54\x1b\x32"},
       {"empty label file", 2, 1, false, 3, "", {" ", " "}, ""},
+      {"empty logo", 0, 2, false, 3, Lines({"FRAGILE"}), {}, ""},
   };
   for (const Case& c : cases) {
     LabelRig rig(c.bands);

@@ -97,6 +97,9 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
        {std::string(82, 'w'), "second", " ", " ", " ", " ", " ", " ", " ", " "}, kCompressedOn, kDc2},
       {"Linux line ends", 1, 0, "a\nb\n", 2, {"a", "b"}, kCompressedOn, kDc2},
       {"empty address file", 1, 0, "", 2, {" ", " "}, kCompressedOn, kDc2},
+      {"binary address file", 1, 0, std::string("a\0b\x1b\x0c\rc\x1a" "d", 9), 3, {std::string("a\0b\x1b\x0c", 5), "c", " "},
+       kCompressedOn, kDc2},
+      {"empty logo", 1, 0, Lines(kAddress), 0, {}, kCompressedOn, kDc2},
   };
   for (const Case& c : cases) {
     Rig rig;

@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "common/program_state.h"
 #include "printing/print_jobs.h"
 
@@ -24,7 +26,7 @@ bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
   while (answer != 'r' && answer != 'a') {
     console.Write(kRetryPrompt);
     const std::string line = console.ReadLn(1);
-    answer = line.empty() ? 0 : static_cast<char>(line[0] | 0x20);
+    answer = line.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
   }
   common::CloseWindow(state);
   console.SetTextAttr(attr);

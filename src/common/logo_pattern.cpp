@@ -13,7 +13,10 @@ constexpr std::size_t kEmptyBandLineLength = 10;
 
 }  // namespace
 
-bool PatternFileSource::AtEnd() { return file_.Eof(); }
+bool PatternFileSource::AtEnd() {
+  if (!atEnd_) atEnd_ = file_.Eof();
+  return atEnd_;
+}
 
 std::string PatternFileSource::NextLine() { return file_.ReadLine(kPatternLineLimit); }
 

@@ -33,7 +33,9 @@ class LogoLineSource {
   virtual std::string NextLine() = 0;
 };
 
-// The open pattern file as a line source; a file that is not open is at its end.
+// The open pattern file as a line source for one logo; a file that is not
+// open is at its end. Once the end is met it stays met, so the last band's
+// missing lines cost no further reads of the file.
 class PatternFileSource : public LogoLineSource {
  public:
   explicit PatternFileSource(platform::DosTextFile& file) : file_(file) {}
@@ -42,6 +44,7 @@ class PatternFileSource : public LogoLineSource {
 
  private:
   platform::DosTextFile& file_;
+  bool atEnd_ = false;
 };
 
 // The band conversion's state: the lines of the current band, one dot sum

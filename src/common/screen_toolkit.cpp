@@ -53,9 +53,12 @@ void DrawFrame(ProgramState& state, int x1, int y1, int x2, int y2, int fg, int 
   if (!title.empty()) {
     WriteAt(console, TitleColumn(x1, x2, title.size()), y1, "[ " + std::string(title) + " ]");
   }
-  const std::string side = std::string(1, static_cast<char>(kVertical)) + std::string(width, ' ') +
-                           static_cast<char>(kVertical);
-  for (int row = y1 + 1; row <= y2 - 1; ++row) WriteAt(console, x1, row, side);
+  // The sides; the blanks between them are already there from the clearing.
+  const std::string vertical(1, static_cast<char>(kVertical));
+  for (int row = y1 + 1; row <= y2 - 1; ++row) {
+    WriteAt(console, x1, row, vertical);
+    WriteAt(console, x2, row, vertical);
+  }
   WriteAt(console, x1, y2, std::string(1, static_cast<char>(kBottomLeft)) + horizontal + static_cast<char>(kBottomRight));
   console.Window(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   console.GotoXY(1, 1);

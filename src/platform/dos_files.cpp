@@ -33,10 +33,14 @@ std::string Join(const std::string& dir, std::string_view name) {
   return path;
 }
 
-// The entry of dir whose name equals name, preferring an exact match.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
-  const std::string exact = Join(dir, name);
-  if (Exists(exact)) return exact;
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// The entry of dir whose name matches name without regard to case.
+std::optional<std::string> ScanDirectory(const std::string& dir, std::string_view name) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> found;
@@ -80,6 +84,20 @@ DriveMap DriveMap::FromEnvironment() {
     }
   }
   return map;
+}
+
+std::optional<std::string> DosFiles::FindEntry(const std::string& dir, std::string_view name) const {
+  const std::string exact = Join(dir, name);
+  if (Exists(exact)) return exact;
+  // Jobs open the same DOS names again and again; a match found once is
+  // taken again while it exists, without reading the directory.
+  const std::string key = Join(dir, Lowered(name));
+  if (const auto cached = caseMatches_.find(key); cached != caseMatches_.end() && Exists(cached->second)) {
+    return cached->second;
+  }
+  auto found = ScanDirectory(dir, name);
+  if (found) caseMatches_[key] = *found;
+  return found;
 }
 
 DosFiles::DosFiles(DriveMap drives, std::string workingDirectory)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -29,9 +30,14 @@ class DosFiles {
 
  private:
   std::optional<std::string> ResolvePath(std::string_view dosName, bool forCreate) const;
+  // The entry of dir named name, preferring an exact match.
+  std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) const;
 
   DriveMap drives_;
   std::string workingDirectory_;
+  // Host paths of names found without regard to case, by directory and
+  // lower-case name.
+  mutable std::unordered_map<std::string, std::string> caseMatches_;
 };
 
 }  // namespace platform

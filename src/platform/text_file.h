@@ -1,8 +1,10 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -35,9 +37,14 @@ class DosTextFile {
   int Peek();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // The last read met the physical end; asking again costs no system call.
+  bool atPhysicalEnd_ = false;
+  // Bytes read from the file so far, and its size when it is a regular file.
+  off_t offset_ = 0;
+  off_t regularSize_ = -1;
 };
 
 }  // namespace platform

@@ -35,6 +35,14 @@ TEST_F(DosNames, MatchElementsWithoutRegardToCase) {
   EXPECT_EQ(files.Resolve("B:logos\\quodline.ptn"), driveB.File("Logos/QUODLINE.PTN"));
 }
 
+TEST_F(DosNames, ANameFoundOnceFollowsTheFileWhenItIsRenamed) {
+  EXPECT_EQ(files.Resolve("letter.TXT"), cwd.File("letter.txt"));
+  std::filesystem::rename(cwd.File("letter.txt"), cwd.File("Letter.Txt"));
+  EXPECT_EQ(files.Resolve("letter.TXT"), cwd.File("Letter.Txt"));
+  std::filesystem::remove(cwd.File("Letter.Txt"));
+  EXPECT_FALSE(files.Resolve("letter.TXT"));
+}
+
 TEST_F(DosNames, MissingFilesAndUnmappedDrivesAreNotFound) {
   EXPECT_FALSE(files.Resolve("nothere.txt"));
   EXPECT_FALSE(files.Resolve("A:quodline.ptn"));

@@ -101,7 +101,7 @@ Lines ReferenceLines(const std::string& content, std::size_t limit) {
 TEST(DosTextFile, AgreesWithTheByteRulesOnArbitraryBytes) {
   std::mt19937 random(11);
   // Mostly text, with every control byte and high byte mixed in.
-  const std::string alphabet = std::string("abcdefgh \t\x01\x19\x1b\x80\xff\r\n") + '\0';
+  const std::string alphabet = std::string("abcdefghijklmnop \t\x01\x19\x1b\x80\xff\r\n\x1a") + '\0';
   for (int round = 0; round < 200; ++round) {
     std::string content(static_cast<std::size_t>(random() % 300), ' ');
     for (char& c : content) c = alphabet[random() % alphabet.size()];

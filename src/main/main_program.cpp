@@ -203,6 +203,9 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
   } catch (const platform::ProgramExit& exit) {
     if (!exit.message.empty()) std::cerr << exit.message << '\n';
     code = exit.code;
+    // Nobody is left to answer a refusal on the way out: what the printer
+    // will not take is dropped.
+    state.printer.SetRefusalHandler(nullptr);
   }
   state.printer.EndJob();
   pc.display->Present();

@@ -63,18 +63,18 @@ bool PrinterPort::OpenTarget(std::string& error) {
   return true;
 }
 
-bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::string& error) {
+bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error) {
+  written = 0;
   if (size == 0) return true;
   if (fd_ < 0 && !OpenTarget(error)) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd_, data + done, size - done);
+  while (written < size) {
+    const ssize_t n = write(fd_, data + written, size - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = std::strerror(errno);
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    written += static_cast<std::size_t>(n);
   }
   return true;
 }

@@ -18,8 +18,8 @@ class PrinterPort {
   ~PrinterPort();
 
   // Hands the bytes to the device. False, with the system's reason, when it
-  // refuses them; nothing of a refused write is counted as sent.
-  bool Write(const std::uint8_t* data, std::size_t size, std::string& error);
+  // refuses them; written tells how many it took before that.
+  bool Write(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error);
   // Ends the print job: a spooler pipe is closed and its command waited for.
   // False, with the reason, when the spooler failed.
   bool EndJob(std::string& error);

@@ -46,19 +46,24 @@ void PrinterStream::SendIfFull() {
   if (pending_.size() >= kFlushThreshold) Flush();
 }
 
-bool PrinterStream::Deliver(const std::string& bytes, std::string& reason) {
-  return port_.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), reason);
+bool PrinterStream::Deliver(const std::string& bytes, std::size_t& written, std::string& reason) {
+  return port_.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, reason);
 }
 
 bool PrinterStream::WritePending(std::string& reason) {
   if (restartJob_) {
     std::string ignored;
     port_.EndJob(ignored);
-    if (!Deliver(jobSent_, reason)) return false;
+    std::size_t written = 0;
+    if (!Deliver(jobSent_, written, reason)) return false;
     restartJob_ = false;
   }
-  if (!Deliver(pending_, reason)) {
+  std::size_t written = 0;
+  if (!Deliver(pending_, written, reason)) {
+    // A spooler that died took the start of the job with it, so the whole
+    // job goes again; a file or a device keeps what it took.
     restartJob_ = keepsJob_;
+    if (!keepsJob_) pending_.erase(0, written);
     return false;
   }
   if (keepsJob_) jobSent_ += pending_;

@@ -43,7 +43,7 @@ class PrinterStream {
 
   void SendIfFull();
   bool WritePending(std::string& reason);
-  bool Deliver(const std::string& bytes, std::string& reason);
+  bool Deliver(const std::string& bytes, std::size_t& written, std::string& reason);
   // Asks the handler; false (abort) without one.
   bool RetryWanted(const std::string& reason);
 

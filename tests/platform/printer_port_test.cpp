@@ -10,7 +10,8 @@ namespace {
 using testing_support::TempDir;
 
 bool Send(PrinterPort& port, const std::string& bytes, std::string& error) {
-  return port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), error);
+  std::size_t written = 0;
+  return port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, error);
 }
 
 TEST(PrinterPort, AFileIsAppendedToAndBytesArriveUnchanged) {

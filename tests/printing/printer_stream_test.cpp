@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "printing/print_rig.h"
@@ -52,6 +55,31 @@ TEST(PrinterStream, ARetryWritesTheRefusedBytesAgain) {
   EXPECT_EQ(testing_support::ReadFile(target), "refused once, then taken");
   ASSERT_EQ(reasons.size(), 2u);
   EXPECT_NE(reasons[0].find("later/LPT1.PRN"), std::string::npos) << reasons[0];
+}
+
+TEST(PrinterStream, ARetryAfterAPartialWriteSendsOnlyWhatWasNotTaken) {
+  Rig rig;
+  common::ProgramState& state = rig.Start("");
+  // The device fills up after 1000 bytes, as a disk does.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  int refusals = 0;
+  state.printer.SetRefusalHandler([&](const std::string&) {
+    ++refusals;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return true;
+  });
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>('a' + i % 26);
+  state.printer.Send(bytes);
+  EXPECT_TRUE(state.printer.EndJob());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(rig.dir.Read("LPT1.PRN"), bytes);
 }
 
 TEST(PrinterStream, AnAbortDropsTheRestOfThatJobOnly) {

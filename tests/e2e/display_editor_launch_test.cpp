@@ -14,13 +14,11 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 
 std::string RecordFile(const std::string& drive, const std::string& directory, const std::string& pattern) {
-  common::ControlRecord record;
-  common::SetDefaults(record);
-  record.Drive.Set(drive);
-  record.Directory.Set(directory);
-  record.PatternName.Set(pattern);
-  const auto bytes = common::SerializeRecord(record);
-  return std::string(bytes.begin(), bytes.end());
+  return testing_support::ControlFileBytes([&](common::ControlRecord& r) {
+    r.Drive.Set(drive);
+    r.Directory.Set(directory);
+    r.PatternName.Set(pattern);
+  });
 }
 
 void InstallProgram(const std::string& from, const fs::path& to) {

@@ -43,10 +43,7 @@ Picture ReadPgm(const std::string& bytes) {
 struct LogoSession : ::testing::Test {
   TempDir dir;
   void SetUp() override {
-    common::ControlRecord record;
-    common::SetDefaults(record);
-    const auto bytes = common::SerializeRecord(record);
-    dir.Write("Quodline.def", std::string(bytes.begin(), bytes.end()));
+    dir.Write("Quodline.def", testing_support::ControlFileBytes());
     dir.Write("quodline.ptn", "##\r\n\r\n\t x\r\n");
   }
   RunResult Run(const std::string& keys, const std::string& adapter = "vga") {

@@ -14,11 +14,7 @@ using testing_support::TempDir;
 constexpr const char* kDialogueLine = "File - Quodline.def - Cannot be found, Reset";
 
 std::string DefaultRecordFile(const char* tag = "QUOD30") {
-  common::ControlRecord record;
-  common::SetDefaults(record);
-  record.VersionTag.Set(tag);
-  const auto bytes = common::SerializeRecord(record);
-  return std::string(bytes.begin(), bytes.end());
+  return testing_support::ControlFileBytes([tag](common::ControlRecord& r) { r.VersionTag.Set(tag); });
 }
 
 struct Session : ::testing::Test {

@@ -7,17 +7,10 @@
 namespace mainprog {
 namespace {
 
+using testing_support::ControlFileBytes;
 using testing_support::HeadlessPC;
 using testing_support::ScreenRow;
 using testing_support::TempDir;
-
-std::string RecordFile(void (*edit)(common::ControlRecord&) = nullptr) {
-  common::ControlRecord record;
-  common::SetDefaults(record);
-  if (edit) edit(record);
-  const auto bytes = common::SerializeRecord(record);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 struct Startup : ::testing::Test {
   TempDir dir;
@@ -37,9 +30,7 @@ TEST_F(Startup, ResetModeDecidesWhenThePrinterIsInitialised) {
     int resets;
   };
   for (const Case& c : {Case{0, 0}, {1, 1}, {2, 1}, {3, 2}}) {
-    static std::uint8_t mode;
-    mode = c.mode;
-    dir.Write("Quodline.def", RecordFile([](common::ControlRecord& r) { r.ResetMode = mode; }));
+    dir.Write("Quodline.def", ControlFileBytes([&](common::ControlRecord& r) { r.ResetMode = c.mode; }));
     auto pc = HeadlessPC(dir, "0\r");
     EXPECT_EQ(RunQuodline(*pc, {}), 0);
     EXPECT_EQ(pc->printer->InitialiseCount(), c.resets) << "ResetMode " << int{c.mode};
@@ -49,7 +40,7 @@ TEST_F(Startup, ResetModeDecidesWhenThePrinterIsInitialised) {
 }
 
 TEST_F(Startup, TheExitClearsTheScreen) {
-  dir.Write("Quodline.def", RecordFile());
+  dir.Write("Quodline.def", ControlFileBytes());
   auto pc = HeadlessPC(dir, "0\r");
   EXPECT_EQ(RunQuodline(*pc, {}), 0);
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(ScreenRow(*pc, row), std::string(80, ' ')) << row;
@@ -62,7 +53,7 @@ struct DisplayCase {
 };
 
 TEST_F(Startup, TheLastParameterDecidesTheDisplayLetter) {
-  dir.Write("Quodline.def", RecordFile());
+  dir.Write("Quodline.def", ControlFileBytes());
   const DisplayCase cases[] = {
       {{"B"}, 3, 'B'},  {{"m"}, 3, 'M'},
       {{"b", "x"}, 3, 'C'},  {{"c", "x"}, 7, 'M'},   {{"C"}, 7, 'C'},  {{"BB"}, 3, 'C'},
@@ -100,7 +91,7 @@ TEST_F(Startup, ParameterFRenamesEveryDataFile) {
 }
 
 TEST_F(Startup, AMissingLogoRefusesOptionsOneToThree) {
-  dir.Write("Quodline.def", RecordFile());
+  dir.Write("Quodline.def", ControlFileBytes());
   std::filesystem::remove(dir.File("QUODLINE.PTN"));
   // Enter for the "File ERROR" box, then 1, 2, 3 refused, 0 quits.
   auto pc = HeadlessPC(dir, "\r1\r2\r3\r0\r");

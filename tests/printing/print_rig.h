@@ -127,16 +127,7 @@ struct Rig {
   std::string Screen() const { return testing_support::ScreenText(*pc); }
 };
 
-// A control file of the defaults with the given changes, as written by the
-// settings menus.
-template <typename Edit>
-std::string ControlFileBytes(Edit&& edit) {
-  common::ControlRecord record;
-  common::SetDefaults(record);
-  edit(record);
-  const auto bytes = common::SerializeRecord(record);
-  return std::string(bytes.begin(), bytes.end());
-}
+using testing_support::ControlFileBytes;
 
 // Runs f until the keys run out; the screen then shows what the program
 // waited at.

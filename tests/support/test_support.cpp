@@ -103,6 +103,14 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
   return result;
 }
 
+std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit) {
+  common::ControlRecord record;
+  common::SetDefaults(record);
+  if (edit) edit(record);
+  const auto bytes = common::SerializeRecord(record);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::vector<std::string> DumpLines(const std::string& dump) {
   std::vector<std::string> lines;
   std::istringstream in(dump);

@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/control_record.h"
 #include "platform/pc.h"
 
 namespace testing_support {
@@ -49,6 +51,9 @@ struct RunResult {
 // Runs the quodline binary headless in dir with the keys on standard input.
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv = {}, const std::string& binary = QUODLINE_BIN);
+
+// The bytes of a control file: the defaults with the given changes.
+std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit = {});
 
 // Lines of a UTF-8 screen dump.
 std::vector<std::string> DumpLines(const std::string& dump);

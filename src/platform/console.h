@@ -58,15 +58,9 @@ class Console {
   void Sound(int hz);
   void NoSound();
 
-  void SetCursorVisible(bool visible) { screen_.cursorVisible = visible; }
-
   // Runs before the program waits for a key or pauses (the printer stream
   // hands its bytes to the device here).
   void SetBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
-
-  ScreenMemory& Screen() { return screen_; }
-  Keyboard& Keys() { return keyboard_; }
-  Display& Presenter() { return display_; }
 
  private:
   void BeforeWait();

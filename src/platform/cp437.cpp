@@ -41,7 +41,7 @@ char32_t Cp437ToUnicode(std::uint8_t ch) {
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t cp) {
   if (cp >= 32 && cp < 127) return static_cast<std::uint8_t>(cp);
-  for (std::size_t i = 1; i < kHighGlyphs.size(); ++i) {
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
     if (kHighGlyphs[i] == cp) return static_cast<std::uint8_t>(127 + i);
   }
   return std::nullopt;

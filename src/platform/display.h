@@ -14,12 +14,4 @@ class Display {
   virtual void Resume() = 0;
 };
 
-// Headless runs have nobody to show the screen to.
-class NullDisplay : public Display {
- public:
-  void Present() override {}
-  void Suspend() override {}
-  void Resume() override {}
-};
-
 }  // namespace platform

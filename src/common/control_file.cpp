@@ -14,7 +14,7 @@
 namespace common {
 namespace {
 
-constexpr int kWhite = 15, kRed = 4;
+using namespace platform::colours;
 
 std::string Directory(const std::string& path) {
   const auto slash = path.find_last_of('/');

@@ -194,6 +194,11 @@ void SetDefaults(ControlRecord& r) {
   r.InsertFeeds = 9;
 }
 
+void SetAllDataNames(ControlRecord& r, std::string_view base, std::string_view textExtension) {
+  for (auto* name : {&r.PatternName, &r.AddressName, &r.EnvelopeName, &r.LabelName, &r.MergeName}) name->Set(base);
+  r.TextName.Set(std::string(base) + std::string(textExtension));
+}
+
 bool HasCurrentVersion(const ControlRecord& record) { return record.VersionTag.Get() == kVersionTag; }
 
 char DisplayLetter(const ControlRecord& record) {

@@ -83,6 +83,10 @@ ControlRecord DeserializeRecord(const RecordBytes& bytes);
 // bytes after each string's length keep what they held.
 void SetDefaults(ControlRecord& record);
 
+// Gives every data file the same base name, the text file with its own
+// extension (the command line uses ".DOC", the data file menu ".TXT").
+void SetAllDataNames(ControlRecord& record, std::string_view base, std::string_view textExtension);
+
 bool HasCurrentVersion(const ControlRecord& record);
 
 // 'M', 'C' or 'B'; anything else behaves like 'B'.

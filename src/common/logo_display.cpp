@@ -10,7 +10,7 @@
 namespace common {
 namespace {
 
-constexpr int kYellow = 14, kBlack = 0;
+using namespace platform::colours;
 constexpr int kLogoColour = 3;
 constexpr int kLogoLeft = 200, kLogoTop = 50;
 // EGA and VGA both show the logo in 640 x 350.

@@ -26,7 +26,7 @@ void OpenPatternFile(ProgramState& state) {
   if (!state.FileFound) {
     FileErrorBox(state, kPatternErrorRect,
                  {"", "File - " + DataPath(state.record, base + ".PTN") + " - cannot be found"});
-    state.console.TextColor(14);
+    state.console.TextColor(platform::colours::kYellow);
   }
 }
 

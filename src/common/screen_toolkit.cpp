@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint8_t kTopLeft = 213, kTopRight = 184, kBottomLeft = 212, kBottomRight = 190;
 constexpr std::uint8_t kHorizontal = 205, kVertical = 179;
-constexpr int kWhite = 15, kYellow = 14, kBlinkingWhite = 143;
+using namespace platform::colours;
 
 std::uint8_t* ScreenSegment(ProgramState& state) {
   const bool mono = DisplayLetter(state.record) == 'M';
@@ -110,11 +110,11 @@ void Typewriter(ProgramState& state, int x, int y, std::string_view text) {
 
 void PrintingNotice(ProgramState& state) {
   platform::Console& console = state.console;
-  OpenWindow(state, 10, 4, 65, 10, kWhite, 2, "Printing");
+  OpenWindow(state, 10, 4, 65, 10, kWhite, kGreen, "Printing");
   console.WriteLn();
   console.WriteLn();
   console.Write("      Printing");
-  console.TextColor(kBlinkingWhite);
+  console.TextColor(kWhite + kBlink);
   console.Write(".....");
   console.TextColor(kWhite);
   console.WriteLn("   Please wait...");
@@ -122,7 +122,7 @@ void PrintingNotice(ProgramState& state) {
 
 void FileErrorBox(ProgramState& state, const ErrorBoxRect& rect, const std::vector<std::string>& lines) {
   platform::Console& console = state.console;
-  OpenWindow(state, rect.x1, rect.y1, rect.x2, rect.y2, kWhite, 12, "File ERROR");
+  OpenWindow(state, rect.x1, rect.y1, rect.x2, rect.y2, kWhite, kLightRed, "File ERROR");
   console.ClrScr();
   for (const std::string& line : lines) console.WriteLn(line);
   console.WriteLn();

@@ -13,7 +13,7 @@
 namespace mainprog {
 namespace {
 
-constexpr int kYellow = 14, kBlack = 0;
+using namespace platform::colours;
 
 struct MenuRow {
   int row;

@@ -13,7 +13,7 @@
 namespace mainprog {
 namespace {
 
-constexpr int kYellow = 14, kBlack = 0;
+using namespace platform::colours;
 constexpr int kMonochromeVideoMode = 7;
 constexpr std::size_t kNameLimit = 30;
 
@@ -128,15 +128,7 @@ void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& ar
       if (IsLetter(parameter, kind)) letter = kind;
     }
     r.DisplayKind.Set(std::string(1, letter));
-    if (IsLetter(parameter, 'F') && hasNext) {
-      const std::string name = Cut(args[i + 1], kNameLimit);
-      r.PatternName.Set(name);
-      r.AddressName.Set(name);
-      r.EnvelopeName.Set(name);
-      r.LabelName.Set(name);
-      r.MergeName.Set(name);
-      r.TextName.Set(Cut(name + ".DOC", kNameLimit));
-    }
+    if (IsLetter(parameter, 'F') && hasNext) common::SetAllDataNames(r, Cut(args[i + 1], kNameLimit), ".DOC");
   }
 }
 

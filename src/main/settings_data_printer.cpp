@@ -10,7 +10,7 @@ namespace {
 using common::ControlRecord;
 using common::ProgramState;
 
-constexpr int kWhite = 15, kRed = 4;
+using namespace platform::colours;
 constexpr std::size_t kNameLength = 30;
 constexpr std::size_t kDirectoryLength = 20;
 constexpr std::size_t kTextNameColumns = 34;
@@ -112,13 +112,7 @@ void EnterPatternName(ProgramState& state) {
   const std::string name = r.PatternName.Get();
   console.Write("Change ALL file names to " + name + " ? (y/n): ");
   const std::string answer = console.ReadLn(1);
-  if (answer == "y" || answer == "Y") {
-    r.AddressName.Set(name);
-    r.EnvelopeName.Set(name);
-    r.LabelName.Set(name);
-    r.MergeName.Set(name);
-    r.TextName.Set(Cut(name + ".TXT", kNameLength));
-  }
+  if (answer == "y" || answer == "Y") common::SetAllDataNames(r, name, ".TXT");
   common::CloseWindow(state);
   state.patternFile.Close();
 }

@@ -10,7 +10,7 @@
 namespace mainprog {
 namespace {
 
-constexpr int kWhite = 15, kYellow = 14, kBlue = 1, kBlack = 0;
+using namespace platform::colours;
 constexpr std::size_t kEntryLength = 1;
 constexpr std::size_t kNumberLength = 5;
 constexpr double kSizeLimit = 12;

@@ -11,6 +11,14 @@
 
 namespace platform {
 
+// The PC's text colours by number; backgrounds take the first eight, and
+// adding kBlink to a text colour makes it blink.
+namespace colours {
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kBrown = 6;
+inline constexpr int kLightRed = 12, kYellow = 14, kWhite = 15;
+inline constexpr int kBlink = 128;
+}  // namespace colours
+
 // The rectangle text is written in, in 1-based screen coordinates.
 struct TextWindow {
   int x1 = 1, y1 = 1, x2 = kScreenColumns, y2 = kScreenRows;

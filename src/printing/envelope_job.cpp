@@ -16,7 +16,7 @@ constexpr std::size_t kMailLineLimit = 40;
 constexpr int kMailAddressEntries = 10;
 constexpr int kAddressLinesTaken = 5;
 constexpr int kOneLineParagraphsPassed = 4;
-constexpr int kWhite = 15, kBrown = 6;
+using namespace platform::colours;
 constexpr const char* kPrintingLine = " Printing..... Please wait...";
 
 void SendMailLine(common::ProgramState& state, std::string_view line) {

@@ -6,7 +6,7 @@
 namespace printing {
 namespace {
 
-constexpr int kWhite = 15, kRed = 12;
+using namespace platform::colours;
 constexpr common::ErrorBoxRect kPrinterErrorRect = common::kDataErrorRect;
 constexpr const char* kRetryPrompt = "   Retry or Abort (r/a)? ";
 
@@ -17,7 +17,7 @@ bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
   platform::Console& console = state.console;
   const std::uint8_t attr = console.TextAttr();
   const common::ErrorBoxRect& r = kPrinterErrorRect;
-  common::OpenWindow(state, r.x1, r.y1, r.x2, r.y2, kWhite, kRed, "Printer ERROR");
+  common::OpenWindow(state, r.x1, r.y1, r.x2, r.y2, kWhite, kLightRed, "Printer ERROR");
   console.ClrScr();
   console.WriteLn();
   console.WriteLn("Printer - " + reason);

@@ -21,7 +21,7 @@ struct GraphicsState {
 // What either program keeps for its whole run and the shared Parts work on.
 struct ProgramState {
   explicit ProgramState(platform::PC& machine)
-      : pc(machine), console(*machine.console), printer(*machine.printer) {}
+      : pc(machine), console(*machine.console), printer(*machine.printer, *machine.clock, *machine.display) {}
 
   platform::PC& pc;
   platform::Console& console;

@@ -33,6 +33,8 @@ void RealClock::NoSound() {
   toneStartMs_ = -1;
 }
 
+std::int64_t RealClock::NowMs() const { return MonotonicMs(); }
+
 void VirtualClock::Delay(int ms) {
   events.push_back({ClockEvent::kDelay, ms});
   if (ms > 0) nowMs_ += ms;

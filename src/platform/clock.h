@@ -11,6 +11,8 @@ class Clock {
   virtual void Delay(int ms) = 0;
   virtual void Sound(int hz) = 0;
   virtual void NoSound() = 0;
+  // Milliseconds on a clock that only goes forward.
+  virtual std::int64_t NowMs() const = 0;
 };
 
 // Sleeps for real. The terminal bell stands in for the speaker; tones too
@@ -21,6 +23,7 @@ class RealClock : public Clock {
   void Delay(int ms) override;
   void Sound(int hz) override;
   void NoSound() override;
+  std::int64_t NowMs() const override;
 
  private:
   std::int64_t toneStartMs_ = -1;
@@ -39,7 +42,7 @@ class VirtualClock : public Clock {
   void Delay(int ms) override;
   void Sound(int hz) override;
   void NoSound() override;
-  std::int64_t NowMs() const { return nowMs_; }
+  std::int64_t NowMs() const override { return nowMs_; }
   std::vector<ClockEvent> events;
 
  private:

@@ -2,65 +2,164 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace platform {
+namespace {
+
+// More than the error box can show of a spooler's complaint.
+constexpr std::size_t kSpoolerErrorLimit = 1024;
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A write to a pipe or FIFO whose reader has gone fails with EPIPE instead
+// of ending the program with SIGPIPE; the signal is blocked only for the
+// write and taken back afterwards, so no child inherits a changed signal.
+ssize_t WriteWithoutSigpipe(int fd, const std::uint8_t* data, std::size_t size) {
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  const ssize_t n = write(fd, data, size);
+  const int err = errno;
+  if (n < 0 && err == EPIPE && !sigismember(&old, SIGPIPE)) {
+    const timespec none{};
+    sigtimedwait(&pipeSignal, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return n;
+}
+
+// Lines and runs of blanks become single blanks.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (!blank) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
 
 PrinterPort::PrinterPort(std::string target) : target_(std::move(target)) {}
 
 PrinterPort::~PrinterPort() {
+  onWait_ = nullptr;
   std::string ignored;
-  if (IsPipe()) {
-    ClosePipe(ignored);
-  } else if (fd_ >= 0) {
-    close(fd_);
-  }
+  CloseTarget(ignored);
 }
 
-bool PrinterPort::OpenTarget(std::string& error) {
-  if (IsPipe()) {
-    // A spooler that has gone must give a write error, not end the program.
-    signal(SIGPIPE, SIG_IGN);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-      error = std::strerror(errno);
-      close(fds[0]);
-      close(fds[1]);
-      return false;
-    }
-    if (pid == 0) {
-      dup2(fds[0], STDIN_FILENO);
-      const int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
-      execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[0]);
-    fd_ = fds[1];
-    spooler_ = pid;
-    return true;
-  }
+void PrinterPort::Waiting() {
+  if (onWait_) onWait_();
+}
+
+bool PrinterPort::OpenTarget(std::string& error) { return IsPipe() ? StartSpooler(error) : OpenPath(error); }
+
+bool PrinterPort::OpenPath(std::string& error) {
   struct stat st {};
   const bool isDevice = stat(target_.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-  const int flags = O_WRONLY | O_CLOEXEC | (isDevice ? 0 : O_CREAT | O_APPEND);
+  // Without O_NONBLOCK a FIFO that nobody reads would hold the open for ever;
+  // with it, writes wait in poll, where the screen can be shown.
+  const int flags = O_WRONLY | O_CLOEXEC | (isDevice ? 0 : O_CREAT | O_APPEND | O_NONBLOCK);
   fd_ = open(target_.c_str(), flags, 0666);
   if (fd_ < 0) {
-    error = target_ + ": " + std::strerror(errno);
+    error = target_ + ": " + (errno == ENXIO ? "nothing is reading from it" : std::strerror(errno));
     return false;
   }
   return true;
+}
+
+bool PrinterPort::StartSpooler(std::string& error) {
+  int input[2], errors[2];
+  if (pipe2(input, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (pipe2(errors, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    close(input[0]);
+    close(input[1]);
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = std::strerror(errno);
+    for (int fd : {input[0], input[1], errors[0], errors[1]}) close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    // The terminal belongs to the program: the spooler's output goes nowhere
+    // and its complaints come back through the pipe.
+    dup2(input[0], STDIN_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+    execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(errors[1]);
+  fd_ = input[1];
+  SetNonBlocking(fd_);
+  spoolerErrFd_ = errors[0];
+  SetNonBlocking(spoolerErrFd_);
+  spooler_ = pid;
+  spoolerErrors_.clear();
+  return true;
+}
+
+void PrinterPort::CollectSpoolerErrors() {
+  if (spoolerErrFd_ < 0) return;
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = read(spoolerErrFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      const std::size_t room = kSpoolerErrorLimit - std::min(kSpoolerErrorLimit, spoolerErrors_.size());
+      spoolerErrors_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || errno != EAGAIN) {
+      close(spoolerErrFd_);
+      spoolerErrFd_ = -1;
+    }
+    return;
+  }
+}
+
+bool PrinterPort::WaitWritable(std::string& error) {
+  pollfd fds[2] = {{fd_, POLLOUT, 0}, {spoolerErrFd_, POLLIN, 0}};
+  for (int timeout = 0;; timeout = kWaitStepMs) {
+    const int n = poll(fds, 2, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      return false;
+    }
+    if (fds[1].revents != 0) {
+      CollectSpoolerErrors();
+      fds[1].fd = spoolerErrFd_;
+    }
+    // An error or a hang-up is reported by the write itself.
+    if (fds[0].revents != 0) return true;
+    if (n == 0) Waiting();
+  }
 }
 
 bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error) {
@@ -68,10 +167,15 @@ bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::size_t&
   if (size == 0) return true;
   if (fd_ < 0 && !OpenTarget(error)) return false;
   while (written < size) {
-    const ssize_t n = write(fd_, data + written, size - written);
+    if (!WaitWritable(error)) {
+      CloseAfterRefusal(error);
+      return false;
+    }
+    const ssize_t n = WriteWithoutSigpipe(fd_, data + written, size - written);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       error = std::strerror(errno);
+      CloseAfterRefusal(error);
       return false;
     }
     written += static_cast<std::size_t>(n);
@@ -79,20 +183,49 @@ bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::size_t&
   return true;
 }
 
-bool PrinterPort::ClosePipe(std::string& error) {
+bool PrinterPort::WaitForSpooler() {
+  // Stays a failure when the spooler cannot be waited for.
+  int status = -1;
+  for (bool first = true;; first = false) {
+    const pid_t ended = waitpid(spooler_, &status, WNOHANG);
+    if (ended == spooler_ || (ended < 0 && errno != EINTR)) break;
+    if (first) Waiting();
+    pollfd errors{spoolerErrFd_, POLLIN, 0};
+    const int n = poll(&errors, 1, kWaitStepMs);
+    if (n > 0) CollectSpoolerErrors();
+    if (n == 0) Waiting();
+  }
+  CollectSpoolerErrors();
+  if (spoolerErrFd_ >= 0) close(spoolerErrFd_);
+  spoolerErrFd_ = -1;
+  spooler_ = -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string PrinterPort::SpoolerReason() const {
+  const std::string complaint = OneLine(spoolerErrors_);
+  return complaint.empty() ? "the spooler command " + target_.substr(1) + " failed" : complaint;
+}
+
+void PrinterPort::CloseAfterRefusal(std::string& error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (spooler_ < 0) return;
+  if (!WaitForSpooler() && !OneLine(spoolerErrors_).empty()) error = SpoolerReason();
+  spoolerErrors_.clear();
+}
+
+bool PrinterPort::CloseTarget(std::string& error) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (spooler_ < 0) return true;
-  int status = 0;
-  while (waitpid(spooler_, &status, 0) < 0 && errno == EINTR) {
-  }
-  spooler_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  error = "the spooler command " + target_.substr(1) + " failed";
-  return false;
+  const bool ok = WaitForSpooler();
+  if (!ok) error = SpoolerReason();
+  spoolerErrors_.clear();
+  return ok;
 }
 
-bool PrinterPort::EndJob(std::string& error) { return !IsPipe() || ClosePipe(error); }
+bool PrinterPort::EndJob(std::string& error) { return CloseTarget(error); }
 
 void PrinterPort::Initialise() {
   ++initialiseCount_;

@@ -114,6 +114,10 @@ void TypeMailingAddress(common::ProgramState& state, PrintJobState& jobs) {
   console.ClrScr();
   for (int k = 0; k < 3; ++k) console.WriteLn();
   for (int i = 1; i <= state.record.MailLines; ++i) {
+    // A refusal of what was printed so far is answered before the question;
+    // after an abort nothing more is asked.
+    state.printer.Flush();
+    if (state.printer.Aborted()) break;
     console.WriteLn("  Enter address line " + std::to_string(i));
     console.WriteLn();
     const std::string line = console.ReadLn(kMailLineLimit);
@@ -155,13 +159,32 @@ bool NextEnvelopeFollows(common::ProgramState& state, PrintJobState& jobs) {
   return source == kMergeSource && !jobs.MergeFile.Eof();
 }
 
-void PrepareNextEnvelope(common::ProgramState& state) {
-  InsertEnvelope(state);
+// False when the job was aborted at the pause.
+bool PrepareNextEnvelope(common::ProgramState& state) {
+  if (!InsertEnvelope(state)) return false;
   state.console.ClrScr();
   if (state.record.MailSource == kSearchSource) state.console.WriteLn();
   state.console.WriteLn(kPrintingLine);
   state.patternFile.Rewind();
   state.printer.Send(state.styles.Off(state.record.MailStyle));
+  state.printer.SendLineEnd();
+  return true;
+}
+
+// The envelopes of a run after the first insertion, until the source has
+// no further address or the job is aborted.
+void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs) {
+  const common::ControlRecord& r = state.record;
+  state.console.WriteLn();
+  state.console.WriteLn(kPrintingLine);
+  if (r.MailSource == kSearchSource) FindMailingAddress(state, jobs, false);
+  if (!r.PauseEach) state.printer.SendLineEnd();
+  for (;;) {
+    PrintEnvelope(state, jobs);
+    if (state.printer.Aborted() || !NextEnvelopeFollows(state, jobs)) break;
+    if (!PrepareNextEnvelope(state)) break;
+  }
+  state.printer.Send(state.styles.Off(r.MailStyle));
   state.printer.SendLineEnd();
 }
 
@@ -194,14 +217,16 @@ bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool c
   return true;
 }
 
-void InsertEnvelope(common::ProgramState& state) {
+bool InsertEnvelope(common::ProgramState& state) {
   const common::ControlRecord& r = state.record;
-  if (!r.PauseEach) return;
+  if (!r.PauseEach) return true;
+  if (!state.printer.BeforePause()) return false;
   state.console.WriteLn();
   state.console.Write("Please insert an envelope - Press Enter when ready...");
   state.console.ReadLn(0);
   state.console.ClrScr();
   if (r.InsertFeeds > 1) state.printer.SendLineEnds(r.InsertFeeds);
+  return true;
 }
 
 void EjectEnvelope(common::ProgramState& state) {
@@ -224,18 +249,7 @@ void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs) {
     }
   }
   common::PrintingNotice(state);
-  InsertEnvelope(state);
-  state.console.WriteLn();
-  state.console.WriteLn(kPrintingLine);
-  if (r.MailSource == kSearchSource) FindMailingAddress(state, jobs, false);
-  if (!r.PauseEach) state.printer.SendLineEnd();
-  for (;;) {
-    PrintEnvelope(state, jobs);
-    if (!NextEnvelopeFollows(state, jobs)) break;
-    PrepareNextEnvelope(state);
-  }
-  state.printer.Send(state.styles.Off(r.MailStyle));
-  state.printer.SendLineEnd();
+  if (InsertEnvelope(state)) PrintEnvelopes(state, jobs);
   jobs.MergeFile.Close();
   jobs.SearchFile.Close();
   common::CloseWindow(state);
@@ -245,7 +259,7 @@ void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.EnvelopeCount; ++jobs.CopyNumber) {
+  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: after the first copy, the merge
     // or text file's of the run before.

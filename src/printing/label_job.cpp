@@ -43,6 +43,7 @@ void PrintLineupLabels(common::ProgramState& state) {
       }
       state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
     }
+    if (!state.printer.BeforePause()) break;
     state.console.WriteLn("Is label properly aligned (y or n)");
     answer = state.console.ReadLn(1);
   } while (!AnswerIsYes(answer));
@@ -54,7 +55,7 @@ void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
   if (r.EnvUnderLogo) ReadEnvelopeFile(state, jobs);
   ReadLabelFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LabelCount; ++jobs.CopyNumber) {
+  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LabelCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     if (!state.FileFound) {
       ChooseNothing(state);
@@ -63,6 +64,7 @@ void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
     if (jobs.CopyNumber == 1) {
       SetFormLength(state, r.LabelSize);
       if (r.LineupLabels > 0) PrintLineupLabels(state);
+      if (state.printer.Aborted()) break;
     }
     PrintLabelLogo(state, jobs);
     state.printer.Send(static_cast<std::uint8_t>(kFormFeed));

@@ -30,7 +30,8 @@ void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::Do
   state.printer.Send(state.styles.On(r.AddressStyle));
   PrintLetterheadLogo(state, jobs);
   state.printer.Send(state.styles.Off(r.AddressStyle));
-  state.printer.Send(kTwelveSeventySecond);
+  // Printers in IBM mode only store ESC "A" until ESC "2" puts it in force.
+  state.printer.Send(kTextSpacing);
   state.printer.Send(state.styles.On(r.TextStyle));
   for (int i = 0; i < r.SkipLines; ++i) line = text.ReadLine(kTextLineLimit);
   state.printer.Send(" ");
@@ -60,7 +61,7 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.Send(state.styles.On(r.TextStyle));
   for (int i = 0; i < r.SkipLines; ++i) text.ReadLine(kTextLineLimit);
   std::string line;
-  while (!text.Eof()) {
+  while (!text.Eof() && !state.printer.Aborted()) {
     line = text.ReadLine(kTextLineLimit);
     if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
     state.printer.SendBlanks(std::max<int>(1, r.LeftMargin));
@@ -75,11 +76,14 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
 
 void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
+  // The 66 lines count at the spacing in force; a job before may have left
+  // the 7/72-inch band spacing, so the 1/6 inch of an 11-inch sheet is set.
+  state.printer.Send(kSixLinesPerInch);
   state.printer.Send(kFormLength66);
   state.printer.SendLineEnd();
   ReadAddressFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LetterheadCount; ++jobs.CopyNumber) {
+  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: a copy whose text file was
     // missing is the last one printed.

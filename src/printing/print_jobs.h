@@ -65,7 +65,8 @@ void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool te
 
 bool IsBlankLine(std::string_view text);
 bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing);
-void InsertEnvelope(common::ProgramState& state);
+// The pause before an envelope; false when the job was aborted there.
+bool InsertEnvelope(common::ProgramState& state);
 void EjectEnvelope(common::ProgramState& state);
 void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs);
 void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs);

@@ -10,7 +10,6 @@ inline constexpr std::string_view kPlainPrint = "\x1bH\x1b" "F\x1bW0";  // doubl
 inline constexpr std::string_view kPaperOutOff = "\x1b" "8";
 inline constexpr std::string_view kSixLinesPerInch = "\x1b" "2";
 inline constexpr std::string_view kTextSpacing = "\x1b" "A\x0c\x1b" "2";  // 12/72 inch, then 1/6 inch
-inline constexpr std::string_view kTwelveSeventySecond = "\x1b" "A\x0c";
 inline constexpr std::string_view kFormLength66 = "\x1b" "CB";
 inline constexpr std::string_view kEighthInchSpacing = "\x1b" "0";
 inline constexpr std::string_view kFormLength = "\x1b" "C";  // followed by the number of lines

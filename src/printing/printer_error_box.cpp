@@ -1,4 +1,5 @@
 #include <cctype>
+#include <string_view>
 
 #include "common/program_state.h"
 #include "printing/print_jobs.h"
@@ -9,6 +10,16 @@ namespace {
 using namespace platform::colours;
 constexpr common::ErrorBoxRect kPrinterErrorRect = common::kDataErrorRect;
 constexpr const char* kRetryPrompt = "   Retry or Abort (r/a)? ";
+constexpr std::string_view kReasonLead = "Printer - ";
+// The reason takes at most two rows of the box, so that the prompt stays in
+// view; a row filled to its end would push an empty row after it.
+constexpr std::size_t kReasonRoom =
+    2 * static_cast<std::size_t>(kPrinterErrorRect.x2 - kPrinterErrorRect.x1 - 1) - kReasonLead.size() - 1;
+
+std::string FittedReason(const std::string& reason) {
+  if (reason.size() <= kReasonRoom) return reason;
+  return reason.substr(0, kReasonRoom - 3) + "...";
+}
 
 // The red box over whatever is on the screen; true for retry. The screen,
 // cursor and colours are as they were when it closes, since it can appear
@@ -20,7 +31,7 @@ bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
   common::OpenWindow(state, r.x1, r.y1, r.x2, r.y2, kWhite, kLightRed, "Printer ERROR");
   console.ClrScr();
   console.WriteLn();
-  console.WriteLn("Printer - " + reason);
+  console.WriteLn(std::string(kReasonLead) + FittedReason(reason));
   console.WriteLn();
   char answer = 0;
   while (answer != 'r' && answer != 'a') {

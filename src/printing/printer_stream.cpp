@@ -17,8 +17,12 @@ class FlagHold {
 
 }  // namespace
 
-PrinterStream::PrinterStream(platform::PrinterPort& port)
-    : port_(port), keepsJob_(!port.Target().empty() && port.Target()[0] == '|') {}
+PrinterStream::PrinterStream(platform::PrinterPort& port, const platform::Clock& clock, platform::Display& display)
+    : port_(port), clock_(clock), display_(display), shownAtMs_(clock.NowMs()), keepsJob_(port.IsPipe()) {
+  port_.SetWaitHook([this] { ShowScreen(); });
+}
+
+PrinterStream::~PrinterStream() { port_.SetWaitHook(nullptr); }
 
 void PrinterStream::Send(std::string_view bytes) {
   if (aborted_) return;
@@ -30,6 +34,18 @@ void PrinterStream::Send(std::uint8_t byte) {
   if (aborted_) return;
   pending_.push_back(static_cast<char>(byte));
   SendIfFull();
+}
+
+void PrinterStream::SendLineEnd() {
+  Send(std::string_view("\r\n"));
+  if (clock_.NowMs() - shownAtMs_ < kShowEveryMs) return;
+  Flush();
+  ShowScreen();
+}
+
+void PrinterStream::ShowScreen() {
+  display_.Present();
+  shownAtMs_ = clock_.NowMs();
 }
 
 void PrinterStream::SendLineEnds(int count) {
@@ -96,7 +112,7 @@ void PrinterStream::Flush() {
   pending_.clear();
 }
 
-bool PrinterStream::EndJob() {
+void PrinterStream::CompletePortJob() {
   for (;;) {
     Flush();
     if (aborted_) break;
@@ -118,12 +134,25 @@ bool PrinterStream::EndJob() {
     std::string ignored;
     port_.EndJob(ignored);
   }
-  const bool complete = !aborted_;
-  aborted_ = false;
   restartJob_ = false;
   pending_.clear();
   jobSent_.clear();
+}
+
+bool PrinterStream::EndJob() {
+  CompletePortJob();
+  const bool complete = !aborted_;
+  aborted_ = false;
   return complete;
+}
+
+bool PrinterStream::BeforePause() {
+  if (keepsJob_) {
+    CompletePortJob();
+  } else {
+    Flush();
+  }
+  return !aborted_;
 }
 
 }  // namespace printing

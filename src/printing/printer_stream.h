@@ -5,24 +5,34 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/printer_port.h"
 
 namespace printing {
 
 // The printer stream of LPT1. Bytes collect between statements and are
-// handed to the port before the program waits for a key or pauses and when
-// a job ends, so printing is never slower than the printer.
+// handed to the port before the program waits for a key or pauses, when a
+// job ends, and at the first line end after kShowEveryMs of work, so
+// printing is never slower than the printer. The screen is shown at those
+// line ends and whenever the port has to wait for the device, so a long or
+// slow job shows its "Printing" box.
 class PrinterStream {
  public:
   // Asked when the port refuses bytes: true to try them again, false to drop
   // the rest of the job's output.
   using RefusalHandler = std::function<bool(const std::string& reason)>;
 
-  explicit PrinterStream(platform::PrinterPort& port);
+  static constexpr int kShowEveryMs = 100;
+
+  PrinterStream(platform::PrinterPort& port, const platform::Clock& clock, platform::Display& display);
+  PrinterStream(const PrinterStream&) = delete;
+  PrinterStream& operator=(const PrinterStream&) = delete;
+  ~PrinterStream();
 
   void Send(std::string_view bytes);
   void Send(std::uint8_t byte);
-  void SendLineEnd() { Send(std::string_view("\r\n")); }
+  void SendLineEnd();
   // count line ends; none for a count of 0 or less.
   void SendLineEnds(int count);
   // count blanks; none for a count of 0 or less.
@@ -33,6 +43,12 @@ class PrinterStream {
   // Flushes and ends the print job (a spooler pipe is closed). Returns false
   // when any of the job's output was dropped.
   bool EndJob();
+  // Before a pause in which the job waits for the user (an envelope to
+  // insert, the labels to align): everything sent so far reaches the
+  // printer; a spooler gets it as a job of its own, so that it prints while
+  // the user waits, and the next part starts a new spooler. False when the
+  // user aborted the job.
+  bool BeforePause();
 
   void SetRefusalHandler(RefusalHandler handler) { onRefused_ = std::move(handler); }
   // True while the rest of the current job's output is being dropped.
@@ -42,12 +58,18 @@ class PrinterStream {
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
   void SendIfFull();
+  void ShowScreen();
+  // Flushes and ends the port's job, asking again while the spooler fails.
+  void CompletePortJob();
   bool WritePending(std::string& reason);
   bool Deliver(const std::string& bytes, std::size_t& written, std::string& reason);
   // Asks the handler; false (abort) without one.
   bool RetryWanted(const std::string& reason);
 
   platform::PrinterPort& port_;
+  const platform::Clock& clock_;
+  platform::Display& display_;
+  std::int64_t shownAtMs_ = 0;
   std::string pending_;
   // A spooler that dies takes the start of the job with it, so for a pipe the
   // job's bytes are kept and a retry gives all of them to a new spooler.

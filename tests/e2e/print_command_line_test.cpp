@@ -56,7 +56,7 @@ struct CommandLine : ::testing::Test {
 };
 
 const std::string kLetterText = " 1 May\r\n \r\n Mr A\r\n 1 Road\r\n \r\n Dear A,\r\n" + kDc2 + kCompressedOn + kLetterhead +
-                                kDc2 + "\x1b\x41\x0c" + kDc2 + " \r\n 2 May\r\n \r\n Ms B\r\n 2 Lane\r\n \r\n Dear B,\r\n" +
+                                kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + " \r\n 2 May\r\n \r\n Ms B\r\n 2 Lane\r\n \r\n Dear B,\r\n" +
                                 kDc2;
 
 TEST_F(CommandLine, LAloneAndLWithALetter) {

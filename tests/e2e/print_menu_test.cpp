@@ -12,7 +12,7 @@ using print_test::kCompressedOn;
 using print_test::kCrLf;
 using print_test::kDc2;
 using print_test::kFormFeed;
-using print_test::kFormLength66;
+using print_test::kSheetForm;
 using print_test::kPlain;
 using print_test::Lines;
 using print_test::Repeat;
@@ -59,8 +59,8 @@ TEST_F(MenuRun, OptionTwoPrintsTheCopiesWithTheLetterAndItsPages) {
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   const std::string logo = Letterhead("Jane Sample", "12 Printers Row");
   const std::string page = logo + kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + "    Dear Ann,\r\n" + kDc2 + kCompressedOn + logo +
-                           kDc2 + "\x1b\x41\x0c" + kDc2 + " \r\n    (logo)\r\n    Page two.\r\n" + kDc2 + kFormFeed;
-  EXPECT_TRUE(SameStream(r.printer, kFormLength66 + kCrLf + page + page));
+                           kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + " \r\n    (logo)\r\n    Page two.\r\n" + kDc2 + kFormFeed;
+  EXPECT_TRUE(SameStream(r.printer, kSheetForm + kCrLf + page + page));
 }
 
 TEST_F(MenuRun, OptionTwoWithoutTheLogoIsRefused) {

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <chrono>
+#include <thread>
+
 #include "support/test_support.h"
 
 namespace platform {
@@ -12,6 +21,25 @@ using testing_support::TempDir;
 bool Send(PrinterPort& port, const std::string& bytes, std::string& error) {
   std::size_t written = 0;
   return port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, error);
+}
+
+using Ms = std::chrono::milliseconds;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs f with standard error going to a file; returns what was written there.
+template <typename F>
+std::string StandardErrorOf(const TempDir& dir, F&& f) {
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  f();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return dir.Read("stderr");
 }
 
 TEST(PrinterPort, AFileIsAppendedToAndBytesArriveUnchanged) {
@@ -27,6 +55,20 @@ TEST(PrinterPort, AFileIsAppendedToAndBytesArriveUnchanged) {
     EXPECT_TRUE(Send(port, "x", error));
   }
   EXPECT_EQ(dir.Read("LPT1.PRN"), "old" + all + "x");
+}
+
+TEST(PrinterPort, EachJobOpensTheFileAgain) {
+  TempDir dir;
+  PrinterPort port(dir.File("LPT1.PRN"));
+  std::string error;
+  ASSERT_TRUE(Send(port, "first", error)) << error;
+  ASSERT_TRUE(port.EndJob(error)) << error;
+  // Deleted between jobs: the next job makes a new file instead of going
+  // into the deleted one.
+  std::filesystem::remove(dir.File("LPT1.PRN"));
+  ASSERT_TRUE(Send(port, "second", error)) << error;
+  ASSERT_TRUE(port.EndJob(error)) << error;
+  EXPECT_EQ(dir.Read("LPT1.PRN"), "second");
 }
 
 TEST(PrinterPort, NothingIsCreatedUntilSomethingIsPrinted) {
@@ -69,6 +111,107 @@ TEST(PrinterPort, RefusalsAreReportedWithTheReason) {
   PrinterPort nowhere("/nonexistent-dir/LPT1.PRN");
   EXPECT_FALSE(Send(nowhere, "x", error));
   EXPECT_NE(error.find("/nonexistent-dir/LPT1.PRN"), std::string::npos);
+}
+
+TEST(PrinterPort, AFifoWithoutAReaderOrWhoseReaderHasGoneIsARefusal) {
+  TempDir dir;
+  const std::string fifo = dir.File("printer");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PrinterPort port(fifo);
+  std::string error;
+  const std::int64_t start = NowMs();
+  EXPECT_FALSE(Send(port, "x", error));
+  EXPECT_LT(NowMs() - start, 1000);
+  EXPECT_EQ(error, fifo + ": nothing is reading from it");
+
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(Send(port, "taken", error)) << error;
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 5);
+  close(reader);
+  // A broken pipe refuses the bytes; the program goes on (SIGPIPE would
+  // have ended this test).
+  EXPECT_FALSE(Send(port, "lost", error));
+  EXPECT_EQ(error, "Broken pipe");
+
+  // A new reader takes the retried bytes.
+  const int next = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_TRUE(Send(port, "again", error)) << error;
+  EXPECT_EQ(read(next, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "again");
+  EXPECT_TRUE(port.EndJob(error));
+  close(next);
+}
+
+TEST(PrinterPort, WhileTheDeviceIsSlowTheWaitHookRunsEveryStep) {
+  TempDir dir;
+  const std::string fifo = dir.File("printer");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A printer that takes 4 KB every 50 ms.
+  std::atomic<std::size_t> received{0};
+  std::atomic<bool> stop{false};
+  std::thread slowPrinter([&] {
+    char chunk[4096];
+    while (!stop) {
+      std::this_thread::sleep_for(Ms(50));
+      const ssize_t n = read(reader, chunk, sizeof chunk);
+      if (n > 0) received += static_cast<std::size_t>(n);
+    }
+  });
+  PrinterPort port(fifo);
+  std::vector<std::size_t> receivedAtHook;
+  port.SetWaitHook([&] { receivedAtHook.push_back(received); });
+  const std::string job(96 * 1024, 'x');
+  std::string error;
+  const std::int64_t start = NowMs();
+  const bool sent = Send(port, job, error);
+  const std::int64_t elapsed = NowMs() - start;
+  while (received < job.size() && NowMs() - start < 20000) std::this_thread::sleep_for(Ms(10));
+  stop = true;
+  slowPrinter.join();
+  close(reader);
+  ASSERT_TRUE(sent) << error;
+  EXPECT_EQ(received, job.size());
+  // The hook ran when the port first had to wait, long before the end, and
+  // then at least once per step of waiting.
+  ASSERT_FALSE(receivedAtHook.empty());
+  EXPECT_LT(receivedAtHook.front(), job.size() / 2);
+  EXPECT_GE(static_cast<std::int64_t>(receivedAtHook.size()), elapsed / PrinterPort::kWaitStepMs - 1);
+}
+
+TEST(PrinterPort, ASpoolersErrorOutputIsTheReasonAndNeverReachesTheTerminal) {
+  struct Case {
+    const char* what;
+    std::string target;
+    std::size_t size;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a command that is not found", "|nosuchspooler", 200000, "nosuchspooler: not found"},
+      {"a spooler that complains after the job", "|cat > /dev/null; echo 'lp: printer  is\n off' >&2; exit 2", 10,
+       "lp: printer is off"},
+      {"a spooler that fails without a word", "|cat > /dev/null; exit 2", 10,
+       "the spooler command cat > /dev/null; exit 2 failed"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::string error;
+    bool printed = true;
+    const std::string terminal = StandardErrorOf(dir, [&] {
+      PrinterPort port(c.target);
+      printed = Send(port, std::string(c.size, 'x'), error) && port.EndJob(error);
+    });
+    EXPECT_FALSE(printed) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(terminal, "") << c.what;
+  }
+  // A spooler that succeeds may say what it likes.
+  std::string error;
+  PrinterPort chatty("|cat > /dev/null; echo queued >&2");
+  EXPECT_TRUE(Send(chatty, "x", error) && chatty.EndJob(error)) << error;
 }
 
 }  // namespace

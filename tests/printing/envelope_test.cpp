@@ -179,6 +179,54 @@ TEST(Envelope, MergeRunsWithPausesAndCopies) {
   EXPECT_FALSE(rig.KeysLeft());
 }
 
+TEST(Envelope, ASpoolerPrintsEachEnvelopeBeforeThePauseForTheNext) {
+  EnvelopeRig rig;
+  rig.record.MailSource = 1;
+  rig.record.MailLines = 2;
+  rig.record.InsertFeeds = 2;
+  rig.record.EjectFeeds = 3;
+  rig.record.EnvelopeCount = 2;
+  rig.record.EnvelopeSize = 3.5;
+  rig.dir.Write("QUODLINE.MRG", Lines({"a", "b", "c", "d"}));
+  // Every spooler run appends its job and a mark.
+  const std::string out = rig.dir.File("spooled");
+  EnvelopeJob(rig.Start("\r\r\r\r", "|cat >> '" + out + "'; echo '<end>' >> '" + out + "'"), rig.jobs);
+  EXPECT_TRUE(rig.state->printer.EndJob());
+  const std::string end = "<end>\n", in = Repeat(kCrLf, 2), eject = Repeat(kCrLf, 3);
+  const std::string first = in + Envelope({"a", "b"}, eject) + end;
+  const std::string second = in + kBetween + Envelope({"c", "d"}, eject) + kRunEnd + kFormFeed + end;
+  EXPECT_TRUE(SameStream(testing_support::ReadFile(out), FormLength(28) + end + first + second + first + second));
+  EXPECT_FALSE(rig.KeysLeft());
+}
+
+TEST(Envelope, AbortAtTheRefusalBoxEndsTheJobAtOnce) {
+  struct Case {
+    const char* what;
+    bool pauseEach;
+    int mailSource;
+  };
+  // The form length is refused at the first pause or at the first address
+  // line; nothing more is asked and no further copy is tried.
+  const Case cases[] = {
+      {"before the insertion pause", true, 2},
+      {"before the typed address", false, 2},
+      {"a merge run with pauses", true, 1},
+  };
+  for (const Case& c : cases) {
+    EnvelopeRig rig;
+    rig.record.PauseEach = c.pauseEach;
+    rig.record.MailSource = static_cast<std::int16_t>(c.mailSource);
+    rig.record.EnvelopeSize = 4.125;
+    rig.record.EnvelopeCount = 3;
+    rig.dir.Write("QUODLINE.MRG", Lines({"a", "b", "c", "d", "e"}));
+    common::ProgramState& state = rig.Start("a\r", "/dev/full");
+    const std::string before = rig.Screen();
+    EXPECT_FALSE(RunsOutOfKeys([&] { EnvelopeJob(state, rig.jobs); })) << c.what;
+    EXPECT_EQ(rig.Screen(), before) << c.what;
+    EXPECT_EQ(state.windows.Depth(), 0u) << c.what;
+  }
+}
+
 TEST(Envelope, AMissingMergeFilePrintsNothingAndSkipsTheOtherCopies) {
   EnvelopeRig rig;
   rig.record.MailSource = 1;

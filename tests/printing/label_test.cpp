@@ -121,6 +121,29 @@ TEST(Label, TheLineupQuestionWaitsWithTheLabelsPrinted) {
   EXPECT_EQ(rig.dir.Read("LPT1.PRN"), FormLength(8) + Repeat(kLineupLabel, 4));
 }
 
+TEST(Label, ASpoolerPrintsTheLineupLabelsBeforeTheQuestion) {
+  LabelRig rig;
+  rig.record.LineupLabels = 1;
+  const std::string out = rig.dir.File("spooled");
+  LabelJob(rig.Start("n\ry\r", "|cat >> '" + out + "'; echo '<end>' >> '" + out + "'"), rig.jobs);
+  const std::string end = "<end>\n";
+  const std::string label = Label(1, {"FRAGILE", " ", " ", " ", " ", " ", " ", " ", " ", " "}) + kFormFeed;
+  EXPECT_TRUE(SameStream(testing_support::ReadFile(out),
+                         FormLength(8) + kLineupLabel + end + kLineupLabel + end + label + end));
+  EXPECT_FALSE(rig.KeysLeft());
+}
+
+TEST(Label, AbortAtTheRefusalBoxAsksNothingAboutTheAlignment) {
+  LabelRig rig;
+  rig.record.LineupLabels = 2;
+  rig.record.LabelCount = 3;
+  common::ProgramState& state = rig.Start("a\r", "/dev/full");
+  const std::string before = rig.Screen();
+  EXPECT_FALSE(RunsOutOfKeys([&] { LabelJob(state, rig.jobs); }));
+  EXPECT_EQ(rig.Screen(), before);
+  EXPECT_EQ(state.windows.Depth(), 0u);
+}
+
 TEST(Label, MissingFiles) {
   {
     LabelRig rig;

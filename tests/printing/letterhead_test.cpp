@@ -14,7 +14,7 @@ using print_test::kCompressedOn;
 using print_test::kCrLf;
 using print_test::kDc2;
 using print_test::kFormFeed;
-using print_test::kFormLength66;
+using print_test::kSheetForm;
 using print_test::kPlain;
 using print_test::Lines;
 using print_test::Rig;
@@ -23,7 +23,6 @@ using print_test::SteppedBand;
 using print_test::SteppedLogo;
 
 const std::string kTextStart = "\x1b\x41\x0c\x1b\x32";  // 12/72 inch, then 1/6 inch
-const std::string kAfterMarker = "\x1b\x41\x0c";
 
 // The letterhead logo as PrintLetterheadLogo sends it for a SteppedLogo:
 // side[b - 1] beside band b for the first ten bands, each after on.
@@ -65,10 +64,28 @@ struct Letterhead : ::testing::Test {
 
 TEST_F(Letterhead, OneCopyWithoutText) {
   LetterheadJob(rig.Start(), rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), kFormLength66 + kCrLf + kBandSpacing + kPlain + SteppedBand(1) +
+  EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + kBandSpacing + kPlain + SteppedBand(1) +
                                             kCompressedOn + "Jane Sample" + kCrLf + SteppedBand(2) + kCompressedOn +
                                             "12 Printers Row" + kCrLf + kDc2));
   EXPECT_EQ(rig.state->windows.Depth(), 0u);
+}
+
+TEST(LetterheadJobAfterALabelJob, TheFormLengthComesWithOneSixthInchSpacing) {
+  Rig rig;
+  rig.dir.Write("QUODLINE.PTN", SteppedLogo(1));
+  rig.dir.Write("QUODLINE.ADR", Lines(kAddress));
+  rig.dir.Write("QUODLINE.LBL", Lines({"FRAGILE"}));
+  rig.record.LineupLabels = 0;
+  common::ProgramState& state = rig.Start();
+  LabelJob(state, rig.jobs);
+  const std::string label = rig.Printed();
+  // The label leaves the 7/72-inch band spacing in force ...
+  ASSERT_TRUE(SameStream(label.substr(10, 2), kBandSpacing));
+  LetterheadJob(state, rig.jobs);
+  // ... so the letterhead's 66 lines come with 1/6-inch spacing: 11 inches.
+  EXPECT_TRUE(SameStream(rig.Printed().substr(label.size()),
+                         std::string("\x1b\x32\x1b\x43\x42") + kCrLf +
+                             LetterheadLogo(1, {"Jane Sample"}, kCompressedOn, kDc2)));
 }
 
 TEST(LetterheadSideText, StylesAndAddressFiles) {
@@ -108,7 +125,7 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
     rig.dir.Write("QUODLINE.PTN", SteppedLogo(c.bands));
     rig.dir.Write("QUODLINE.ADR", c.addressFile);
     LetterheadJob(rig.Start(), rig.jobs);
-    EXPECT_TRUE(SameStream(rig.Printed(), kFormLength66 + kCrLf + LetterheadLogo(c.bands, c.side, c.on, c.off)))
+    EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + LetterheadLogo(c.bands, c.side, c.on, c.off)))
         << c.what;
   }
 }
@@ -125,7 +142,7 @@ TEST_F(Letterhead, AMissingAddressFilePrintsBlanksBesideTheBands) {
   again.record.AddressName.Set("sender");
   again.dir.Write("QUODLINE.PTN", SteppedLogo(11));
   LetterheadJob(again.Start("\r"), again.jobs);
-  EXPECT_TRUE(SameStream(again.Printed(), kFormLength66 + kCrLf +
+  EXPECT_TRUE(SameStream(again.Printed(), kSheetForm + kCrLf +
                                               LetterheadLogo(11, std::vector<std::string>(10, " "), kCompressedOn, kDc2)));
   EXPECT_TRUE(again.state->FileFound);
 }
@@ -165,7 +182,7 @@ TEST_F(Letterhead, CopiesEndWithAFormFeedUnlessTheTextEndedWithOne) {
       page += kDc2 + kTextStart + kDc2 + TextLines(lines) + kDc2;
     }
     LetterheadJob(r.Start(), r.jobs);
-    EXPECT_TRUE(SameStream(r.Printed(), kFormLength66 + kCrLf + print_test::Repeat(page + c.pageEnd, c.count)))
+    EXPECT_TRUE(SameStream(r.Printed(), kSheetForm + kCrLf + print_test::Repeat(page + c.pageEnd, c.count)))
         << c.count << " " << testing::PrintToString(c.text);
     EXPECT_FALSE(r.jobs.PageEjected);
   }
@@ -181,7 +198,7 @@ TEST_F(Letterhead, TextWithSkipLinesMarginsAndPageMarkers) {
   const std::string logo = LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2);
   // Off TextStyle (Normal), on AddressStyle (Compressed), the logo, then back
   // to the text.
-  const std::string newPage = kDc2 + kCompressedOn + logo + kDc2 + kAfterMarker + kDc2 + " " + kCrLf;
+  const std::string newPage = kDc2 + kCompressedOn + logo + kDc2 + kTextStart + kDc2 + " " + kCrLf;
   std::vector<std::string> forty = Numbered(1, 50);
   forty[39] = "!!QUODLINE!!";
   std::vector<std::string> twelve = Numbered(1, 12);
@@ -220,7 +237,7 @@ TEST_F(Letterhead, TextWithSkipLinesMarginsAndPageMarkers) {
     r.record.SkipLines = static_cast<std::int16_t>(c.skip);
     r.record.LeftMargin = static_cast<std::int16_t>(c.margin);
     LetterheadJob(r.Start(), r.jobs);
-    EXPECT_TRUE(SameStream(r.Printed(), kFormLength66 + kCrLf + logo + kDc2 + kTextStart + kDc2 + c.printedText + kDc2))
+    EXPECT_TRUE(SameStream(r.Printed(), kSheetForm + kCrLf + logo + kDc2 + kTextStart + kDc2 + c.printedText + kDc2))
         << c.what;
     EXPECT_EQ(r.state->windows.Depth(), 0u) << c.what;
   }
@@ -232,7 +249,7 @@ TEST_F(Letterhead, AMissingPatternPrintsNoCopy) {
   common::ProgramState& state = rig.Start("\r");
   state.MenuChoice = "2";
   LetterheadJob(state, rig.jobs);
-  EXPECT_EQ(rig.Printed(), kFormLength66 + kCrLf);
+  EXPECT_EQ(rig.Printed(), kSheetForm + kCrLf);
   EXPECT_EQ(state.MenuChoice, "9");
   EXPECT_FALSE(rig.KeysLeft());
 }
@@ -243,7 +260,7 @@ TEST_F(Letterhead, AMissingTextFileEndsTheCopiesAfterTheFirst) {
   common::ProgramState& state = rig.Start("\r");
   state.MenuChoice = "2";
   LetterheadJob(state, rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), kFormLength66 + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) +
+  EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) +
                                             kFormFeed));
   EXPECT_EQ(state.MenuChoice, "9");
   EXPECT_FALSE(rig.KeysLeft());
@@ -282,7 +299,7 @@ TEST_F(Letterhead, LargeAndBinaryTexts) {
   rig.record.SkipLines = 0;
   LetterheadJob(rig.Start(), rig.jobs);
   const std::string printed = rig.Printed();
-  const std::string head = kFormLength66 + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) + kDc2 +
+  const std::string head = kSheetForm + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) + kDc2 +
                            kTextStart + kDc2;
   ASSERT_EQ(printed.size(), head.size() + big.size() + 100000 + 1);
   const std::string start = head + " line 1\r\n line 2\r\n ";
@@ -301,7 +318,7 @@ TEST_F(Letterhead, LargeAndBinaryTexts) {
   r.record.SkipLines = 0;
   LetterheadJob(r.Start("\r"), r.jobs);
   const std::string before(binary.substr(0, 10)), middle(binary.substr(11, 2)), last(binary.substr(14, 12));
-  EXPECT_TRUE(SameStream(r.Printed(), kFormLength66 + kCrLf + LetterheadLogo(1, {" "}, kCompressedOn, kDc2) + kDc2 +
+  EXPECT_TRUE(SameStream(r.Printed(), kSheetForm + kCrLf + LetterheadLogo(1, {" "}, kCompressedOn, kDc2) + kDc2 +
                                           kTextStart + kDc2 + TextLines({before, middle, last}) + kDc2));
 }
 

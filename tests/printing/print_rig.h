@@ -26,7 +26,8 @@ inline const std::string kPlain = "\x1b\x48\x1b\x46\x1b\x57\x30";
 inline const std::string kCompressedOn = "\x1b\x0f";
 inline const std::string kDc2 = "\x12";
 inline const std::string kFormFeed = "\x0c";
-inline const std::string kFormLength66 = "\x1b\x43\x42";
+// 1/6-inch spacing, then a form of 66 lines: an 11-inch sheet.
+inline const std::string kSheetForm = "\x1b\x32\x1b\x43\x42";
 
 // ESC "L" 200 0 and the 200 column bytes: the given (column, value) pairs,
 // 1-based, and 0 everywhere else.

@@ -121,6 +121,41 @@ TEST(PrinterStream, ASpoolerThatFailsGetsTheWholeJobAgainOnRetry) {
   EXPECT_EQ(testing_support::ReadFile(out), "first part," + std::string(100000, 'x') + "last part");
 }
 
+// Counts how often the screen is shown.
+struct CountingDisplay : platform::Display {
+  int presents = 0;
+  void Present() override { ++presents; }
+  void Suspend() override {}
+  void Resume() override {}
+};
+
+TEST(PrinterStream, LongWorkShowsTheScreenAndHandsOverItsBytesEveryTenthOfASecond) {
+  testing_support::TempDir dir;
+  platform::PrinterPort port(dir.File("LPT1.PRN"));
+  platform::VirtualClock clock;
+  CountingDisplay display;
+  PrinterStream stream(port, clock, display);
+  stream.Send("a");
+  stream.SendLineEnd();
+  clock.Delay(PrinterStream::kShowEveryMs - 1);
+  stream.SendLineEnd();
+  EXPECT_EQ(display.presents, 0);
+  EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+  clock.Delay(1);
+  // Only at a line end.
+  stream.Send("b");
+  EXPECT_EQ(display.presents, 0);
+  stream.SendLineEnd();
+  EXPECT_EQ(display.presents, 1);
+  EXPECT_EQ(dir.Read("LPT1.PRN"), "a\r\n\r\nb\r\n");
+  clock.Delay(3 * PrinterStream::kShowEveryMs);
+  stream.SendLineEnds(3);
+  EXPECT_EQ(display.presents, 2);
+  EXPECT_EQ(dir.Read("LPT1.PRN"), "a\r\n\r\nb\r\n\r\n");
+  EXPECT_TRUE(stream.EndJob());
+  EXPECT_EQ(dir.Read("LPT1.PRN"), "a\r\n\r\nb\r\n\r\n\r\n\r\n");
+}
+
 TEST(PrinterErrorBox, ShowsTheReasonAndAsksRetryOrAbort) {
   Rig rig;
   common::ProgramState& state = rig.Start("", "/dev/full");
@@ -143,6 +178,28 @@ TEST(PrinterErrorBox, ShowsTheReasonAndAsksRetryOrAbort) {
   // The box leaves the screen and the text colour as they were.
   EXPECT_EQ(again.Screen(), before);
   EXPECT_EQ(s.console.TextAttr(), 0x0E);
+}
+
+TEST(PrinterErrorBox, TheSpoolersComplaintIsTheReasonCutToTheBox) {
+  const std::string longText(120, 'w');
+  struct Case {
+    std::string target;
+    std::string row13, row14;
+    int promptRow;
+  };
+  const Case cases[] = {
+      {"|nosuchspooler", "Printer - sh: 1: nosuchspooler: not found", "", 15},
+      {"|echo " + longText + " >&2; exit 1", "Printer - " + longText.substr(0, 44), longText.substr(0, 50) + "...", 16},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    common::ProgramState& state = rig.Start("", c.target);
+    state.printer.Send("x");
+    EXPECT_TRUE(RunsOutOfKeys([&] { state.printer.EndJob(); })) << c.target;
+    EXPECT_EQ(ScreenRow(*rig.pc, 13).substr(5, 54), c.row13 + std::string(54 - c.row13.size(), ' ')) << c.target;
+    EXPECT_EQ(ScreenRow(*rig.pc, 14).substr(5, 54), c.row14 + std::string(54 - c.row14.size(), ' ')) << c.target;
+    EXPECT_EQ(ScreenRow(*rig.pc, c.promptRow).substr(5, 24), "   Retry or Abort (r/a)?") << c.target;
+  }
 }
 
 TEST(PrinterErrorBox, ASpoolerThatEndsAtOnceDoesNotEndTheProgram) {

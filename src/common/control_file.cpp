@@ -1,6 +1,8 @@
 #include "common/control_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,49 @@ using namespace platform::colours;
 std::string Directory(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The signals that end the program from outside. They wait while the file
+// is written and renamed, so that no temporary file outlives the program.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, sig);
+    pthread_sigmask(SIG_BLOCK, &ending, &old_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+constexpr int kLinkHopLimit = 40;
+
+// The file a chain of symbolic links ends at, so that saving writes through
+// a link instead of replacing it. Empty when the chain does not end.
+std::string FinalTarget(std::string path) {
+  for (int hop = 0; hop < kLinkHopLimit; ++hop) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target[0] == '/' ? target : Directory(path) + "/" + target;
+  }
+  return {};
+}
+
+// 0 when the existing file may be written, else the reason's errno. A file
+// whose owner took away its write permission counts as write-protected even
+// for a user whom the system would let write it.
+int WriteRefusal(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & S_IWUSR) == 0) return EACCES;
+  return access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 // Cuts a reason into lines that fit inside the error box.
@@ -50,14 +95,25 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
     error = "the current directory cannot be reached";
     return false;
   }
-  std::string temp = Directory(*path) + "/.quodline.def.XXXXXX";
+  const std::string target = FinalTarget(*path);
+  if (target.empty()) {
+    error = std::strerror(ELOOP);
+    return false;
+  }
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (const int refusal = exists ? WriteRefusal(target, old) : 0; refusal != 0) {
+    error = std::strerror(refusal);
+    return false;
+  }
+  const EndingSignalsHeld held;
+  std::string temp = Directory(target) + "/.quodline.def.XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  struct stat old {};
-  fchmod(fd, stat(path->c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+  fchmod(fd, exists ? (old.st_mode & 07777) : 0644);
   const RecordBytes bytes = SerializeRecord(record);
   bool ok = platform::WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   int err = errno;
@@ -65,7 +121,7 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
     ok = false;
     err = errno;
   }
-  if (ok && rename(temp.c_str(), path->c_str()) != 0) {
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }

@@ -108,7 +108,8 @@ void RestoreInEmergency() {
   if (!emergency.armed) return;
   emergency.armed = 0;
   emergency.leave.WriteTo(emergency.fd);
-  const ssize_t written = write(emergency.fd, emergency.sizeRestore, static_cast<std::size_t>(emergency.sizeRestoreLength));
+  const auto sizeLength = static_cast<std::size_t>(emergency.sizeRestoreLength);
+  const ssize_t written = write(emergency.fd, emergency.sizeRestore, sizeLength);
   (void)written;
   tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
 }
@@ -124,7 +125,8 @@ void CrashOnSignal(int sig, siginfo_t* info, void*) {
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] != sig) continue;
     const struct sigaction& before = emergency.crashActionsBefore[i];
-    const bool handled = (before.sa_flags & SA_SIGINFO) != 0 || (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
+    const bool handled =
+        (before.sa_flags & SA_SIGINFO) != 0 || (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
     if (handled) {
       sigaction(sig, &before, nullptr);
     } else {

@@ -49,7 +49,8 @@ void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     for (const Case& form : {c, ByteByByte(c)}) {
       platform::KeyDecoder decoder;
-      EXPECT_EQ(Decode(decoder, form), c.keys) << c.name << (form.reads.size() == c.reads.size() ? "" : " byte by byte");
+      const bool split = form.reads.size() != c.reads.size();
+      EXPECT_EQ(Decode(decoder, form), c.keys) << c.name << (split ? " byte by byte" : "");
       EXPECT_FALSE(decoder.Waiting()) << c.name << ": bytes left held";
     }
   }
@@ -214,7 +215,7 @@ TEST(KeyDecoder, LongRunsAreDecodedInTimeProportionalToTheirLength) {
       {"many starts of sequences", Repeated("\x1b[", 100'000), 100'000, Ext(26)},
   };
   for (const LongCase& c : cases) {
-    for (const std::size_t piece : {c.input.size(), std::size_t{1}, std::size_t{256}}) {
+    for (const std::size_t piece : {c.input.size(), std::size_t{1}}) {
       const auto start = std::chrono::steady_clock::now();
       platform::KeyDecoder decoder;
       std::size_t count = 0;

@@ -145,8 +145,15 @@ void StopOnSignal(int) {
   const int savedErrno = errno;
   const bool owned = emergency.armed != 0;
   if (owned) {
+    // A shell may take the terminal before this runs (when it saw another
+    // process of the job stop); its modes come back all the same.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
     emergency.leave.WriteTo(emergency.fd);
     tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   struct sigaction stop {};
   sigemptyset(&stop.sa_mask);

@@ -522,14 +522,17 @@ TEST(TmuxTerminal, StopAndContinueDuringTheLogoRedrawsIt) {
   tmux.UseInteractiveShell();
   tmux.Start(dir, "tmux-256color");
   ShowTheLogo(tmux);
-  // The job: the wrapper shell and the program, stopped together as ^Z
-  // would stop them.
+  // The job is the wrapper shell and the program. The program stops first,
+  // then the wrapper, as when the program is the job itself: the shell
+  // waits for it to stop before it takes the terminal.
   const pid_t job = tmux.ProgramPid();
   ASSERT_GT(job, 0);
   const pid_t program = ChildOf(job);
   ASSERT_GT(program, 0);
-  kill(-getpgid(job), SIGTSTP);
+  kill(program, SIGTSTP);
   ASSERT_TRUE(WaitUntil([&] { return ProcessState(program) == 'T'; }));
+  kill(job, SIGTSTP);
+  ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Text();
   ASSERT_TRUE(WaitUntil([&] { return tmux.Format("#{alternate_on}") == "0\n"; })) << tmux.Text();
   EXPECT_EQ(tmux.Format("#{keypad_flag} #{cursor_flag}"), "0 1\n");
   EXPECT_EQ(PaneModes(tmux), dir.Read("stty.before"));

@@ -78,16 +78,19 @@ constexpr FinalKey kSs3Finals[] = {
     {'c', NamedKey::kRight, kCtrl}, {'d', NamedKey::kLeft, kCtrl},
 };
 
-// The numeric keypad in application mode ("ESC O p" is 0).
+// The numeric keypad in keypad-transmit mode ("ESC O p" is 0) as the PC's
+// keypad gives it with Num Lock on: the character and the keypad's own scan
+// code. The PC keypad has no "," and "=": they come as the main keys.
 struct KeypadKey {
   char final;
-  char ch;
+  Keystroke key;
 };
 
 constexpr KeypadKey kSs3Keypad[] = {
-    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
-    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'n', '.'}, {'k', '+'}, {'m', '-'}, {'j', '*'},
-    {'o', '/'}, {'l', ','}, {'X', '='}, {'M', '\r'},
+    {'p', {'0', 82}}, {'q', {'1', 79}}, {'r', {'2', 80}}, {'s', {'3', 81}}, {'t', {'4', 75}},
+    {'u', {'5', 76}}, {'v', {'6', 77}}, {'w', {'7', 71}}, {'x', {'8', 72}}, {'y', {'9', 73}},
+    {'n', {'.', 83}}, {'k', {'+', 78}}, {'m', {'-', 74}}, {'j', {'*', 55}}, {'o', {'/', 53}},
+    {'M', {'\r', 28}}, {'l', {',', 51}}, {'X', {'=', 13}},
 };
 
 // Sequences that do not follow the CSI grammar: the Linux console's F1 to F5.
@@ -135,6 +138,21 @@ struct AltControl {
 };
 
 constexpr AltControl kAltControls[] = {{127, 14}, {8, 14}, {13, 28}, {9, 165}};
+
+// Many terminals keep F1 and F10 for themselves (their help and their menu):
+// Alt with the function key's digit stands in for the keys the programs need.
+struct AltFunctionKey {
+  char digit;
+  NamedKey key;
+};
+
+constexpr AltFunctionKey kAltFunctionKeys[] = {
+    {'1', NamedKey::kF1}, {'2', NamedKey::kF2}, {'3', NamedKey::kF3}, {'9', NamedKey::kF9}, {'0', NamedKey::kF10},
+};
+
+// Bracketed paste: the terminal sends these around pasted text.
+constexpr int kPasteStartNumber = 200;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 std::uint8_t RowScan(const KeyRow& row, std::uint8_t ch) {
   const std::size_t index = row.chars.find(static_cast<char>(ch));
@@ -240,6 +258,8 @@ bool AltKeystroke(std::uint8_t ch, Keystroke& key) {
 }
 
 struct KeyDecoder::Decoded {
+  enum class Event : std::uint8_t { kNone, kPasteStart, kPasteEnd };
+
   bool needMore = false;
   std::size_t length = 0;
   bool hasKey = false;
@@ -247,6 +267,7 @@ struct KeyDecoder::Decoded {
   bool named = false;
   NamedKey namedKey = NamedKey::kUp;
   int modifiers = 0;
+  Event event = Event::kNone;
 
   static Decoded NeedMore() {
     Decoded d;
@@ -271,67 +292,162 @@ struct KeyDecoder::Decoded {
     d.modifiers = modifiers;
     return d;
   }
+  static Decoded Mark(std::size_t length, Event event) {
+    Decoded d = Skip(length);
+    d.event = event;
+    return d;
+  }
   // ESC followed by a key that is not part of a sequence: Alt + that key,
   // or, where the PC has no such key, the Escape key by itself.
   static Decoded AltOrEscape(std::uint8_t ch) {
+    for (const AltFunctionKey& function : kAltFunctionKeys) {
+      if (function.digit == static_cast<char>(ch)) return Key(2, NamedKeystroke(function.key, 0));
+    }
     Keystroke alt;
     return AltKeystroke(ch, alt) ? Key(2, alt) : Key(1, kEscapeKey);
   }
 };
 
+namespace {
+
+using Decoded = KeyDecoder::Decoded;
+
+Decoded DecodeUtf8(std::string_view bytes, bool atEnd) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, minimum = 0x10000;
+  } else {
+    return Decoded::Skip(1);
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= bytes.size()) return atEnd ? Decoded::Skip(bytes.size()) : Decoded::NeedMore();
+    const auto next = static_cast<std::uint8_t>(bytes[k]);
+    if ((next & 0xC0) != 0x80) return Decoded::Skip(k);
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Decoded::Skip(length);
+  const std::optional<std::uint8_t> ch = UnicodeToCp437(cp);
+  if (!ch || *ch < 128) return Decoded::Skip(length);
+  return Decoded::Key(length, CharacterKeystroke(*ch));
+}
+
+bool IsSequenceBody(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+}  // namespace
+
 void KeyDecoder::AddSequence(std::string_view bytes, Keystroke key) {
-  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != kEscByte) return;
-  KeyDecoder probe;
-  probe.literals_ = literals_;
-  probe.held_ = bytes;
-  const Decoded known = probe.DecodeAt(0, true);
+  if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<std::uint8_t>(bytes[0]) != kEscByte) return;
+  const Decoded known = DecodeEscape(bytes, true);
   if (known.hasKey && known.length == bytes.size()) return;
   literals_.push_back({std::string(bytes), key});
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
-  held_.append(bytes);
-  Decode(false);
+  for (const char byte : bytes) Take(static_cast<std::uint8_t>(byte));
 }
 
-void KeyDecoder::Expire() { Decode(true); }
+void KeyDecoder::Expire() {
+  Settle(true);
+  discarding_ = false;
+}
+
+void KeyDecoder::EndPaste() {
+  Settle(true);
+  pasting_ = false;
+}
 
 Keystroke KeyDecoder::NextKey() {
-  const Keystroke key = keys_.front();
+  const Keystroke key = keys_.front().key;
   keys_.pop_front();
   return key;
 }
 
-void KeyDecoder::Decode(bool atEnd) {
+void KeyDecoder::Take(std::uint8_t byte) {
+  if (discarding_) {
+    if (IsSequenceBody(byte)) return;
+    discarding_ = false;
+    if (IsFinalByte(byte)) return;
+  }
+  held_ += static_cast<char>(byte);
+  Settle(false);
+}
+
+// Decodes the held bytes as far as they go. Each step either takes bytes
+// off the front or finds them incomplete, and what stays held is shorter
+// than kMaxSequence, so every byte is looked at a bounded number of times.
+void KeyDecoder::Settle(bool atEnd) {
   std::size_t pos = 0;
   while (pos < held_.size()) {
-    const Decoded decoded = DecodeAt(pos, atEnd);
+    const std::string_view rest = std::string_view(held_).substr(pos);
+    const Decoded decoded = pasting_ ? DecodePasted(rest, atEnd) : DecodeTyped(rest, atEnd);
     if (decoded.needMore) break;
-    if (decoded.hasKey) keys_.push_back(decoded.key);
+    if (pasting_) pastedCr_ = rest[0] == '\r';
+    Apply(decoded);
     pos += decoded.length;
   }
   held_.erase(0, pos);
+  if (held_.size() >= kMaxSequence) {
+    held_.clear();
+    discarding_ = true;
+  }
 }
 
-KeyDecoder::Decoded KeyDecoder::DecodeAt(std::size_t pos, bool atEnd) const {
-  const auto byte = static_cast<std::uint8_t>(held_[pos]);
-  if (byte == kEscByte) return DecodeEscape(pos, atEnd);
+void KeyDecoder::Apply(const Decoded& decoded) {
+  if (decoded.hasKey) keys_.push_back({decoded.key, pasting_});
+  if (decoded.event == Decoded::Event::kPasteStart) {
+    pasting_ = true;
+    pastedCr_ = false;
+  }
+  if (decoded.event == Decoded::Event::kPasteEnd) pasting_ = false;
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeTyped(std::string_view bytes, bool atEnd) const {
+  const auto byte = static_cast<std::uint8_t>(bytes[0]);
+  if (byte == kEscByte) return DecodeEscape(bytes, atEnd);
   if (byte < 0x80) return Decoded::Key(1, CharacterKeystroke(byte));
-  return DecodeUtf8(pos, atEnd);
+  return DecodeUtf8(bytes, atEnd);
 }
 
-bool KeyDecoder::MatchLiteral(std::size_t pos, bool atEnd, Decoded& result) const {
-  const std::string_view rest = std::string_view(held_).substr(pos);
+KeyDecoder::Decoded KeyDecoder::DecodePasted(std::string_view bytes, bool atEnd) const {
+  const auto byte = static_cast<std::uint8_t>(bytes[0]);
+  switch (byte) {
+    case kEscByte:
+      if (bytes.starts_with(kPasteEnd)) return Decoded::Mark(kPasteEnd.size(), Decoded::Event::kPasteEnd);
+      if (kPasteEnd.starts_with(bytes) && !atEnd) return Decoded::NeedMore();
+      return Decoded::Skip(1);
+    case '\r':
+      return Decoded::Key(1, CharacterKeystroke('\r'));
+    case '\n':
+      return pastedCr_ ? Decoded::Skip(1) : Decoded::Key(1, CharacterKeystroke('\r'));
+    case '\t':
+      return Decoded::Key(1, CharacterKeystroke('\t'));
+    default:
+      break;
+  }
+  if (byte < 0x20 || byte == 0x7F) return Decoded::Skip(1);
+  if (byte < 0x80) return Decoded::Key(1, CharacterKeystroke(byte));
+  return DecodeUtf8(bytes, atEnd);
+}
+
+bool KeyDecoder::MatchLiteral(std::string_view bytes, bool atEnd, Decoded& result) const {
   std::size_t bestLength = 0;
   Keystroke bestKey;
   bool prefixOfLonger = false;
-  auto consider = [&](std::string_view bytes, Keystroke key) {
-    if (rest.starts_with(bytes)) {
-      if (bytes.size() > bestLength) {
-        bestLength = bytes.size();
+  auto consider = [&](std::string_view literal, Keystroke key) {
+    if (bytes.starts_with(literal)) {
+      if (literal.size() > bestLength) {
+        bestLength = literal.size();
         bestKey = key;
       }
-    } else if (bytes.starts_with(rest)) {
+    } else if (literal.starts_with(bytes)) {
       prefixOfLonger = true;
     }
   };
@@ -346,53 +462,61 @@ bool KeyDecoder::MatchLiteral(std::size_t pos, bool atEnd, Decoded& result) cons
   return true;
 }
 
-KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::size_t pos, bool atEnd) const {
+// rxvt sends Alt + a cursor or function key as ESC before the key's
+// sequence; any other ESC before a sequence is the Escape key by itself.
+KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::string_view bytes, bool atEnd) const {
+  if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[1]) != kEscByte) return DecodeSequence(bytes, atEnd);
   Decoded literal;
-  if (MatchLiteral(pos, atEnd, literal)) return literal;
-  const std::size_t available = held_.size() - pos;
+  if (MatchLiteral(bytes, atEnd, literal)) return literal;
+  const Decoded inner = DecodeSequence(bytes.substr(1), atEnd);
+  if (inner.needMore) return inner;
+  if (inner.named) return Decoded::Named(inner.length + 1, inner.namedKey, inner.modifiers | kAlt);
+  return Decoded::Key(1, kEscapeKey);
+}
+
+// One sequence that begins with a single ESC.
+KeyDecoder::Decoded KeyDecoder::DecodeSequence(std::string_view bytes, bool atEnd) const {
+  Decoded literal;
+  if (MatchLiteral(bytes, atEnd, literal)) return literal;
+  const std::size_t available = bytes.size();
   if (available == 1) return atEnd ? Decoded::Key(1, kEscapeKey) : Decoded::NeedMore();
 
-  const auto introducer = static_cast<std::uint8_t>(held_[pos + 1]);
-  if (introducer == kEscByte) {
-    // rxvt sends Alt + a cursor or function key as ESC before its sequence.
-    const Decoded inner = DecodeAt(pos + 1, atEnd);
-    if (inner.needMore) return inner;
-    if (inner.named) return Decoded::Named(inner.length + 1, inner.namedKey, inner.modifiers | kAlt);
-    return Decoded::Key(1, kEscapeKey);
-  }
+  const auto introducer = static_cast<std::uint8_t>(bytes[1]);
+  if (introducer == kEscByte) return Decoded::Key(1, kEscapeKey);
   if (introducer != '[' && introducer != 'O') return Decoded::AltOrEscape(introducer);
 
   // CSI: parameter bytes, intermediate bytes, one final byte. SS3: an
   // optional modifier, one final byte. rxvt ends numbered keys with "$".
   const bool csi = introducer == '[';
-  std::size_t i = pos + 2;
-  while (i < held_.size() && held_[i] >= 0x30 && held_[i] <= 0x3F) ++i;
+  std::size_t i = 2;
+  while (i < available && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   const std::size_t parametersEnd = i;
-  while (csi && i < held_.size() && held_[i] >= 0x20 && held_[i] <= 0x2F && held_[i] != '$') ++i;
-  if (i == held_.size()) {
+  while (csi && i < available && bytes[i] >= 0x20 && bytes[i] <= 0x2F && bytes[i] != '$') ++i;
+  if (i == available) {
     if (!atEnd) return Decoded::NeedMore();
     return available == 2 ? Decoded::AltOrEscape(introducer) : Decoded::Skip(available);
   }
-  const char final = held_[i];
+  const char final = bytes[i];
   if (!((final >= 0x40 && final <= 0x7E) || (csi && final == '$'))) return Decoded::AltOrEscape(introducer);
 
-  const std::size_t length = i - pos + 1;
-  const auto parameters = ParseParameters(std::string_view(held_).substr(pos + 2, parametersEnd - pos - 2));
+  const std::size_t length = i + 1;
+  const auto parameters = ParseParameters(bytes.substr(2, parametersEnd - 2));
   if (!parameters) return Decoded::Skip(length);
   const std::vector<int>& p = *parameters;
-  const bool hasParameters = parametersEnd > pos + 2;
+  const bool hasParameters = parametersEnd > 2;
 
   if (!csi) {
     const int modifiers = hasParameters ? ParameterModifiers(p.back()) : 0;
     if (const FinalKey* named = FindFinal(kSs3Finals, final)) {
       return Decoded::Named(length, named->key, named->modifiers | modifiers);
     }
-    if (const KeypadKey* keypad = FindFinal(kSs3Keypad, final)) {
-      return Decoded::Key(length, CharacterKeystroke(static_cast<std::uint8_t>(keypad->ch)));
-    }
+    if (const KeypadKey* keypad = FindFinal(kSs3Keypad, final)) return Decoded::Key(length, keypad->key);
     return Decoded::Skip(length);
   }
   if (IsNumberedFinal(final)) {
+    if (final == '~' && p.size() == 1 && p[0] == kPasteStartNumber) {
+      return Decoded::Mark(length, Decoded::Event::kPasteStart);
+    }
     for (const NumberedKey& numbered : kNumberedKeys) {
       if (numbered.number != p[0] || !hasParameters) continue;
       const int modifiers = (p.size() > 1 ? ParameterModifiers(p[1]) : 0) | RxvtModifiers(final);
@@ -406,32 +530,6 @@ KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::size_t pos, bool atEnd) const 
     return Decoded::Named(length, named->key, named->modifiers | modifiers);
   }
   return Decoded::Skip(length);
-}
-
-KeyDecoder::Decoded KeyDecoder::DecodeUtf8(std::size_t pos, bool atEnd) const {
-  const auto lead = static_cast<std::uint8_t>(held_[pos]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07, minimum = 0x10000;
-  } else {
-    return Decoded::Skip(1);
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (pos + k >= held_.size()) return atEnd ? Decoded::Skip(held_.size() - pos) : Decoded::NeedMore();
-    const auto next = static_cast<std::uint8_t>(held_[pos + k]);
-    if ((next & 0xC0) != 0x80) return Decoded::Skip(k);
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Decoded::Skip(length);
-  const std::optional<std::uint8_t> ch = UnicodeToCp437(cp);
-  if (!ch || *ch < 128) return Decoded::Skip(length);
-  return Decoded::Key(length, CharacterKeystroke(*ch));
 }
 
 }  // namespace platform

@@ -40,8 +40,25 @@ bool AltKeystroke(std::uint8_t ch, Keystroke& key);
 // Escape byte may begin a sequence, so a sequence that is not complete yet is
 // held until more bytes come or the caller declares it expired (a lone
 // Escape key then arrives as the Escape key, ESC + letter as Alt + letter).
+// Alt+1, 2, 3, 9 and 0 arrive as F1, F2, F3, F9 and F10, for terminals that
+// keep those function keys for themselves.
+//
+// Bytes are decoded one at a time as they come, so the keys do not depend on
+// how the input was split into reads, and the time taken grows with the
+// input alone. What is held never exceeds kMaxSequence bytes: a sequence
+// that grows longer is no key of any terminal (line noise, a stuck key); it
+// is dropped, and so is the rest of it up to its final byte.
+//
+// Between the bracketed paste marks ESC [ 200 ~ and ESC [ 201 ~ every byte is
+// text: line ends (CR, LF, CR LF) arrive as the Enter key, a tab as the Tab
+// key, other control bytes (Escape among them) are dropped, and the keys are
+// marked as pasted.
 class KeyDecoder {
  public:
+  // Far more than any key takes (the longest, modified keys of xterm and
+  // kitty, are a dozen bytes) and than any terminfo string for a key.
+  static constexpr std::size_t kMaxSequence = 32;
+
   // A terminal's own sequence for a key (from terminfo). Only fills gaps:
   // a sequence the decoder already understands keeps its meaning.
   void AddSequence(std::string_view bytes, Keystroke key);
@@ -54,14 +71,30 @@ class KeyDecoder {
 
   bool HasKey() const { return !keys_.empty(); }
   Keystroke NextKey();
+  // True when the key NextKey gives next arrived inside a bracketed paste.
+  bool NextKeyPasted() const { return !keys_.empty() && keys_.front().pasted; }
+
+  // True after the start of a bracketed paste until its end.
+  bool Pasting() const { return pasting_; }
+  // Gives up waiting for the end of a paste: what follows is typed again.
+  void EndPaste();
+
+  // What one step of decoding found (public for the decoder's own helpers).
+  struct Decoded;
 
  private:
-  struct Decoded;
-  void Decode(bool atEnd);
-  Decoded DecodeAt(std::size_t pos, bool atEnd) const;
-  Decoded DecodeEscape(std::size_t pos, bool atEnd) const;
-  Decoded DecodeUtf8(std::size_t pos, bool atEnd) const;
-  bool MatchLiteral(std::size_t pos, bool atEnd, Decoded& result) const;
+  struct QueuedKey {
+    Keystroke key;
+    bool pasted = false;
+  };
+  void Take(std::uint8_t byte);
+  void Settle(bool atEnd);
+  void Apply(const Decoded& decoded);
+  Decoded DecodeTyped(std::string_view bytes, bool atEnd) const;
+  Decoded DecodeEscape(std::string_view bytes, bool atEnd) const;
+  Decoded DecodeSequence(std::string_view bytes, bool atEnd) const;
+  Decoded DecodePasted(std::string_view bytes, bool atEnd) const;
+  bool MatchLiteral(std::string_view bytes, bool atEnd, Decoded& result) const;
 
   struct Literal {
     std::string bytes;
@@ -69,7 +102,12 @@ class KeyDecoder {
   };
   std::vector<Literal> literals_;
   std::string held_;
-  std::deque<Keystroke> keys_;
+  // Inside a sequence that was too long: its bytes are dropped up to its final byte.
+  bool discarding_ = false;
+  bool pasting_ = false;
+  // The last pasted byte was a CR, so an LF right after it ends no further line.
+  bool pastedCr_ = false;
+  std::deque<QueuedKey> keys_;
 };
 
 }  // namespace platform

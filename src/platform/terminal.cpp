@@ -3,6 +3,11 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>
+// term.h declares the terminfo routines, and also a macro for every
+// capability; those that clash with names here go again.
+#include <ncursesw/term.h>
+#undef columns
+#undef lines
 
 #include <errno.h>
 #include <fcntl.h>
@@ -21,6 +26,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -33,27 +39,77 @@ namespace {
 // A lone ESC byte counts as the Escape key when nothing follows it within
 // this time; terminals send the rest of a sequence at once.
 constexpr std::int64_t kEscapeTimeoutMs = 40;
+// A terminal sends a whole paste at once; when its end mark has not come
+// after this long without input, it was lost, and keys count as typed again.
+constexpr std::int64_t kPasteTimeoutMs = 1000;
+// How long a terminal asked to take the PC's screen size has to do so.
+constexpr std::int64_t kSizeAnswerMs = 500;
+
+// While the program owns the terminal, the keypad sends its own sequences
+// (so that its Enter differs from Ctrl+J, and the terminfo key strings hold)
+// and pastes arrive between marks.
+constexpr std::string_view kPasteModeOn = "\x1b[?2004h";
+constexpr std::string_view kPasteModeOff = "\x1b[?2004l";
 
 // Signal handlers can reach nothing but static data, so what they need to
-// give the terminal back is prepared here while the terminal is opened: the
-// mode it had, and the sequences that end attributes, show the cursor and
-// leave the alternate screen.
+// give the terminal back and to take it again is prepared while the program
+// owns it: the modes it had and the program's modes, the bytes that leave
+// the program's screen (pastes and keypad back to normal, attributes reset,
+// cursor shown, alternate screen left) and the bytes that return to it.
+struct SignalBytes {
+  char bytes[512] = {};
+  std::size_t length = 0;
+
+  void Set(std::string_view text) {
+    length = std::min(text.size(), sizeof bytes);
+    std::memcpy(bytes, text.data(), length);
+  }
+  void WriteTo(int fd) const {
+    const ssize_t written = write(fd, bytes, length);
+    (void)written;
+  }
+};
+
+// The signals of a crash. The terminal is given back, and the signal then
+// ends the program as it would have: with the handler that was there before
+// (a sanitizer's, which reports the crash) or the default action.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// A stack overflow leaves no stack for the handler to run on.
+constexpr std::size_t kSignalStackBytes = 64 * 1024;
+
 struct EmergencyRestore {
   int fd = -1;
   termios saved{};
-  char sequence[256] = {};
-  std::size_t length = 0;
+  termios programMode{};
+  SignalBytes leave;
+  SignalBytes retake;
+  // The window-size request that gives the terminal back the size it had,
+  // set only while the size is the one the program asked for.
+  char sizeRestore[32] = {};
+  volatile sig_atomic_t sizeRestoreLength = 0;
   volatile sig_atomic_t armed = 0;
+  struct sigaction crashActionsBefore[std::size(kCrashSignals)] = {};
+  alignas(16) char signalStack[kSignalStackBytes] = {};
 };
 
 EmergencyRestore emergency;
 volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t continuePending = 0;
 int wakeWriteFd = -1;
+
+void Wake() {
+  if (wakeWriteFd < 0) return;
+  const char byte = 'w';
+  const ssize_t written = write(wakeWriteFd, &byte, 1);
+  (void)written;
+}
 
 void RestoreInEmergency() {
   if (!emergency.armed) return;
   emergency.armed = 0;
-  const ssize_t written = write(emergency.fd, emergency.sequence, emergency.length);
+  emergency.leave.WriteTo(emergency.fd);
+  const auto sizeLength = static_cast<std::size_t>(emergency.sizeRestoreLength);
+  const ssize_t written = write(emergency.fd, emergency.sizeRestore, sizeLength);
   (void)written;
   tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
 }
@@ -64,14 +120,67 @@ void EndOnSignal(int sig) {
   raise(sig);
 }
 
+void CrashOnSignal(int sig, siginfo_t* info, void*) {
+  RestoreInEmergency();
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] != sig) continue;
+    const struct sigaction& before = emergency.crashActionsBefore[i];
+    const bool handled =
+        (before.sa_flags & SA_SIGINFO) != 0 || (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
+    if (handled) {
+      sigaction(sig, &before, nullptr);
+    } else {
+      signal(sig, SIG_DFL);
+    }
+  }
+  // A fault recurs when the faulting instruction runs again; a signal that
+  // was sent (kill, abort) has to be sent again.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+// ^Z of a shell's job control (or any SIGTSTP): the terminal is handed back
+// in the state it had, the program stops, and when it continues it takes
+// the terminal again and has the screen drawn anew.
+void StopOnSignal(int) {
+  const int savedErrno = errno;
+  const bool owned = emergency.armed != 0;
+  if (owned) {
+    // A shell may take the terminal before this runs (when it saw another
+    // process of the job stop); its modes come back all the same.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    emergency.leave.WriteTo(emergency.fd);
+    tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  struct sigaction stop {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (owned) {
+    tcsetattr(emergency.fd, TCSANOW, &emergency.programMode);
+    emergency.retake.WriteTo(emergency.fd);
+    continuePending = 1;
+    Wake();
+  }
+  errno = savedErrno;
+}
+
 void NoteResize(int) {
   const int savedErrno = errno;
   resizePending = 1;
-  if (wakeWriteFd >= 0) {
-    const char byte = 'r';
-    const ssize_t written = write(wakeWriteFd, &byte, 1);
-    (void)written;
-  }
+  Wake();
   errno = savedErrno;
 }
 
@@ -79,6 +188,16 @@ void NoteResize(int) {
   RestoreInEmergency();
   std::abort();
 }
+
+}  // namespace
+}  // namespace platform
+
+// A sanitizer's runtime calls this callback when it has reported a fault,
+// before it ends the program; without a sanitizer the function is absent.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace platform {
+namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
@@ -93,6 +212,27 @@ std::string TerminfoString(const char* name) {
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
 }
+
+// Terminfo strings may ask for padding ("$<2>"), which only the terminfo
+// output routine understands; its output is collected here. The routine
+// takes a plain function, so the target is a pointer set for the one call.
+std::string* terminfoTarget = nullptr;
+
+int CollectTerminfoByte(int byte) {
+  terminfoTarget->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+std::string TerminfoOutput(const std::string& sequence) {
+  std::string out;
+  if (sequence.empty()) return out;
+  terminfoTarget = &out;
+  tputs(sequence.c_str(), 1, CollectTerminfoByte);
+  terminfoTarget = nullptr;
+  return out;
+}
+
+std::string TerminfoOutputOf(const char* name) { return TerminfoOutput(TerminfoString(name)); }
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -229,13 +369,22 @@ void AddTerminfoKeys(KeyDecoder& decoder) {
 // What ncurses sends for its normal attribute: pair 0, declared light grey
 // on black.
 std::string NormalAttributes(bool colours) {
-  std::string normal = TerminfoString("sgr0");
+  std::string normal = TerminfoOutputOf("sgr0");
   if (!colours) return normal;
   const std::string foreground = TerminfoString("setaf");
   const std::string background = TerminfoString("setab");
-  if (!foreground.empty()) normal += tiparm(foreground.c_str(), COLOR_WHITE);
-  if (!background.empty()) normal += tiparm(background.c_str(), COLOR_BLACK);
+  if (!foreground.empty()) normal += TerminfoOutput(tiparm(foreground.c_str(), COLOR_WHITE));
+  if (!background.empty()) normal += TerminfoOutput(tiparm(background.c_str(), COLOR_BLACK));
   return normal;
+}
+
+// What the program sends when it takes the terminal and before it hands it back.
+std::string OwnTerminal() { return TerminfoOutputOf("smkx") + std::string(kPasteModeOn); }
+std::string ReleaseTerminal() { return std::string(kPasteModeOff) + TerminfoOutputOf("rmkx"); }
+
+// The window operation of xterm that sets the size in characters.
+std::string SizeRequest(int columns, int rows) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
 }
 
 // One terminal, shared by the keyboard and the display: input has to be read
@@ -257,16 +406,27 @@ class TerminalSession {
   bool KeyWaiting();
   Keystroke ReadKey();
   void WaitForKey();
+  bool LastKeyPasted() const { return lastKeyPasted_; }
 
  private:
+  [[noreturn]] void RefuseTerminal();
+  bool CanAddressTheCursor();
   void OpenCurses();
   void SetRawMode();
   void SetUpColours();
   void PrepareEmergencyRestore();
   void InstallSignalHandlers();
+  void Install(int sig, const struct sigaction& action);
   void RestoreSignalHandlers();
 
+  void RetakeAfterStop();
+  void DrainWakePipe();
   void HandleResize();
+  void ReadGeometry();
+  bool TooSmall() const { return geometry_.columns < kScreenColumns || geometry_.rows < kScreenRows; }
+  void AskForTheScreenSize();
+  void KeepSizeRestoreWhileGranted();
+  void WriteSizeRestore();
   void Invalidate();
   void ShowSizeMessage();
   void PresentText();
@@ -280,7 +440,10 @@ class TerminalSession {
   bool KeyReady() const { return !tooSmall_ && decoder_.HasKey(); }
   void Pump(int timeoutMs);
   void ReadInput();
-  int EscapeTimeoutLeft() const;
+  void DiscardKeys();
+  void DiscardTypedAhead();
+  int TimeoutLeft(std::int64_t timeoutMs) const;
+  int WaitLimit() const;
 
   ScreenMemory& screen_;
   const Graphics& graphics_;
@@ -288,13 +451,22 @@ class TerminalSession {
   int inFd_ = STDIN_FILENO;
   int outFd_ = STDOUT_FILENO;
   int wakePipe_[2] = {-1, -1};
-  std::array<struct sigaction, 5> oldActions_{};
+  struct SignalBefore {
+    int sig;
+    struct sigaction action;
+  };
+  std::vector<SignalBefore> signalsBefore_;
   ColourDepth depth_ = ColourDepth::kNone;
   std::unique_ptr<TerminalGraphics> renderer_;
   std::string normalAttributes_;
+  std::string ownBytes_;
+  std::string releaseBytes_;
   TerminalGeometry geometry_;
   KeyDecoder decoder_;
   std::int64_t lastInputMs_ = 0;
+  bool lastKeyPasted_ = false;
+  bool sizeRequested_ = false;
+  TerminalGeometry grantedSize_;
 
   std::array<std::uint8_t, kScreenBytes> shown_{};
   bool shownValid_ = false;
@@ -326,58 +498,100 @@ TerminalSession::TerminalSession(ScreenMemory& screen, const Graphics& graphics)
   // Our handlers go in first, so that ncurses leaves these signals to us.
   InstallSignalHandlers();
   OpenCurses();
-  PrepareEmergencyRestore();
   AddTerminfoKeys(decoder_);
   renderer_ = std::make_unique<TerminalGraphics>(HasColours() ? COLORS : 0);
   normalAttributes_ = NormalAttributes(HasColours());
+  ownBytes_ = OwnTerminal();
+  releaseBytes_ = ReleaseTerminal();
+  PrepareEmergencyRestore();
+  WriteAll(outFd_, ownBytes_);
   resizePending = 1;
 }
 
 TerminalSession::~TerminalSession() {
   emergency.armed = 0;
-  if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
-  if (!suspended_) endwin();
+  if (!suspended_) {
+    if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
+    WriteAll(outFd_, releaseBytes_);
+    endwin();
+  }
   delscreen(curses_);
   tcsetattr(inFd_, TCSANOW, &emergency.saved);
+  WriteSizeRestore();
   RestoreSignalHandlers();
   wakeWriteFd = -1;
   close(wakePipe_[0]);
   close(wakePipe_[1]);
 }
 
+void TerminalSession::Install(int sig, const struct sigaction& action) {
+  SignalBefore before{sig, {}};
+  sigaction(sig, &action, &before.action);
+  signalsBefore_.push_back(before);
+}
+
 void TerminalSession::InstallSignalHandlers() {
+  stack_t stack{};
+  if (sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE) != 0) {
+    stack.ss_sp = emergency.signalStack;
+    stack.ss_size = sizeof emergency.signalStack;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = NoteResize;
   action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, &oldActions_[0]);
+  Install(SIGWINCH, action);
+  action.sa_handler = StopOnSignal;
+  Install(SIGTSTP, action);
   action.sa_handler = EndOnSignal;
   action.sa_flags = 0;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &action, &oldActions_[i + 1]);
+  for (const int sig : kEndingSignals) Install(sig, action);
+  struct sigaction crash {};
+  sigemptyset(&crash.sa_mask);
+  crash.sa_sigaction = CrashOnSignal;
+  crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    sigaction(kCrashSignals[i], &crash, &emergency.crashActionsBefore[i]);
   }
   std::set_terminate(TerminateAfterRestore);
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) {
+  static bool exitHooksRegistered = false;
+  if (!exitHooksRegistered) {
     std::atexit(RestoreInEmergency);
-    atExitRegistered = true;
+    if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(RestoreInEmergency);
+    exitHooksRegistered = true;
   }
 }
 
 void TerminalSession::RestoreSignalHandlers() {
-  sigaction(SIGWINCH, &oldActions_[0], nullptr);
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &oldActions_[i + 1], nullptr);
+  for (const SignalBefore& before : signalsBefore_) sigaction(before.sig, &before.action, nullptr);
+  signalsBefore_.clear();
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    sigaction(kCrashSignals[i], &emergency.crashActionsBefore[i], nullptr);
   }
 }
 
+void TerminalSession::RefuseTerminal() {
+  RestoreSignalHandlers();
+  const char* term = std::getenv("TERM");
+  throw ProgramExit{1, std::string("terminal: cannot use the terminal type ") + (term ? term : "(TERM not set)")};
+}
+
+// A terminal type that terminfo does not know, or one that cannot put the
+// cursor at a place of the screen (dumb, hard-copy), cannot show the screen.
+bool TerminalSession::CanAddressTheCursor() {
+  int error = 0;
+  if (setupterm(nullptr, outFd_, &error) != OK) return false;
+  const bool addressable = !TerminfoString("cup").empty();
+  del_curterm(cur_term);
+  return addressable;
+}
+
 void TerminalSession::OpenCurses() {
+  if (!CanAddressTheCursor()) RefuseTerminal();
   curses_ = newterm(nullptr, stdout, stdin);
-  if (curses_ == nullptr) {
-    RestoreSignalHandlers();
-    const char* term = std::getenv("TERM");
-    throw ProgramExit{1, std::string("terminal: cannot use the terminal type ") + (term ? term : "(TERM not set)")};
-  }
+  if (curses_ == nullptr) RefuseTerminal();
   set_term(curses_);
   SetRawMode();
   // Screen updates must not wait for typed keys to be read.
@@ -403,6 +617,7 @@ void TerminalSession::SetRawMode() {
     mode.c_cc[VTIME] = 0;
     tcsetattr(inFd_, TCSANOW, &mode);
   }
+  tcgetattr(inFd_, &emergency.programMode);
   def_prog_mode();
 }
 
@@ -428,17 +643,27 @@ void TerminalSession::SetUpColours() {
 }
 
 void TerminalSession::PrepareEmergencyRestore() {
-  const std::string sequence = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
-  emergency.length = std::min(sequence.size(), sizeof emergency.sequence);
-  std::memcpy(emergency.sequence, sequence.data(), emergency.length);
+  emergency.leave.Set(releaseBytes_ + renderer_->Remove() + TerminfoOutputOf("sgr0") + TerminfoOutputOf("cnorm") +
+                      TerminfoOutputOf("rmcup"));
+  emergency.retake.Set(TerminfoOutputOf("smcup") + ownBytes_ + normalAttributes_);
   emergency.armed = 1;
 }
 
-void TerminalSession::HandleResize() {
-  resizePending = 0;
+// The stop handler gave the terminal back and took it again behind
+// ncurses' back: the cursor is shown and the screen is empty.
+void TerminalSession::RetakeAfterStop() {
+  continuePending = 0;
+  curs_set(1);
+  resizePending = 1;
+}
+
+void TerminalSession::DrainWakePipe() {
   char drain[64];
   while (read(wakePipe_[0], drain, sizeof drain) > 0) {
   }
+}
+
+void TerminalSession::ReadGeometry() {
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
@@ -450,9 +675,54 @@ void TerminalSession::HandleResize() {
     geometry_.columns = COLS;
     geometry_.rows = LINES;
   }
-  tooSmall_ = geometry_.columns < kScreenColumns || geometry_.rows < kScreenRows;
+}
+
+void TerminalSession::HandleResize() {
+  resizePending = 0;
+  DrainWakePipe();
+  ReadGeometry();
+  if (TooSmall() && !sizeRequested_) AskForTheScreenSize();
+  KeepSizeRestoreWhileGranted();
+  const bool wasTooSmall = tooSmall_;
+  tooSmall_ = TooSmall();
+  if (wasTooSmall && !tooSmall_) DiscardTypedAhead();
   messageShown_ = false;
   Invalidate();
+}
+
+// xterm, VTE and many other terminals take the size they are asked for
+// (tmux and screen do not); the size notice is for those that do not. Only
+// the first time: a user who makes the window smaller later means it.
+void TerminalSession::AskForTheScreenSize() {
+  sizeRequested_ = true;
+  const TerminalGeometry before = geometry_;
+  WriteAll(outFd_, SizeRequest(kScreenColumns, kScreenRows));
+  const std::int64_t deadline = NowMs() + kSizeAnswerMs;
+  for (std::int64_t left = kSizeAnswerMs; TooSmall() && left > 0; left = deadline - NowMs()) {
+    pollfd wake{wakePipe_[0], POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>(left)) > 0) DrainWakePipe();
+    if (!resizePending) continue;
+    resizePending = 0;
+    ReadGeometry();
+  }
+  if (TooSmall()) return;
+  grantedSize_ = geometry_;
+  const std::string restore = SizeRequest(before.columns, before.rows);
+  std::memcpy(emergency.sizeRestore, restore.data(), std::min(restore.size(), sizeof emergency.sizeRestore));
+  emergency.sizeRestoreLength = static_cast<sig_atomic_t>(std::min(restore.size(), sizeof emergency.sizeRestore));
+}
+
+// The old size comes back at the end only while the terminal still has the
+// size it was given: a user who resized it since keeps theirs.
+void TerminalSession::KeepSizeRestoreWhileGranted() {
+  if (geometry_.columns != grantedSize_.columns || geometry_.rows != grantedSize_.rows) {
+    emergency.sizeRestoreLength = 0;
+  }
+}
+
+void TerminalSession::WriteSizeRestore() {
+  WriteAll(outFd_, std::string_view(emergency.sizeRestore, static_cast<std::size_t>(emergency.sizeRestoreLength)));
+  emergency.sizeRestoreLength = 0;
 }
 
 void TerminalSession::Invalidate() {
@@ -464,6 +734,7 @@ void TerminalSession::Invalidate() {
 
 void TerminalSession::Present() {
   if (suspended_) return;
+  if (continuePending) RetakeAfterStop();
   if (resizePending) HandleResize();
   if (tooSmall_) {
     ShowSizeMessage();
@@ -587,6 +858,7 @@ void TerminalSession::Suspend() {
   if (suspended_) return;
   emergency.armed = 0;
   if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
+  WriteAll(outFd_, releaseBytes_);
   endwin();
   suspended_ = true;
 }
@@ -597,16 +869,25 @@ void TerminalSession::Resume() {
   if (!suspended_) return;
   suspended_ = false;
   reset_prog_mode();
+  WriteAll(outFd_, ownBytes_);
   emergency.armed = 1;
   graphicsShown_ = false;
   resizePending = 1;
   Present();
 }
 
-int TerminalSession::EscapeTimeoutLeft() const {
-  if (!decoder_.Waiting()) return -1;
-  const std::int64_t left = kEscapeTimeoutMs - (NowMs() - lastInputMs_);
+// What is left of a timeout that runs from the last input.
+int TerminalSession::TimeoutLeft(std::int64_t timeoutMs) const {
+  const std::int64_t left = timeoutMs - (NowMs() - lastInputMs_);
   return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// How long to wait for input: for ever, unless a sequence or a paste is
+// waiting for its end.
+int TerminalSession::WaitLimit() const {
+  if (decoder_.Waiting()) return TimeoutLeft(kEscapeTimeoutMs);
+  if (decoder_.Pasting()) return TimeoutLeft(kPasteTimeoutMs);
+  return -1;
 }
 
 void TerminalSession::ReadInput() {
@@ -621,17 +902,29 @@ void TerminalSession::ReadInput() {
   throw ProgramExit{1, "terminal: the terminal has closed"};
 }
 
-// Waits up to timeoutMs (-1: for ever) for input or a resize and deals with
-// what came.
+// Keys typed while the size notice hides the screen were typed blind.
+void TerminalSession::DiscardKeys() {
+  while (decoder_.HasKey()) decoder_.NextKey();
+}
+
+// The program may not have read them while the notice was up.
+void TerminalSession::DiscardTypedAhead() {
+  tcflush(inFd_, TCIFLUSH);
+  decoder_.Expire();
+  DiscardKeys();
+}
+
+// Waits up to timeoutMs (-1: for ever) for input, a resize or a return from
+// a stop, and deals with what came.
 void TerminalSession::Pump(int timeoutMs) {
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
   const int ready = poll(fds, 2, timeoutMs);
-  if (resizePending) {
-    HandleResize();
-    Present();
-  }
+  if (ready > 0 && (fds[1].revents & POLLIN) != 0) DrainWakePipe();
+  if (resizePending || continuePending) Present();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
-  if (decoder_.Waiting() && EscapeTimeoutLeft() == 0) decoder_.Expire();
+  if (decoder_.Waiting() && TimeoutLeft(kEscapeTimeoutMs) == 0) decoder_.Expire();
+  if (decoder_.Pasting() && TimeoutLeft(kPasteTimeoutMs) == 0) decoder_.EndPaste();
+  if (tooSmall_) DiscardKeys();
 }
 
 bool TerminalSession::KeyWaiting() {
@@ -640,11 +933,12 @@ bool TerminalSession::KeyWaiting() {
 }
 
 void TerminalSession::WaitForKey() {
-  while (!KeyReady()) Pump(EscapeTimeoutLeft());
+  while (!KeyReady()) Pump(WaitLimit());
 }
 
 Keystroke TerminalSession::ReadKey() {
   WaitForKey();
+  lastKeyPasted_ = decoder_.NextKeyPasted();
   return decoder_.NextKey();
 }
 
@@ -654,6 +948,7 @@ class TerminalKeyboard : public Keyboard {
   bool KeyWaiting() override { return session_->KeyWaiting(); }
   Keystroke ReadKey() override { return session_->ReadKey(); }
   void WaitForKey() override { session_->WaitForKey(); }
+  bool LastKeyPasted() const override { return session_->LastKeyPasted(); }
 
  private:
   std::shared_ptr<TerminalSession> session_;

@@ -3,6 +3,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -66,11 +67,24 @@ void FitScale(const Framebuffer& screen, const Region& region, double dotAspect,
   }
 }
 
+using Palette = std::array<std::uint32_t, 16>;
+
+// A terminal without colours shows a cell in its foreground or its
+// background colour, chosen by brightness, so dark colours would vanish
+// into the black: there, everything drawn is white.
+Palette PaletteFor(const Framebuffer& screen, bool monochrome) {
+  if (!monochrome) return screen.palette;
+  Palette palette;
+  palette.fill(0xFFFFFF);
+  palette[0] = 0x000000;
+  return palette;
+}
+
 // The region resampled to width x height dots, each dot blown up to
 // dotSize x dotSize RGBA pixels. A dot that covers several screen pixels
 // takes the colour of any drawn one among them, so thin lines survive.
-std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Region& region, int width, int height,
-                                   int dotSize) {
+std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Palette& palette, const Region& region,
+                                   int width, int height, int dotSize) {
   const int rowBytes = width * dotSize * 4;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rowBytes) * height * dotSize);
   for (int dy = 0; dy < height; ++dy) {
@@ -85,7 +99,7 @@ std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Region& regi
           colour = screen.pixels[static_cast<std::size_t>(y) * screen.width + x];
         }
       }
-      const std::uint32_t rgb = screen.palette[colour & 15];
+      const std::uint32_t rgb = palette[colour & 15];
       for (int py = 0; py < dotSize; ++py) {
         std::uint8_t* out = rgba.data() + static_cast<std::size_t>(dy * dotSize + py) * rowBytes +
                             static_cast<std::size_t>(dx) * dotSize * 4;
@@ -177,7 +191,8 @@ std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGe
   const int height = (dotsY + dotsPerCellY - 1) / dotsPerCellY;
   const int dotSize = pixels ? 1 : kWorkPixelsPerCell / kQuadrantsPerCell;
   const std::vector<std::uint8_t> rgba =
-      Resample(screen, region, width * dotsPerCellX, height * dotsPerCellY, dotSize);
+      Resample(screen, PaletteFor(screen, canvasMode_ == CHAFA_CANVAS_MODE_FGBG), region, width * dotsPerCellX,
+               height * dotsPerCellY, dotSize);
   const int imageWidth = width * dotsPerCellX * dotSize;
   const int imageHeight = height * dotsPerCellY * dotSize;
 

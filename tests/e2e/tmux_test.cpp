@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -133,6 +134,13 @@ std::vector<std::vector<Cell>> ParseCapture(const std::string& text) {
   return rows;
 }
 
+pid_t ChildOf(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
 std::atomic<int> sessionCounter{0};
 
 // A tmux server of its own for one test, killed when the test ends.
@@ -142,19 +150,33 @@ class Tmux {
   ~Tmux() { Run({"tmux", "-L", socket_, "kill-server"}); }
 
   // Starts quodline in dir through a wrapper that records the terminal
-  // modes before and after it, and its exit code.
+  // modes before and after it, and its exit code. While the file "hold" is
+  // there, the wrapper waits before it starts the program.
   void Start(const TempDir& dir, const std::string& terminal, int width = 80, int height = 25) {
     dir.Write("tmux.conf", "set -g remain-on-exit on\nset -g status off\nset -g default-terminal " + terminal +
                                "\nset -g escape-time 0\n");
     dir.Write("run.sh",
-              "stty -g > stty.before\n\"$@\"\necho $? > exit.code\nstty -g > stty.after\n");
-    const std::vector<std::string> command = {
-        "tmux", "-u", "-L", socket_, "-f", dir.File("tmux.conf"), "new-session", "-d", "-x", std::to_string(width),
-        "-y", std::to_string(height), "-c", dir.Path().string(), "sh", "run.sh", "env", "-u", "QUODLINE_VIDEO_MODE",
-        "-u", "QUODLINE_SCREEN", "-u", "QUODLINE_SCREEN_ATTRS", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-        "QUODLINE_CONSOLE=terminal", "QUODLINE_PRINTER=" + dir.File("LPT1.PRN"), QUODLINE_BIN};
+              "ulimit -c 0\nwhile [ -e hold ]; do sleep 0.02; done\nstty -g > stty.before\n\"$@\"\n"
+              "echo $? > exit.code\nstty -g > stty.after\n");
+    std::vector<std::string> command = {"tmux", "-u", "-L", socket_, "-f", dir.File("tmux.conf"), "new-session",
+                                        "-d", "-x", std::to_string(width), "-y", std::to_string(height), "-c",
+                                        dir.Path().string()};
+    if (!interactiveShell_) {
+      const std::vector<std::string> program = ProgramCommand(dir);
+      command.insert(command.end(), program.begin(), program.end());
+    } else {
+      command.insert(command.end(), {"env", "PS1=$ ", "sh", "-i"});
+    }
     ASSERT_EQ(Run(command).exitCode, 0) << "tmux did not start";
+    if (!interactiveShell_) return;
+    std::string line;
+    for (const std::string& word : ProgramCommand(dir)) line += word + " ";
+    Run({"tmux", "-L", socket_, "send-keys", "-t", "0", "-l", line});
+    Keys({"Enter"});
   }
+  // Start types the command into an interactive shell instead, which has
+  // job control.
+  void UseInteractiveShell() { interactiveShell_ = true; }
 
   void Keys(const std::vector<std::string>& keys) {
     std::vector<std::string> command = {"tmux", "-L", socket_, "send-keys", "-t", "0"};
@@ -163,6 +185,10 @@ class Tmux {
   }
 
   std::string Text() { return Run({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "0"}).output; }
+  // The screen with the lines scrolled off it.
+  std::string TextWithHistory() {
+    return Run({"tmux", "-L", socket_, "capture-pane", "-p", "-S", "-", "-t", "0"}).output;
+  }
   std::vector<std::vector<Cell>> Cells() {
     return ParseCapture(Run({"tmux", "-L", socket_, "capture-pane", "-p", "-e", "-t", "0"}).output);
   }
@@ -179,22 +205,28 @@ class Tmux {
     if (!path.empty()) command.push_back("cat >> " + path);
     Run(command);
   }
+  void Paste(const std::string& path, bool bracketed) {
+    Run({"tmux", "-L", socket_, "load-buffer", path});
+    std::vector<std::string> command = {"tmux", "-L", socket_, "paste-buffer", "-d", "-t", "0"};
+    if (bracketed) command.push_back("-p");
+    Run(command);
+  }
   void Resize(int width, int height) {
     Run({"tmux", "-L", socket_, "resize-window", "-t", "0", "-x", std::to_string(width), "-y",
          std::to_string(height)});
   }
-  // The process that the wrapper shell started.
-  pid_t ProgramPid() {
-    const std::string shell = Format("#{pane_pid}");
-    const int pid = std::atoi(shell.c_str());
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
-  }
+  // The process that the pane's shell started.
+  pid_t ProgramPid() { return ChildOf(std::atoi(Format("#{pane_pid}").c_str())); }
 
  private:
+  static std::vector<std::string> ProgramCommand(const TempDir& dir) {
+    return {"sh", "run.sh", "env", "-u", "QUODLINE_VIDEO_MODE", "-u", "QUODLINE_SCREEN", "-u", "QUODLINE_SCREEN_ATTRS",
+            "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "QUODLINE_CONSOLE=terminal", "QUODLINE_PRINTER=" + dir.File("LPT1.PRN"),
+            QUODLINE_BIN};
+  }
+
   std::string socket_;
+  bool interactiveShell_ = false;
 };
 
 // A directory with a control file (created by a first headless run that
@@ -315,77 +347,286 @@ TEST(TmuxTerminal, ATypedKeySendsOnlyTheChangedCell) {
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
 }
 
-TEST(TmuxTerminal, SmallTerminalAsksForTheSizeAndGoesOnWhenLargeEnough) {
+constexpr const char* kSizeRequest = "\x1b[8;25;80t";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Starts quodline with everything it sends copied to dir/sent from its
+// first byte on.
+void StartWatched(Tmux& tmux, const TempDir& dir, const std::string& terminal, int width = 80, int height = 25) {
+  dir.Write("hold", "");
+  dir.Write("sent", "");
+  tmux.Start(dir, terminal, width, height);
+  tmux.PipeOutput(dir.File("sent"));
+  std::filesystem::remove(dir.File("hold"));
+}
+
+// tmux does not take the size it is asked for, like any terminal that does not.
+TEST(TmuxTerminal, SmallTerminalAsksForTheSizeThenShowsTheNoticeAndDropsKeysTypedMeanwhile) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   PrepareData(dir);
   Tmux tmux;
-  tmux.Start(dir, "tmux-256color", 70, 20);
+  StartWatched(tmux, dir, "tmux-256color", 70, 20);
   ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80 x 25 characters")) << tmux.Text();
   EXPECT_TRUE(tmux.Shows("this one has 70 x 20.")) << tmux.Text();
-  // Keys typed meanwhile are held until the screen can be seen.
-  tmux.Keys({"4"});
+  EXPECT_EQ(Count(dir.Read("sent"), kSizeRequest), 1u);
+  // Keys typed blind while the notice is up are not acted on later.
+  tmux.Keys({"4", "Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tmux.Resize(100, 30);
-  ASSERT_TRUE(tmux.WaitFor("Select Item Number: 4")) << tmux.Text();
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(tmux.Shows("Select Item Number: 4")) << tmux.Text();
+  EXPECT_TRUE(tmux.Shows("[ Main Menu ]")) << tmux.Text();
   EXPECT_EQ(tmux.Text().rfind("╒═", 0), 0u);
+  // Made smaller by hand later: the notice again, and no further request.
   tmux.Resize(80, 24);
   ASSERT_TRUE(tmux.WaitFor("this one has 80 x 24.")) << tmux.Text();
   tmux.Resize(80, 25);
-  ASSERT_TRUE(tmux.WaitFor("Select Item Number: 4")) << tmux.Text();
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  tmux.Keys({"7"});
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
   tmux.Keys({"BSpace", "0", "Enter"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
   EXPECT_EQ(ExitCode(dir), 0);
+  const std::string sent = dir.Read("sent");
+  EXPECT_EQ(Count(sent, kSizeRequest), 1u);
+  EXPECT_EQ(sent.find("\x1b[8;20;70t"), std::string::npos) << "a size restored that was never changed";
+}
+
+// The test stands in for a terminal that takes the size: it resizes the
+// window when the request comes.
+TEST(TmuxTerminal, ATerminalThatTakesTheSizeShowsNoNoticeAndGetsItsSizeBack) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  PrepareData(dir);
+  Tmux tmux;
+  StartWatched(tmux, dir, "tmux-256color", 80, 24);
+  const auto asked = [&] { return dir.Read("sent").find(kSizeRequest) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil(asked, std::chrono::seconds(20))) << tmux.Text();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  EXPECT_EQ(dir.Read("sent").find("Please make it larger."), std::string::npos) << "the notice was shown";
+  tmux.Keys({"0", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+  const std::string sent = dir.Read("sent");
+  const std::size_t restore = sent.rfind("\x1b[8;24;80t");
+  ASSERT_NE(restore, std::string::npos) << "the old size was not asked for at the end";
+  EXPECT_GT(restore, sent.find(kSizeRequest));
+}
+
+// The drawing fills cells with colour 3 (cyan) or, without colours, with
+// block symbols; no text is left.
+bool LogoShown(Tmux& tmux) {
+  if (tmux.Shows("[ Display/Edit ]") || tmux.Shows("[ Main Menu ]")) return false;
+  for (const auto& row : tmux.Cells()) {
+    for (const Cell& cell : row) {
+      if (cell.glyph.rfind("\xe2\x96", 0) == 0) return true;  // U+2580 to U+25BF: blocks
+      if ((cell.fg > 0 && cell.fg != 16 && cell.glyph != " ") || (cell.bg > 0 && cell.bg != 16)) return true;
+    }
+  }
+  return false;
+}
+
+void ShowTheLogo(Tmux& tmux) {
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  tmux.Keys({"1", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("[ Display/Edit ]")) << tmux.Text();
+  tmux.Keys({"1", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return LogoShown(tmux); })) << tmux.Text();
 }
 
 TEST(TmuxTerminal, LogoShowsOnTheTerminalAndTheTextScreenComesBack) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  // vt100's strings carry padding, which must not reach the screen.
+  for (const char* terminal : {"tmux-256color", "vt100"}) {
+    SCOPED_TRACE(terminal);
+    TempDir dir;
+    PrepareData(dir);
+    Tmux tmux;
+    tmux.Start(dir, terminal);
+    ShowTheLogo(tmux);
+    EXPECT_FALSE(tmux.Shows("$<")) << tmux.Text();
+    tmux.Keys({"0"});
+    ASSERT_TRUE(tmux.WaitFor("Select Item Number: 0")) << tmux.Text();
+    EXPECT_TRUE(tmux.Shows("[ Main Menu ]"));
+    EXPECT_FALSE(tmux.Shows("$<")) << tmux.Text();
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(WaitUntil([&] { return !tmux.Shows("[ Display/Edit ]"); })) << tmux.Text();
+    tmux.Keys({"0", "Enter"});
+    ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+    EXPECT_EQ(ExitCode(dir), 0);
+    EXPECT_FALSE(tmux.Shows("$<")) << tmux.Text();
+  }
+}
+
+// Every way out gives the terminal back in the modes it had: the ending
+// signals, and the signals of a crash (which a sanitizer may report before
+// the program ends).
+TEST(TmuxTerminal, SignalsRestoreTheTerminal) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  struct SignalCase {
+    int sig;
+    bool crash;
+  };
+  const SignalCase cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGSEGV, true}, {SIGBUS, true}, {SIGABRT, true}};
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.sig);
+    TempDir dir;
+    PrepareData(dir);
+    Tmux tmux;
+    tmux.Start(dir, "tmux-256color");
+    ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+    const pid_t pid = tmux.ProgramPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, c.sig);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+    if (c.crash) {
+      EXPECT_NE(ExitCode(dir), 0);
+    } else {
+      EXPECT_EQ(ExitCode(dir), 128 + c.sig);
+    }
+    EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+    EXPECT_FALSE(tmux.Shows("Main Menu")) << "the alternate screen was left";
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag}"), "0 0\n");
+  }
+}
+
+// The terminal's modes while the program is stopped, read from outside.
+std::string PaneModes(Tmux& tmux) {
+  std::string tty = tmux.Format("#{pane_tty}");
+  if (!tty.empty()) tty.pop_back();
+  return Run({"stty", "-g", "-F", tty}).output;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+// A stop from a shell's job control gives the terminal back; after `fg`
+// the screen that was shown comes back by itself.
+TEST(TmuxTerminal, StopAndContinueDuringTheLogoRedrawsIt) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   PrepareData(dir);
   Tmux tmux;
+  tmux.UseInteractiveShell();
   tmux.Start(dir, "tmux-256color");
-  ASSERT_TRUE(tmux.WaitFor("and 0 ends the program.")) << tmux.Text();
-  tmux.Keys({"1", "Enter"});
-  ASSERT_TRUE(tmux.WaitFor("[ Display/Edit ]")) << tmux.Text();
-  tmux.Keys({"1", "Enter"});
-  // The drawing in colour 3 (cyan) fills cells; no text is left.
-  const auto logoShown = [&] {
-    if (tmux.Shows("[ Display/Edit ]") || tmux.Shows("[ Main Menu ]")) return false;
-    for (const auto& row : tmux.Cells()) {
-      for (const Cell& cell : row) {
-        if ((cell.fg > 0 && cell.fg != 16 && cell.glyph != " ") || (cell.bg > 0 && cell.bg != 16)) return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(WaitUntil(logoShown)) << tmux.Text();
+  ShowTheLogo(tmux);
+  // The job is the wrapper shell and the program. The program stops first,
+  // then the wrapper, as when the program is the job itself: the shell
+  // waits for it to stop before it takes the terminal.
+  const pid_t job = tmux.ProgramPid();
+  ASSERT_GT(job, 0);
+  const pid_t program = ChildOf(job);
+  ASSERT_GT(program, 0);
+  kill(program, SIGTSTP);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessState(program) == 'T'; }));
+  kill(job, SIGTSTP);
+  ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Text();
+  ASSERT_TRUE(WaitUntil([&] { return tmux.Format("#{alternate_on}") == "0\n"; })) << tmux.Text();
+  EXPECT_EQ(tmux.Format("#{keypad_flag} #{cursor_flag}"), "0 1\n");
+  EXPECT_EQ(PaneModes(tmux), dir.Read("stty.before"));
+  tmux.Keys({"fg", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return LogoShown(tmux); })) << "no redraw after the stop:\n" << tmux.Text();
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag} #{cursor_flag}"), "1 1 0\n");
+  EXPECT_NE(PaneModes(tmux), dir.Read("stty.before"));
   tmux.Keys({"0"});
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 0")) << tmux.Text();
-  EXPECT_TRUE(tmux.Shows("[ Main Menu ]"));
   tmux.Keys({"Enter"});
   ASSERT_TRUE(WaitUntil([&] { return !tmux.Shows("[ Display/Edit ]"); })) << tmux.Text();
   tmux.Keys({"0", "Enter"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
   EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
-// Every way out gives the terminal back in the modes it had.
-TEST(TmuxTerminal, SignalsRestoreTheTerminal) {
+TEST(TmuxTerminal, TerminalsThatCannotShowTheScreenAreRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
+  for (const std::string terminal : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(terminal);
     TempDir dir;
     PrepareData(dir);
     Tmux tmux;
-    tmux.Start(dir, "tmux-256color");
-    ASSERT_TRUE(tmux.WaitFor("Main Menu")) << tmux.Text();
-    const pid_t pid = tmux.ProgramPid();
-    ASSERT_GT(pid, 0);
-    kill(pid, sig);
+    tmux.Start(dir, terminal);
     ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-    EXPECT_EQ(ExitCode(dir), 128 + sig);
+    EXPECT_EQ(ExitCode(dir), 1);
+    EXPECT_NE(tmux.TextWithHistory().find("terminal: cannot use the terminal type " + terminal), std::string::npos)
+        << tmux.TextWithHistory();
     EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
-    EXPECT_FALSE(tmux.Shows("Main Menu")) << "the alternate screen was left";
   }
+}
+
+// Keypad keys send their own sequences while the program runs (so that the
+// keypad's Enter is not Ctrl+J) and act as the PC's keypad keys.
+TEST(TmuxTerminal, KeypadKeys) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  PrepareData(dir);
+  Tmux tmux;
+  tmux.Start(dir, "tmux-256color");
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  EXPECT_EQ(tmux.Format("#{keypad_flag}"), "1\n");
+  for (const std::string key : {"KP7", "KP*", "KP."}) {
+    tmux.Keys({key});
+    ASSERT_TRUE(tmux.WaitFor("Select Item Number: " + key.substr(2))) << tmux.Text();
+    tmux.Keys({"BSpace"});
+  }
+  tmux.Keys({"KP0", "KPEnter"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(tmux.Format("#{keypad_flag}"), "0\n");
+}
+
+// Pasted text is text: an Escape in it starts no key. The paste marks are
+// asked for while the program runs and turned off when it ends.
+TEST(TmuxTerminal, BracketedPaste) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  PrepareData(dir);
+  Tmux tmux;
+  StartWatched(tmux, dir, "tmux-256color");
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  EXPECT_NE(dir.Read("sent").find("\x1b[?2004h"), std::string::npos);
+  dir.Write("paste", "\x1b" "7\x1b[A");
+  tmux.Paste(dir.File("paste"), true);
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
+  tmux.Keys({"BSpace", "0", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+  const std::string sent = dir.Read("sent");
+  const std::size_t off = sent.rfind("\x1b[?2004l");
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_GT(off, sent.rfind("\x1b[?2004h"));
+}
+
+// A paste of 100,000 Escape bytes (line noise, a stuck key) is taken in
+// stride: the program still answers typed keys and ends normally.
+TEST(TmuxTerminal, AHundredThousandPastedEscapes) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  PrepareData(dir);
+  Tmux tmux;
+  tmux.Start(dir, "tmux-256color");
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  // The run ends in rxvt's Alt+Up, so nothing is left waiting for more.
+  dir.Write("paste", std::string(100'000, '\x1b') + "\x1b[A");
+  tmux.Paste(dir.File("paste"), false);
+  tmux.Keys({"7"});
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
+  tmux.Keys({"BSpace", "0", "Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -32,11 +34,25 @@ std::vector<Keystroke> Decode(platform::KeyDecoder& decoder, const Case& c) {
   return keys;
 }
 
+// The same bytes one at a time: the keys must not depend on how the
+// terminal's input was split into reads.
+Case ByteByByte(const Case& c) {
+  Case single = c;
+  single.reads.clear();
+  for (const std::string& bytes : c.reads) {
+    for (char byte : bytes) single.reads.emplace_back(1, byte);
+  }
+  return single;
+}
+
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    platform::KeyDecoder decoder;
-    EXPECT_EQ(Decode(decoder, c), c.keys) << c.name;
-    EXPECT_FALSE(decoder.Waiting()) << c.name << ": bytes left held";
+    for (const Case& form : {c, ByteByByte(c)}) {
+      platform::KeyDecoder decoder;
+      const bool split = form.reads.size() != c.reads.size();
+      EXPECT_EQ(Decode(decoder, form), c.keys) << c.name << (split ? " byte by byte" : "");
+      EXPECT_FALSE(decoder.Waiting()) << c.name << ": bytes left held";
+    }
   }
 }
 
@@ -95,7 +111,9 @@ TEST(KeyDecoder, EscapeAltAndTimeouts) {
       {"alt letters", {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm"}, false,
        {Ext(16), Ext(25), Ext(30), Ext(38), Ext(44), Ext(50)}},
       {"alt with shift", {"\x1bQ"}, false, {Ext(16)}},
-      {"alt digits", {"\x1b" "1\x1b" "9\x1b" "0\x1b-"}, false, {Ext(120), Ext(128), Ext(129), Ext(130)}},
+      {"alt digits", {"\x1b" "4\x1b" "8\x1b-\x1b="}, false, {Ext(123), Ext(127), Ext(130), Ext(131)}},
+      {"alt digits of function keys", {"\x1b" "1\x1b" "2\x1b" "3\x1b" "9\x1b" "0"}, false,
+       {Ext(59), Ext(60), Ext(61), Ext(67), Ext(68)}},
       {"alt key then a key", {"\x1bxy"}, false, {Ext(45), Ch('y', 21)}},
       {"lone escape after the timeout", {"\x1b"}, true, {Ch(27, 1)}},
       {"escape twice", {"\x1b\x1b"}, true, {Ch(27, 1), Ch(27, 1)}},
@@ -106,8 +124,127 @@ TEST(KeyDecoder, EscapeAltAndTimeouts) {
       {"split sequence", {"\x1b", "[1;", "5D"}, false, {Ext(115)}},
       {"split linux F1", {"\x1b[", "[", "A"}, false, {Ext(59)}},
       {"sequence then text in one read", {"\x1b[Ax"}, false, {Ext(72), Ch('x', 45)}},
-      {"unknown sequences are swallowed", {"\x1b[200~\x1b[?1;2cz\x1b[E"}, false, {Ch('z', 44)}},
+      {"unknown sequences are swallowed", {"\x1b[?1;2cz\x1b[E\x1b[201~"}, false, {Ch('z', 44)}},
   });
+}
+
+// Pasted keys with their mark, and the keys typed after the paste.
+struct PasteCase {
+  const char* name;
+  std::vector<std::string> reads;
+  bool expire;
+  std::vector<std::pair<Keystroke, bool>> keys;  // the key, and whether it was pasted
+  bool stillPasting;
+};
+
+TEST(KeyDecoder, BracketedPasteIsText) {
+  const Keystroke enter = Ch(13, 28), tab = Ch(9, 15);
+  const PasteCase cases[] = {
+      {"line ends and tabs", {"\x1b[200~a\r\nb\nc\r\r\td\x1b[201~x"}, false,
+       {{Ch('a', 30), true}, {enter, true}, {Ch('b', 48), true}, {enter, true}, {Ch('c', 46), true}, {enter, true},
+        {enter, true}, {tab, true}, {Ch('d', 32), true}, {Ch('x', 45), false}},
+       false},
+      {"sequences inside are their text", {"\x1b[200~\x1b[A\x1bOP\x1b" "1\x1b[201~\x1b[A"}, false,
+       {{Ch('[', 26), true}, {Ch('A', 30), true}, {Ch('O', 24), true}, {Ch('P', 25), true}, {Ch('1', 2), true},
+        {Ext(72), false}},
+       false},
+      {"control bytes are dropped", {"\x1b[200~a\x03\x1a\x7f\x08\x1b\x1b" "b\x1b[201~"}, false,
+       {{Ch('a', 30), true}, {Ch('b', 48), true}}, false},
+      {"a paste start inside is text", {"\x1b[200~\x1b[200~\x1b[201~"}, false,
+       {{Ch('[', 26), true}, {Ch('2', 3), true}, {Ch('0', 11), true}, {Ch('0', 11), true}, {Ch('~', 41), true}},
+       false},
+      {"end mark split across reads", {"\x1b[200~\xc3", "\xa9\x1b[2", "01", "~z"}, false,
+       {{Ch(130, 0), true}, {Ch('z', 44), false}}, false},
+      {"a part of the end mark at the timeout is text", {"\x1b[200~a\x1b[20"}, true,
+       {{Ch('a', 30), true}, {Ch('[', 26), true}, {Ch('2', 3), true}, {Ch('0', 11), true}}, true},
+  };
+  for (const PasteCase& c : cases) {
+    platform::KeyDecoder decoder;
+    for (const std::string& bytes : c.reads) decoder.Feed(bytes);
+    if (c.expire) decoder.Expire();
+    std::vector<std::pair<Keystroke, bool>> keys;
+    while (decoder.HasKey()) {
+      const bool pasted = decoder.NextKeyPasted();
+      keys.emplace_back(decoder.NextKey(), pasted);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(decoder.Pasting(), c.stillPasting) << c.name;
+    EXPECT_FALSE(decoder.Waiting()) << c.name;
+  }
+}
+
+TEST(KeyDecoder, APasteWithoutItsEndCanBeGivenUp) {
+  platform::KeyDecoder decoder;
+  decoder.Feed("\x1b[200~a\x1b[2");
+  ASSERT_TRUE(decoder.Pasting());
+  decoder.EndPaste();
+  EXPECT_FALSE(decoder.Pasting());
+  decoder.Feed("\x1b[A");
+  std::vector<std::pair<Keystroke, bool>> keys;
+  while (decoder.HasKey()) {
+    const bool pasted = decoder.NextKeyPasted();
+    keys.emplace_back(decoder.NextKey(), pasted);
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<Keystroke, bool>>{
+                      {Ch('a', 30), true}, {Ch('[', 26), true}, {Ch('2', 3), true}, {Ext(72), false}}));
+}
+
+// A stuck key, line noise or a paste: far more bytes than any key has. The
+// decoder takes time in proportion to them (a decoder that rescans what it
+// holds needs minutes here) and holds no more than one key's worth.
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(KeyDecoder, LongRunsAreDecodedInTimeProportionalToTheirLength) {
+  struct LongCase {
+    const char* name;
+    std::string input;
+    std::size_t keys;
+    Keystroke last;
+  };
+  const std::string escapes(100'000, '\x1b');
+  const LongCase cases[] = {
+      {"escapes", escapes, 100'000, Ch(27, 1)},
+      {"escapes before rxvt's alt+up", escapes + "\x1b[A", 100'000, Ext(152)},
+      {"a sequence with a megabyte of digits is dropped", "\x1b[" + std::string(1'000'000, '1') + "Ax", 1,
+       Ch('x', 45)},
+      {"a long sequence ends at its final byte", "\x1bO" + std::string(100, ';') + "\x1b[B", 1, Ext(80)},
+      {"many starts of sequences", Repeated("\x1b[", 100'000), 100'000, Ext(26)},
+  };
+  for (const LongCase& c : cases) {
+    for (const std::size_t piece : {c.input.size(), std::size_t{1}}) {
+      const auto start = std::chrono::steady_clock::now();
+      platform::KeyDecoder decoder;
+      std::size_t count = 0;
+      Keystroke last;
+      for (std::size_t at = 0; at < c.input.size(); at += piece) {
+        decoder.Feed(std::string_view(c.input).substr(at, piece));
+        for (; decoder.HasKey(); ++count) last = decoder.NextKey();
+      }
+      decoder.Expire();
+      for (; decoder.HasKey(); ++count) last = decoder.NextKey();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(count, c.keys) << c.name << " in pieces of " << piece;
+      EXPECT_EQ(last, c.last) << c.name;
+      EXPECT_FALSE(decoder.Waiting());
+      EXPECT_LT(seconds, 10.0) << c.name << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(KeyDecoder, ASequenceLongerThanAnyKeyIsNotHeld) {
+  platform::KeyDecoder decoder;
+  decoder.Feed("\x1b[1;");
+  EXPECT_TRUE(decoder.Waiting());
+  decoder.Feed(std::string(platform::KeyDecoder::kMaxSequence, '5'));
+  EXPECT_FALSE(decoder.Waiting());
+  decoder.Feed("5;5D\x1b[D");
+  ASSERT_TRUE(decoder.HasKey());
+  EXPECT_EQ(decoder.NextKey(), Ext(75));
+  EXPECT_FALSE(decoder.HasKey());
 }
 
 TEST(KeyDecoder, LoneEscapeIsHeldUntilItExpires) {
@@ -131,7 +268,21 @@ TEST(KeyDecoder, ControlAndOrdinaryCharacters) {
       {"ctrl space", {std::string(1, '\0')}, false, {Ext(3)}},
       {"letters digits punctuation", {"aA1 /!"}, false,
        {Ch('a', 30), Ch('A', 30), Ch('1', 2), Ch(' ', 57), Ch('/', 53), Ch('!', 2)}},
-      {"keypad in application mode", {"\x1bOq\x1bOM"}, false, {Ch('1', 2), Ch(13, 28)}},
+  });
+}
+
+TEST(KeyDecoder, KeypadInKeypadTransmitMode) {
+  RunCases({
+      {"enter", {"\x1bOM"}, false, {Ch(13, 28)}},
+      {"enter with shift", {"\x1bO2M"}, false, {Ch(13, 28)}},
+      {"digits", {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"}, false,
+       {Ch('0', 82), Ch('1', 79), Ch('2', 80), Ch('3', 81), Ch('4', 75), Ch('5', 76), Ch('6', 77), Ch('7', 71),
+        Ch('8', 72), Ch('9', 73)}},
+      {"operators", {"\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo"}, false,
+       {Ch('.', 83), Ch('+', 78), Ch('-', 74), Ch('*', 55), Ch('/', 53)}},
+      {"vt220 comma and equals", {"\x1bOl\x1bOX"}, false, {Ch(',', 51), Ch('=', 13)}},
+      {"cursor keys", {"\x1bOA\x1bOD\x1bOH\x1bOF\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, false,
+       {Ext(72), Ext(75), Ext(71), Ext(79), Ext(82), Ext(83), Ext(73), Ext(81)}},
   });
 }
 

@@ -43,15 +43,25 @@ void InkWords(const PageImage& page, int from, int to, int& first, int& last) {
   }
 }
 
-// Paints ink rows from..to as a stencil in black.
+// Paints ink rows from..to as a stencil in black. The stencil is an image of
+// cairo's own that is given up at once: cairo then keeps its pixels for the
+// page instead of copying them.
 void PaintStretch(cairo_t* cr, const PageImage& page, int from, int to) {
   int first = 0, last = 0;
   InkWords(page, from, to, first, last);
   if (last < first) return;
   const int left = first * 32;
   const int width = std::min((last + 1) * 32, page.width) - left;
-  auto* data = const_cast<unsigned char*>(page.bits + static_cast<std::ptrdiff_t>(from) * page.stride + first * 4);
-  cairo_surface_t* stencil = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A1, width, to - from, page.stride);
+  cairo_surface_t* stencil = cairo_image_surface_create(CAIRO_FORMAT_A1, width, to - from);
+  cairo_surface_flush(stencil);
+  unsigned char* bits = cairo_image_surface_get_data(stencil);
+  const int stride = cairo_image_surface_get_stride(stencil);
+  const std::size_t rowBytes = static_cast<std::size_t>(std::min(stride, page.stride - first * 4));
+  for (int y = from; y < to; ++y) {
+    std::memcpy(bits + static_cast<std::ptrdiff_t>(y - from) * stride,
+                page.bits + static_cast<std::ptrdiff_t>(y) * page.stride + first * 4, rowBytes);
+  }
+  cairo_surface_mark_dirty(stencil);
   cairo_save(cr);
   cairo_scale(cr, kPointsPerInch / page.dpi, kPointsPerInch / page.dpi);
   cairo_mask_surface(cr, stencil, left, from);

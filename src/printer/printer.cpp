@@ -141,7 +141,9 @@ void Printer::Print(ByteSource& source) {
 }
 
 void Printer::Finish() {
-  if (state_.pageTouched) EndPage(state_.formLength);
+  // Dots of the last line that reach past the end of the form are printed on
+  // the next one.
+  while (state_.pageTouched) EndPage(state_.formLength);
 }
 
 void Printer::Warn(const std::string& kind, const std::string& text) {

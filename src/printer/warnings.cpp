@@ -7,7 +7,7 @@ void Warnings::Warn(const std::string& kind, std::uint64_t offset, const std::st
 }
 
 std::string ByteName(std::uint8_t byte) {
-  if (byte > 32 && byte < 127) return std::string("'") + static_cast<char>(byte) + "'";
+  if (byte > 32 && byte < 127) return {'\'', static_cast<char>(byte), '\''};
   return std::to_string(byte);
 }
 

@@ -51,22 +51,20 @@ std::string PageFileName(const std::string& pattern, int n) {
   return pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
 }
 
-bool PngOutput::WritePage(const PageImage& page) {
-  ++pages_;
-  const std::string name = PageFileName(pattern_, pages_);
+bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& grey, std::string& error) {
   if (page.width <= 0 || page.height <= 0) {
-    error_ = name + ": the page is less than a pixel high";
+    error = name + ": the page is less than a pixel high";
     return false;
   }
   // A grey image: cairo writes an A8 surface as one grey byte per pixel.
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, page.width);
-  grey_.resize(static_cast<std::size_t>(stride) * page.height);
-  ToGrey(page, grey_.data(), stride);
+  grey.resize(static_cast<std::size_t>(stride) * page.height);
+  ToGrey(page, grey.data(), stride);
   cairo_surface_t* image =
-      cairo_image_surface_create_for_data(grey_.data(), CAIRO_FORMAT_A8, page.width, page.height, stride);
+      cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, page.width, page.height, stride);
   PngFile file{open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (file.fd < 0) {
-    error_ = name + ": " + std::strerror(errno);
+    error = name + ": " + std::strerror(errno);
     cairo_surface_destroy(image);
     return false;
   }
@@ -74,10 +72,15 @@ bool PngOutput::WritePage(const PageImage& page) {
   cairo_surface_destroy(image);
   const bool closed = close(file.fd) == 0;
   if (file.failed || status != CAIRO_STATUS_SUCCESS || !closed) {
-    error_ = name + ": " + (file.failed ? std::strerror(file.error) : closed ? cairo_status_to_string(status) : std::strerror(errno));
+    error = name + ": " + (file.failed ? std::strerror(file.error) : closed ? cairo_status_to_string(status) : std::strerror(errno));
     return false;
   }
   return true;
+}
+
+bool PngOutput::WritePage(const PageImage& page) {
+  ++pages_;
+  return WritePng(page, PageFileName(pattern_, pages_), grey_, error_);
 }
 
 }  // namespace printer

@@ -25,6 +25,9 @@ class PngOutput : public PageOutput {
   int pages_ = 0;
 };
 
+// Writes one page as a PNG file; false with the reason.
+bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& grey, std::string& error);
+
 // The name of page n: the pattern with "%d" replaced by n; a pattern without
 // "%d" gets "-n" before its extension.
 std::string PageFileName(const std::string& pattern, int n);

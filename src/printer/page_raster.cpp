@@ -112,7 +112,8 @@ void PageRaster::EndPage(std::int64_t height) {
   PageImage page;
   page.bits = reinterpret_cast<const std::uint8_t*>(words_.data());
   page.width = width_;
-  page.height = rows;
+  // However short the form, its page has a row to show.
+  page.height = std::max(rows, 1);
   page.stride = strideWords_ * 4;
   page.dpi = dpi_;
   page.heightUnits = height;

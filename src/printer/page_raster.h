@@ -47,7 +47,6 @@ class PageRaster : public PageSink {
   // line reaches them.
   void NewPaper();
 
-  int Dpi() const { return dpi_; }
   int PagesWritten() const { return pagesWritten_; }
   bool Failed() const { return failed_; }
 

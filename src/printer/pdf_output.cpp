@@ -119,7 +119,6 @@ bool PdfOutput::WritePage(const PageImage& page) {
   }
   cairo_destroy(cr);
   cairo_surface_show_page(surface_);
-  ++pages_;
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS && error_.empty()) {
     error_ = cairo_status_to_string(cairo_surface_status(surface_));
   }

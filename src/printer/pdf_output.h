@@ -25,7 +25,6 @@ class PdfOutput : public PageOutput {
   // anything could not be written.
   bool Finish();
   const std::string& Error() const { return error_; }
-  int Pages() const { return pages_; }
 
   // cairo's way out to the file.
   bool WriteBytes(const unsigned char* data, unsigned int length);
@@ -37,7 +36,6 @@ class PdfOutput : public PageOutput {
   cairo_surface_t* surface_ = nullptr;
   std::string error_;
   bool writeFailed_ = false;
-  int pages_ = 0;
 };
 
 }  // namespace printer

@@ -16,7 +16,6 @@ class PngOutput : public PageOutput {
 
   bool WritePage(const PageImage& page) override;
   const std::string& Error() const { return error_; }
-  int Pages() const { return pages_; }
 
  private:
   std::string pattern_;

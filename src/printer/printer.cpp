@@ -207,7 +207,6 @@ void Printer::Reset() {
   state_ = PrinterState{};
   state_.across = before.across;
   state_.down = before.down;
-  state_.formTop = before.formTop;
   state_.formLength = before.formLength;
   state_.pageTop = before.pageTop;
   state_.pageTouched = before.pageTouched;
@@ -456,7 +455,6 @@ void Printer::SetForm(std::int64_t length) {
     state_.formLength = length;
     BeginPage(length);
   }
-  state_.formTop = state_.down;
   state_.pageTop = state_.down;
 }
 

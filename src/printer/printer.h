@@ -24,8 +24,7 @@ struct PrinterState {
   int extraSpace = 0;   // dot columns added after every character
   int perforationSkip = 0;  // lines left blank above each perforation
 
-  // The forms: pages start at formTop and every formLength below it.
-  std::int64_t formTop = 0;
+  // The forms: each page is formLength long and begins where the last ended.
   std::int64_t formLength = 11 * kDownPerInch;
   std::int64_t pageTop = 0;
   bool pageTouched = false;   // the page is to be output even if blank
@@ -62,7 +61,6 @@ class Printer {
   // length when anything stands on it or the head has moved down it.
   void Finish();
 
-  const PrinterState& State() const { return state_; }
   int PagesEnded() const { return pagesEnded_; }
 
  private:

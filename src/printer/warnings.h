@@ -16,7 +16,6 @@ class Warnings {
 
   // kind groups the occurrences; text is what the report says.
   void Warn(const std::string& kind, std::uint64_t offset, const std::string& text);
-  std::size_t KindCount() const { return seen_.size(); }
 
  private:
   Report report_;

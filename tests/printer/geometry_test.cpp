@@ -215,6 +215,46 @@ TEST(Geometry, LineFeedReturnsToTheMarginAndCarriageReturnAloneStaysOnTheLine) {
   EXPECT_EQ(tops, expected);
 }
 
+// Where a bar lands after moves across: its dots stand in the middle column
+// of its cell, one line below the other for each line fed.
+TEST(Geometry, TabsMarginsAndPositionsMoveTheHeadAcross) {
+  const std::int64_t pica = kInch / 10;
+  const std::int64_t bar = 4 * (kInch / 120);
+  const std::int64_t line = kDownPerInch / 6;
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::int64_t across;  // of the last bar's cell
+    std::int64_t lines;   // lines down from the first
+  };
+  const Case cases[] = {
+      {"default tab stops every eight", "  \t|", kLineStart + 8 * pica, 0},
+      {"the second default tab stop", "         \t|", kLineStart + 16 * pica, 0},
+      {"tab stops set by ESC D", kEsc + "D" + Bytes({3, 30, 0}) + " \t\t|", kLineStart + 30 * pica, 0},
+      {"backspace", "  \b|", kLineStart + pica, 0},
+      {"left margin, and line feeds return to it", kEsc + "l" + Bytes({5}) + " \n|", kLineStart + 5 * pica, 1},
+      {"right margin wraps the text", kEsc + "Q" + Bytes({10}) + std::string(10, ' ') + "|", kLineStart, 1},
+      {"absolute position in 1/60 inch", kEsc + "$" + Bytes({30, 0}) + "|", kLineStart + kInch / 2, 0},
+      {"relative position in 1/120 inch", "  " + kEsc + "\\" + Bytes({0xf4, 0xff}) + "|", kLineStart + 2 * pica - kInch / 10, 0},
+      {"skip over the perforation", kEsc + "C" + Bytes({0, 1}) + kEsc + "N" + Bytes({2}) + "\n\n\n\n|", kLineStart, 6},
+      {"ESC f feeds lines", kEsc + "f" + Bytes({1, 3}) + "|", kLineStart, 3},
+  };
+  for (const Case& c : cases) {
+    const Printout out = Print(c.stream);
+    ASSERT_FALSE(out.pages.empty()) << c.name;
+    EXPECT_TRUE(out.warnings.size() <= 1) << c.name;
+    // The bar is all there is to see: the lowest dot of the last page.
+    const auto& page = out.pages.back();
+    const std::int64_t pagesDown = static_cast<std::int64_t>(out.pages.size() - 1) * kDownPerInch / line;
+    DotAt last{-1, -1};
+    for (const auto& dot : page.dots) {
+      if (dot.second > last.second || (dot.second == last.second && dot.first > last.first)) last = dot;
+    }
+    EXPECT_EQ(last.first, c.across + bar) << c.name;
+    EXPECT_EQ((last.second - kTopPinCentre - 6 * kPinPitch) / line + pagesDown, c.lines) << c.name;
+  }
+}
+
 TEST(Geometry, EmphasisPrintsEachDotAgainToTheRightAndDoubleStrikeLower) {
   const RecordedPage plain = Print("H").pages.at(0);
   struct Case {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace printer {
 namespace {
 // Enough for a long afternoon of print jobs; beyond it something is wrong.

@@ -30,7 +30,6 @@ class PdfOutput : public PageOutput {
   bool WriteBytes(const unsigned char* data, unsigned int length);
 
  private:
-
   Opener open_;
   int fd_ = -1;
   cairo_surface_t* surface_ = nullptr;

@@ -72,7 +72,10 @@ bool WritePng(const PageImage& page, const std::string& name, std::vector<std::u
   cairo_surface_destroy(image);
   const bool closed = close(file.fd) == 0;
   if (file.failed || status != CAIRO_STATUS_SUCCESS || !closed) {
-    error = name + ": " + (file.failed ? std::strerror(file.error) : closed ? cairo_status_to_string(status) : std::strerror(errno));
+    error = name + ": " +
+            (file.failed ? std::strerror(file.error)
+             : closed    ? cairo_status_to_string(status)
+                         : std::strerror(errno));
     return false;
   }
   return true;

@@ -146,9 +146,7 @@ void Printer::Finish() {
   while (state_.pageTouched) EndPage(state_.formLength);
 }
 
-void Printer::Warn(const std::string& kind, const std::string& text) {
-  warnings_.Warn(kind, sequenceStart_, text);
-}
+void Printer::Warn(const std::string& kind, const std::string& text) { warnings_.Warn(kind, sequenceStart_, text); }
 
 void Printer::Truncated() {
   ended_ = true;
@@ -162,26 +160,36 @@ bool Printer::Param(std::uint8_t& byte) {
 }
 
 void Printer::Control(std::uint8_t byte) {
-  switch (byte) {
-    case 0:   // NUL
-    case 7:   // BEL
-    case 17:  // DC1, select printer
-    case 19:  // DC3, deselect: the stream is meant for this printer
-    case 24:  // CAN
-    case 127:  // DEL
-      return;
-    case 8: Backspace(); return;
-    case 9: Tab(); return;
-    case 10:
-    case 11: LineFeed(); return;  // without vertical tab stops VT feeds a line
-    case 12: FormFeed(); return;
-    case 13: CarriageReturn(); return;
-    case 14: state_.doubleWidthLine = true; return;
-    case 15: state_.condensed = true; return;
-    case 18: state_.condensed = false; return;
-    case 20: state_.doubleWidthLine = false; return;
-    default: PrintCharacter(byte); return;
+  // The control codes the printer acts on; NUL, BEL, DC1, DC3, CAN and DEL
+  // do nothing visible. Without vertical tab stops VT feeds a line.
+  struct ControlCode {
+    std::uint8_t code;
+    void (Printer::*run)();
+  };
+  static constexpr ControlCode kCodes[] = {
+      {0, nullptr},
+      {7, nullptr},
+      {8, &Printer::Backspace},
+      {9, &Printer::Tab},
+      {10, &Printer::LineFeed},
+      {11, &Printer::LineFeed},
+      {12, &Printer::FormFeed},
+      {13, &Printer::CarriageReturn},
+      {14, &Printer::DoubleWidthLine},
+      {15, &Printer::SelectCondensed},
+      {17, nullptr},
+      {18, &Printer::CancelCondensed},
+      {19, nullptr},
+      {20, &Printer::CancelDoubleWidthLine},
+      {24, nullptr},
+      {127, nullptr},
+  };
+  for (const ControlCode& c : kCodes) {
+    if (c.code != byte) continue;
+    if (c.run != nullptr) (this->*c.run)();
+    return;
   }
+  PrintCharacter(byte);
 }
 
 void Printer::Escape() {
@@ -245,7 +253,8 @@ void Printer::StarImage() {
   if (!Param(mode) || !Param(low) || !Param(high)) return;
   const int count = low + 256 * high;
   if (mode >= 8) {
-    Warn("density " + std::to_string(mode), "ESC '*' with unknown density " + std::to_string(mode) + "; its data is skipped");
+    Warn("density " + std::to_string(mode),
+         "ESC '*' with unknown density " + std::to_string(mode) + "; its data is skipped");
     Image(0, count, false);
     return;
   }
@@ -512,7 +521,8 @@ void Printer::DrawGlyph(std::uint8_t code, std::int64_t left) {
   const std::int64_t top = kTopPinCentre + (state_.script == Script::kSub ? 4 * kPinPitch : 0);
   const auto slant = [&](int row) { return state_.italic ? (6 - row) * column / 2 : 0; };
   const auto at = [&](int c, int row) {
-    return row >= 0 && row < kGlyphRows && c >= 0 && c < kGlyphColumns && (glyph[static_cast<std::size_t>(c)] & (1u << row)) != 0;
+    return row >= 0 && row < kGlyphRows && c >= 0 && c < kGlyphColumns &&
+           (glyph[static_cast<std::size_t>(c)] & (1u << row)) != 0;
   };
   const auto put = [&](std::int64_t across, std::int64_t down) {
     Dot(across, down);

@@ -20,14 +20,14 @@ struct PrinterState {
   std::int64_t down = 0;
   std::int64_t leftMargin = kLineStart;
   std::int64_t rightMargin = kLineStart + kLineLength;
-  int spacing216 = 36;  // line spacing in 1/216 inch
-  int extraSpace = 0;   // dot columns added after every character
+  int spacing216 = 36;      // line spacing in 1/216 inch
+  int extraSpace = 0;       // dot columns added after every character
   int perforationSkip = 0;  // lines left blank above each perforation
 
   // The forms: each page is formLength long and begins where the last ended.
   std::int64_t formLength = 11 * kDownPerInch;
   std::int64_t pageTop = 0;
-  bool pageTouched = false;   // the page is to be output even if blank
+  bool pageTouched = false;     // the page is to be output even if blank
   std::int64_t lowestDot = -1;  // the lowest dot centre on the page so far
 
   bool elite = false;
@@ -76,7 +76,9 @@ class Printer {
   // Commands, one per ESC sequence; p_ holds their fixed parameters.
   void Reset();
   void SelectCondensed() { state_.condensed = true; }
+  void CancelCondensed() { state_.condensed = false; }
   void DoubleWidthLine() { state_.doubleWidthLine = true; }
+  void CancelDoubleWidthLine() { state_.doubleWidthLine = false; }
   void InterCharacterSpace() { state_.extraSpace = p_[0]; }
   void MasterSelect();
   void TopBitZero() { state_.topBit = 0; }

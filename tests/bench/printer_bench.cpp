@@ -33,7 +33,8 @@ std::string LetterheadStream(int pages) {
   rig.dir.Write("QUODLINE.ADR", Lines({"Jane Q. Sample", "Sample & Daughters Stationers", "12 Printers Row",
                                        "Inkwell, IN 46001", "Tel. (317) 555-0142"}));
   std::vector<std::string> letter;
-  for (int i = 0; i < 40; ++i) letter.push_back("Line " + std::to_string(i) + " of a letter that fills its page with words.");
+  for (int i = 0; i < 40; ++i)
+    letter.push_back("Line " + std::to_string(i) + " of a letter that fills its page with words.");
   rig.dir.Write("letter.txt", Lines(letter));
   rig.record.LetterheadCount = static_cast<std::int16_t>(pages);
   rig.record.PrintText = true;

@@ -1,8 +1,7 @@
 // Streams no printer should be sent: the printer goes on, says once what it
 // skipped and where, and prints what it can.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <random>
 
@@ -90,7 +89,8 @@ TEST(BadInput, RandomBytesPrintToTheEndThroughRasterPdfAndPng) {
       const unsigned pick = random() % 8;
       stream += static_cast<char>(pick == 0 ? 27 : pick < 3 ? 32 + random() % 96 : random() % 256);
     }
-    printer::PdfOutput pdf([&dir](std::string&) { return ::open(dir.File("random.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); });
+    printer::PdfOutput pdf(
+        [&dir](std::string&) { return ::open(dir.File("random.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); });
     printer::PngOutput png(dir.File("random-%d.png"));
     printer::PageRaster raster(72, {&pdf, &png});
     std::vector<std::string> kinds;

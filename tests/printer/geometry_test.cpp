@@ -35,11 +35,17 @@ TEST(Geometry, BitImageColumnsLieAtTheirDensity) {
     int perInch;
   };
   const Case cases[] = {
-      {"ESC K", kEsc + "K", 60},          {"ESC L", kEsc + "L", 120},        {"ESC Y", kEsc + "Y", 120},
-      {"ESC Z", kEsc + "Z", 240},         {"ESC * 0", kEsc + "*" + Bytes({0}), 60},
-      {"ESC * 1", kEsc + "*" + Bytes({1}), 120}, {"ESC * 2", kEsc + "*" + Bytes({2}), 120},
-      {"ESC * 3", kEsc + "*" + Bytes({3}), 240}, {"ESC * 4", kEsc + "*" + Bytes({4}), 80},
-      {"ESC * 5", kEsc + "*" + Bytes({5}), 72},  {"ESC * 6", kEsc + "*" + Bytes({6}), 90},
+      {"ESC K", kEsc + "K", 60},
+      {"ESC L", kEsc + "L", 120},
+      {"ESC Y", kEsc + "Y", 120},
+      {"ESC Z", kEsc + "Z", 240},
+      {"ESC * 0", kEsc + "*" + Bytes({0}), 60},
+      {"ESC * 1", kEsc + "*" + Bytes({1}), 120},
+      {"ESC * 2", kEsc + "*" + Bytes({2}), 120},
+      {"ESC * 3", kEsc + "*" + Bytes({3}), 240},
+      {"ESC * 4", kEsc + "*" + Bytes({4}), 80},
+      {"ESC * 5", kEsc + "*" + Bytes({5}), 72},
+      {"ESC * 6", kEsc + "*" + Bytes({6}), 90},
       {"ESC * 7", kEsc + "*" + Bytes({7}), 144},
   };
   for (const Case& c : cases) {
@@ -235,7 +241,8 @@ TEST(Geometry, TabsMarginsAndPositionsMoveTheHeadAcross) {
       {"left margin, and line feeds return to it", kEsc + "l" + Bytes({5}) + " \n|", kLineStart + 5 * pica, 1},
       {"right margin wraps the text", kEsc + "Q" + Bytes({10}) + std::string(10, ' ') + "|", kLineStart, 1},
       {"absolute position in 1/60 inch", kEsc + "$" + Bytes({30, 0}) + "|", kLineStart + kInch / 2, 0},
-      {"relative position in 1/120 inch", "  " + kEsc + "\\" + Bytes({0xf4, 0xff}) + "|", kLineStart + 2 * pica - kInch / 10, 0},
+      {"relative position in 1/120 inch", "  " + kEsc + "\\" + Bytes({0xf4, 0xff}) + "|",
+       kLineStart + 2 * pica - kInch / 10, 0},
       {"skip over the perforation", kEsc + "C" + Bytes({0, 1}) + kEsc + "N" + Bytes({2}) + "\n\n\n\n|", kLineStart, 6},
       {"ESC f feeds lines", kEsc + "f" + Bytes({1, 3}) + "|", kLineStart, 3},
   };

@@ -83,10 +83,14 @@ TEST(Netpbm, PbmtoepsonImagesPrintDotForDotAtEveryDensity) {
     int dpi;
   };
   const Case cases[] = {
-      {"random at 60", RandomBitmap(90, 30, 1), 60},     {"random at 72", RandomBitmap(101, 17, 2), 72},
-      {"random at 80", RandomBitmap(64, 25, 3), 80},     {"random at 90", RandomBitmap(77, 9, 4), 90},
-      {"random at 120", RandomBitmap(200, 40, 5), 120},  {"random at 144", RandomBitmap(150, 23, 6), 144},
-      {"random at 240", RandomBitmap(333, 16, 7), 240},  {"checkerboard at 240", Checkerboard(120, 24), 240},
+      {"random at 60", RandomBitmap(90, 30, 1), 60},
+      {"random at 72", RandomBitmap(101, 17, 2), 72},
+      {"random at 80", RandomBitmap(64, 25, 3), 80},
+      {"random at 90", RandomBitmap(77, 9, 4), 90},
+      {"random at 120", RandomBitmap(200, 40, 5), 120},
+      {"random at 144", RandomBitmap(150, 23, 6), 144},
+      {"random at 240", RandomBitmap(333, 16, 7), 240},
+      {"checkerboard at 240", Checkerboard(120, 24), 240},
       {"one pixel", RandomBitmap(1, 1, 8), 120},
       // Wider than the 8-inch line: the columns beyond it are dropped.
       {"wider than the line at 240", RandomBitmap(2000, 20, 9), 240},
@@ -147,7 +151,8 @@ TEST(Netpbm, TheRasterHasInkAtEveryDotAndNowhereElse) {
       EXPECT_TRUE(keep.pages[0][static_cast<std::size_t>(cy) * keep.width + cx]) << across << "," << down;
       for (int y = std::max(0, cy - 6); y <= std::min(height - 1, cy + 6); ++y) {
         for (int x = std::max(0, cx - 6); x <= cx + 6; ++x) {
-          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) near[static_cast<std::size_t>(y) * keep.width + x] = true;
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+            near[static_cast<std::size_t>(y) * keep.width + x] = true;
         }
       }
     }

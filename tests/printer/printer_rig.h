@@ -68,7 +68,9 @@ struct Printout {
 inline Printout Print(const std::string& stream) {
   Printout out;
   DotRecorder recorder;
-  printer::Warnings warnings([&out](std::uint64_t offset, const std::string& text) { out.warnings.push_back({offset, text}); });
+  printer::Warnings warnings([&out](std::uint64_t offset, const std::string& text) {
+    out.warnings.push_back({offset, text});
+  });
   printer::Printer printer(recorder, warnings);
   printer::MemorySource source(stream);
   printer.Print(source);

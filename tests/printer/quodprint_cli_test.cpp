@@ -43,7 +43,9 @@ Ran Quodprint(const TempDir& dir, const std::vector<std::string>& args, const st
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read(".out"), dir.Read(".err")};
 }
 
-bool IsPdf(const std::string& bytes) { return bytes.rfind("%PDF-", 0) == 0 && bytes.find("%%EOF") != std::string::npos; }
+bool IsPdf(const std::string& bytes) {
+  return bytes.rfind("%PDF-", 0) == 0 && bytes.find("%%EOF") != std::string::npos;
+}
 
 // The size of a PNG in pixels.
 std::pair<int, int> PngSize(const std::string& path) {
@@ -104,7 +106,10 @@ TEST(QuodprintProgram, AnExistingPdfIsKeptAndTheNextNumberIsWritten) {
 TEST(QuodprintProgram, PngPagesAtTheResolutionAndTheirPageSizes) {
   TempDir dir;
   // A 3-inch form: the first page is 3 inches long, and so is the second.
-  const std::string stream = std::string("\x1b" "C") + '\0' + '\x03' + kTwoPages;
+  const std::string stream = std::string(
+                                 "\x1b"
+                                 "C") +
+                             '\0' + '\x03' + kTwoPages;
   const Ran r = Quodprint(dir, {"--png", "page-%d.png", "--dpi", "100", "-o", "both.pdf"}, stream);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(PngSize(dir.File("page-1.png")), std::make_pair(850, 300));
@@ -125,7 +130,9 @@ TEST(QuodprintProgram, StandardOutputFilesOneAfterTheOtherAndNothingToPrint) {
   EXPECT_NE(plain.out.find("/Count 2"), std::string::npos);
   // Each file on fresh paper: the first ends on its own page.
   dir.Write("a.prn", "A");
-  dir.Write("b.prn", "B\x0c" "C");
+  dir.Write("b.prn",
+            "B\x0c"
+            "C");
   const Ran both = Quodprint(dir, {"-o", "-", "a.prn", "-", "b.prn"}, kTwoPages);
   EXPECT_EQ(both.exitCode, 0) << both.err;
   EXPECT_NE(both.out.find("/Count 5"), std::string::npos);
@@ -158,7 +165,8 @@ TEST(QuodprintProgram, AsTheSpoolerOfQuodlineEachJobGetsItsOwnPdf) {
   EXPECT_TRUE(IsPdf(dir.Read("letter.pdf")));
   EXPECT_TRUE(IsPdf(dir.Read("letter-1.pdf")));
   EXPECT_FALSE(dir.Exists("letter-2.pdf"));
-  for (const char* name : {"letter.pdf", "letter-1.pdf"}) EXPECT_NE(dir.Read(name).find("/Count 1"), std::string::npos) << name;
+  for (const char* name : {"letter.pdf", "letter-1.pdf"})
+    EXPECT_NE(dir.Read(name).find("/Count 1"), std::string::npos) << name;
 }
 
 }  // namespace

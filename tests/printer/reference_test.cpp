@@ -88,7 +88,8 @@ void ExpectLikeReference(const Page& page, double inches, const std::string& nam
   const std::string actual = std::string(QUODLINE_BUILD_DIR) + "/printer-actual-" + name + ".png";
   std::vector<std::uint8_t> grey;
   std::string error;
-  ASSERT_TRUE(printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, grey, error))
+  ASSERT_TRUE(
+      printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, grey, error))
       << error;
   int width = 0, height = 0;
   std::vector<bool> expected;
@@ -108,15 +109,14 @@ void ExpectLikeReference(const Page& page, double inches, const std::string& nam
 }
 
 TEST(Reference, TheStylesOfText) {
-  const std::string stream = "Pica draft: Quodline 0123 {[( @#$% )]} jumpy" + kCrLf + kEsc + "M" + "Elite: Quodline jumpy" +
-                             kEsc + "P" + kCrLf + "\x0f" + "Condensed pica: Quodline jumpy" + kEsc + "M" +
-                             " and elite" + kEsc + "P" + "\x12" + kCrLf + kEsc + "W1" + "Double" + kEsc + "W0" + " " +
-                             "\x0e" + "SO line" + kCrLf + kEsc + "E" + "Emphasised" + kEsc + "F" + " " + kEsc + "G" +
-                             "Double-strike" + kEsc + "H" + " " + kEsc + "4" + "Italics" + kEsc + "5" + kCrLf +
-                             "H" + kEsc + "S" + Bytes({0}) + "2" + kEsc + "T" + "O x" + kEsc + "S" + Bytes({1}) + "i" +
-                             kEsc + "T" + " " + kEsc + "-1" + "underlined" + kEsc + "-0" + " " + kEsc + "x1" +
-                             "Near letter quality" + kEsc + "x0" + kCrLf + "Not ASCII: " + Bytes({0x82, 0x01, 0xff}) +
-                             kCrLf;
+  const std::string stream =
+      "Pica draft: Quodline 0123 {[( @#$% )]} jumpy" + kCrLf + kEsc + "M" + "Elite: Quodline jumpy" + kEsc + "P" +
+      kCrLf + "\x0f" + "Condensed pica: Quodline jumpy" + kEsc + "M" + " and elite" + kEsc + "P" + "\x12" + kCrLf +
+      kEsc + "W1" + "Double" + kEsc + "W0" + " " + "\x0e" + "SO line" + kCrLf + kEsc + "E" + "Emphasised" + kEsc + "F" +
+      " " + kEsc + "G" + "Double-strike" + kEsc + "H" + " " + kEsc + "4" + "Italics" + kEsc + "5" + kCrLf + "H" + kEsc +
+      "S" + Bytes({0}) + "2" + kEsc + "T" + "O x" + kEsc + "S" + Bytes({1}) + "i" + kEsc + "T" + " " + kEsc + "-1" +
+      "underlined" + kEsc + "-0" + " " + kEsc + "x1" + "Near letter quality" + kEsc + "x0" + kCrLf +
+      "Not ASCII: " + Bytes({0x82, 0x01, 0xff}) + kCrLf;
   std::vector<Report> reports;
   const auto pages = Render(stream, &reports);
   ASSERT_EQ(pages.size(), 1u);

@@ -3,7 +3,8 @@
 # installs what is missing; otherwise it prints the exact command to run.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libchafa-dev libglib2.0-dev tmux)
+          libbenchmark-dev libchafa-dev libglib2.0-dev tmux
+          libcairo2-dev netpbm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

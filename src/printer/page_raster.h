@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "printer/page_sink.h"
+
+namespace printer {
+
+// One finished page as a bitmap: one bit a pixel, set where there is ink, in
+// the row layout of cairo's A1 images (rows of 32-bit words, the first pixel
+// in the word's least significant bit on little-endian machines).
+struct PageImage {
+  const std::uint8_t* bits = nullptr;
+  int width = 0;   // pixels
+  int height = 0;  // pixels
+  int stride = 0;  // bytes from one row to the next
+  int dpi = 0;
+  std::int64_t heightUnits = 0;  // the page's height in paper units down
+  int firstInkRow = 0;           // rows outside [firstInkRow, endInkRow) are blank
+  int endInkRow = 0;
+
+  bool Ink(int x, int y) const;
+};
+
+// Receives the pages as they are finished. False when a page could not be
+// written; the reason is kept by the output.
+class PageOutput {
+ public:
+  virtual ~PageOutput() = default;
+  virtual bool WritePage(const PageImage& page) = 0;
+};
+
+// Draws the dots of each page at a resolution and hands every finished page
+// to the outputs. A dot is a disc 1/72 inch across around the pixel that
+// holds its centre; discs that overlap merge. Only one page is held at a
+// time, with the few rows below it into which its lowest line reaches.
+class PageRaster : public PageSink {
+ public:
+  PageRaster(int dpi, std::vector<PageOutput*> outputs);
+
+  void BeginPage(std::int64_t length) override;
+  void Dot(std::int64_t across, std::int64_t down) override;
+  void EndPage(std::int64_t height) override;
+
+  // The next pages are on fresh paper: nothing of the last page's lowest
+  // line reaches them.
+  void NewPaper();
+
+  int PagesWritten() const { return pagesWritten_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  int RowsFor(std::int64_t down) const;
+  void EnsureRows(int rows);
+  void SetSpan(std::uint32_t* row, int from, int to);
+  void ClearRows(int from, int to);
+
+  int dpi_;
+  std::vector<PageOutput*> outputs_;
+  int width_;
+  int strideWords_;
+  int overhangRows_;
+  std::vector<int> halfWidths_;  // the disc: half its width in each row from the centre
+  std::vector<std::uint32_t> words_;
+  int rows_ = 0;
+  int dirtyFrom_ = std::numeric_limits<int>::max();  // rows that may hold ink
+  int dirtyTo_ = 0;
+  int pagesWritten_ = 0;
+  bool failed_ = false;
+};
+
+// The pixel that holds a paper position, across or down.
+int PixelAcross(std::int64_t across, int dpi);
+int PixelDown(std::int64_t down, int dpi);
+
+}  // namespace printer

@@ -1,0 +1,142 @@
+#include "printer/pdf_output.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fd_io.h"
+#include "printer/paper_units.h"
+
+namespace printer {
+namespace {
+
+constexpr double kPointsPerInch = 72;
+
+// Blank rows between two stretches of ink that still go into one image: fewer
+// images, and no image edge runs through ink.
+constexpr int kMergeGapPerInch = 4;
+
+bool BlankRow(const PageImage& page, int y) {
+  const auto* row = reinterpret_cast<const std::uint32_t*>(page.bits + static_cast<std::ptrdiff_t>(y) * page.stride);
+  const int words = page.stride / 4;
+  for (int w = 0; w < words; ++w) {
+    if (row[w] != 0) return false;
+  }
+  return true;
+}
+
+// The first and last word with ink in rows from..to.
+void InkWords(const PageImage& page, int from, int to, int& first, int& last) {
+  const int words = page.stride / 4;
+  first = words;
+  last = -1;
+  for (int y = from; y < to; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(page.bits + static_cast<std::ptrdiff_t>(y) * page.stride);
+    for (int w = 0; w < words; ++w) {
+      if (row[w] == 0) continue;
+      first = std::min(first, w);
+      last = std::max(last, w);
+    }
+  }
+}
+
+// Paints ink rows from..to as a stencil in black. The stencil is an image of
+// cairo's own that is given up at once: cairo then keeps its pixels for the
+// page instead of copying them.
+void PaintStretch(cairo_t* cr, const PageImage& page, int from, int to) {
+  int first = 0, last = 0;
+  InkWords(page, from, to, first, last);
+  if (last < first) return;
+  const int left = first * 32;
+  const int width = std::min((last + 1) * 32, page.width) - left;
+  cairo_surface_t* stencil = cairo_image_surface_create(CAIRO_FORMAT_A1, width, to - from);
+  cairo_surface_flush(stencil);
+  unsigned char* bits = cairo_image_surface_get_data(stencil);
+  const int stride = cairo_image_surface_get_stride(stencil);
+  const std::size_t rowBytes = static_cast<std::size_t>(std::min(stride, page.stride - first * 4));
+  for (int y = from; y < to; ++y) {
+    std::memcpy(bits + static_cast<std::ptrdiff_t>(y - from) * stride,
+                page.bits + static_cast<std::ptrdiff_t>(y) * page.stride + first * 4, rowBytes);
+  }
+  cairo_surface_mark_dirty(stencil);
+  cairo_save(cr);
+  cairo_scale(cr, kPointsPerInch / page.dpi, kPointsPerInch / page.dpi);
+  cairo_mask_surface(cr, stencil, left, from);
+  cairo_restore(cr);
+  cairo_surface_destroy(stencil);
+}
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  return static_cast<PdfOutput*>(closure)->WriteBytes(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+PdfOutput::PdfOutput(Opener open) : open_(std::move(open)) {}
+
+PdfOutput::~PdfOutput() {
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PdfOutput::WriteBytes(const unsigned char* data, unsigned int length) {
+  if (platform::WriteFully(fd_, data, length)) return true;
+  if (!writeFailed_) error_ = std::strerror(errno);
+  writeFailed_ = true;
+  return false;
+}
+
+bool PdfOutput::WritePage(const PageImage& page) {
+  if (!error_.empty()) return false;
+  const double width = kPointsPerInch * static_cast<double>(kPaperWidth) / kAcrossPerInch;
+  const double height = kPointsPerInch * static_cast<double>(page.heightUnits) / kDownPerInch;
+  if (surface_ == nullptr) {
+    fd_ = open_(error_);
+    if (fd_ < 0) return false;
+    surface_ = cairo_pdf_surface_create_for_stream(&WriteToFile, this, width, height);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "quodprint");
+  }
+  cairo_pdf_surface_set_size(surface_, width, height);
+  cairo_t* cr = cairo_create(surface_);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  const int gap = page.dpi / kMergeGapPerInch;
+  int y = page.firstInkRow;
+  while (y < page.endInkRow) {
+    if (BlankRow(page, y)) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    for (int blank = 0; end < page.endInkRow && blank <= gap; ++end) {
+      blank = BlankRow(page, end) ? blank + 1 : 0;
+    }
+    while (end > y + 1 && BlankRow(page, end - 1)) --end;
+    PaintStretch(cr, page, y, end);
+    y = end;
+  }
+  cairo_destroy(cr);
+  cairo_surface_show_page(surface_);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS && error_.empty()) {
+    error_ = cairo_status_to_string(cairo_surface_status(surface_));
+  }
+  return error_.empty();
+}
+
+bool PdfOutput::Finish() {
+  if (surface_ != nullptr) {
+    cairo_surface_finish(surface_);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS && error_.empty()) {
+      error_ = cairo_status_to_string(cairo_surface_status(surface_));
+    }
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+  }
+  if (fd_ >= 0 && close(fd_) != 0 && error_.empty()) error_ = std::strerror(errno);
+  fd_ = -1;
+  return error_.empty();
+}
+
+}  // namespace printer

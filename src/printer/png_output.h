@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "printer/page_raster.h"
+
+namespace printer {
+
+// Writes every page as a PNG file of its own: black dots on white, one
+// greyscale pixel per raster pixel. The file name is the pattern with its
+// "%d" replaced by the page number, counted from 1.
+class PngOutput : public PageOutput {
+ public:
+  explicit PngOutput(std::string pattern) : pattern_(std::move(pattern)) {}
+
+  bool WritePage(const PageImage& page) override;
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string pattern_;
+  std::vector<std::uint8_t> grey_;
+  std::string error_;
+  int pages_ = 0;
+};
+
+// Writes one page as a PNG file; false with the reason.
+bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& grey, std::string& error);
+
+// The name of page n: the pattern with "%d" replaced by n; a pattern without
+// "%d" gets "-n" before its extension.
+std::string PageFileName(const std::string& pattern, int n);
+
+}  // namespace printer

@@ -1,0 +1,559 @@
+#include "printer/printer.h"
+
+#include <algorithm>
+
+#include "printer/font.h"
+
+namespace printer {
+
+// One ESC sequence: its command byte, the number of parameter bytes that
+// always follow it, and what it does. Sequences whose data runs on (bit
+// images, tab lists, character definitions) read the rest themselves.
+// `unshown` names what the pages do not show of a sequence that is read but
+// not carried out.
+struct Printer::EscCommand {
+  std::uint8_t code;
+  int params;
+  void (Printer::*run)();
+  const char* unshown;
+};
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+// Dot column widths across, in paper units.
+constexpr std::int64_t kPicaColumn = kAcrossPerInch / 120;
+constexpr std::int64_t kEliteColumn = kAcrossPerInch / 144;
+constexpr std::int64_t kCondensedPicaColumn = kAcrossPerInch * 100 / 1716 / 12;  // 17.16 characters per inch
+constexpr std::int64_t kCondensedEliteColumn = kAcrossPerInch / 240;
+constexpr int kCellColumns = 12;
+constexpr std::int64_t kEmphasisOffset = kAcrossPerInch / 120;
+static_assert(kAcrossPerInch * 100 % 1716 == 0 && kAcrossPerInch * 100 / 1716 % 12 == 0);
+
+// The dot columns per inch of the bit-image densities of ESC "*".
+constexpr std::int64_t kDensityColumn[8] = {
+    kAcrossPerInch / 60, kAcrossPerInch / 120, kAcrossPerInch / 120, kAcrossPerInch / 240,
+    kAcrossPerInch / 80, kAcrossPerInch / 72,  kAcrossPerInch / 90,  kAcrossPerInch / 144,
+};
+
+constexpr int kDefaultTabEvery = 8;
+constexpr int kMaxVerticalTabs = 16;
+constexpr int kMaxHorizontalTabs = 32;
+constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
+
+}  // namespace
+
+const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
+  static constexpr EscCommand kCommands[] = {
+      {14, 0, &Printer::DoubleWidthLine, nullptr},
+      {15, 0, &Printer::SelectCondensed, nullptr},
+      {25, 1, nullptr, nullptr},  // sheet feeder
+      {' ', 1, &Printer::InterCharacterSpace, nullptr},
+      {'!', 1, &Printer::MasterSelect, nullptr},
+      {'#', 0, &Printer::TopBitAsSent, nullptr},
+      {'$', 2, &Printer::AbsolutePosition, nullptr},
+      {'%', 1, nullptr, nullptr},  // character set in RAM or ROM
+      {'&', 0, &Printer::UserCharacters, nullptr},
+      {'*', 0, &Printer::StarImage, nullptr},
+      {'-', 1, &Printer::Underline, nullptr},
+      {'/', 1, nullptr, "vertical tab channels"},
+      {'0', 0, &Printer::EighthSpacing, nullptr},
+      {'1', 0, &Printer::SevenSeventySecondSpacing, nullptr},
+      {'2', 0, &Printer::SixthSpacing, nullptr},
+      {'3', 1, &Printer::Spacing216, nullptr},
+      {'4', 0, &Printer::ItalicOn, nullptr},
+      {'5', 0, &Printer::ItalicOff, nullptr},
+      {'6', 0, nullptr, nullptr},  // codes 128 to 159 printable
+      {'7', 0, nullptr, nullptr},
+      {'8', 0, nullptr, nullptr},  // paper-out detector off
+      {'9', 0, nullptr, nullptr},
+      {':', 3, nullptr, nullptr},  // copy the ROM characters to RAM
+      {'<', 0, nullptr, nullptr},  // one line unidirectional
+      {'=', 0, &Printer::TopBitZero, nullptr},
+      {'>', 0, &Printer::TopBitOne, nullptr},
+      {'?', 2, &Printer::ReassignImageMode, nullptr},
+      {'@', 0, &Printer::Reset, nullptr},
+      {'A', 1, &Printer::Spacing72, nullptr},
+      {'B', 0, &Printer::VerticalTabs, nullptr},
+      {'C', 1, &Printer::FormLength, nullptr},
+      {'D', 0, &Printer::HorizontalTabs, nullptr},
+      {'E', 0, &Printer::EmphasisedOn, nullptr},
+      {'F', 0, &Printer::EmphasisedOff, nullptr},
+      {'G', 0, &Printer::DoubleStrikeOn, nullptr},
+      {'H', 0, &Printer::DoubleStrikeOff, nullptr},
+      {'I', 1, nullptr, nullptr},  // control codes printable
+      {'J', 1, &Printer::Feed216, nullptr},
+      {'K', 0, &Printer::KImage, nullptr},
+      {'L', 0, &Printer::LImage, nullptr},
+      {'M', 0, &Printer::Elite, nullptr},
+      {'N', 1, &Printer::PerforationSkip, nullptr},
+      {'O', 0, &Printer::NoPerforationSkip, nullptr},
+      {'P', 0, &Printer::Pica, nullptr},
+      {'Q', 1, &Printer::RightMargin, nullptr},
+      {'R', 1, nullptr, nullptr},  // national characters: the ASCII ones print
+      {'S', 1, &Printer::ScriptOn, nullptr},
+      {'T', 0, &Printer::ScriptOff, nullptr},
+      {'U', 1, nullptr, nullptr},  // unidirectional
+      {'W', 1, &Printer::DoubleWidth, nullptr},
+      {'Y', 0, &Printer::YImage, nullptr},
+      {'Z', 0, &Printer::ZImage, nullptr},
+      {'\\', 2, &Printer::RelativePosition, nullptr},
+      {'^', 0, &Printer::NinePinImage, nullptr},
+      {'b', 0, &Printer::VerticalTabsInChannel, "vertical tab channels"},
+      {'e', 2, nullptr, "tab increments"},
+      {'f', 2, &Printer::Skip, nullptr},
+      {'i', 1, nullptr, nullptr},  // immediate print
+      {'j', 1, nullptr, "reverse feed"},
+      {'k', 1, nullptr, nullptr},  // letter-quality typeface: there is one
+      {'l', 1, &Printer::LeftMargin, nullptr},
+      {'p', 1, nullptr, "proportional spacing; the text keeps its fixed pitch"},
+      {'s', 1, nullptr, nullptr},  // half speed
+      {'x', 1, &Printer::LetterQuality, nullptr},
+  };
+  static const auto kIndex = [] {
+    std::array<const EscCommand*, 256> index{};
+    for (const EscCommand& command : kCommands) index[command.code] = &command;
+    return index;
+  }();
+  return kIndex[code];
+}
+
+Printer::Printer(PageSink& sink, Warnings& warnings) : sink_(sink), warnings_(warnings) {
+  Reset();
+  BeginPage(state_.formLength);
+}
+
+void Printer::Print(ByteSource& source) {
+  source_ = &source;
+  std::uint8_t byte = 0;
+  while (!ended_ && source.Next(byte)) {
+    sequenceStart_ = source.Offset() - 1;
+    if (byte == kEsc) {
+      Escape();
+    } else if (byte < 32 || byte == 127) {
+      Control(byte);
+    } else {
+      PrintCharacter(byte);
+    }
+  }
+  source_ = nullptr;
+}
+
+void Printer::Finish() {
+  // Dots of the last line that reach past the end of the form are printed on
+  // the next one.
+  while (state_.pageTouched) EndPage(state_.formLength);
+}
+
+void Printer::Warn(const std::string& kind, const std::string& text) { warnings_.Warn(kind, sequenceStart_, text); }
+
+void Printer::Truncated() {
+  ended_ = true;
+  Warn("truncated", "the stream ends inside a control sequence; the sequence is dropped");
+}
+
+bool Printer::Param(std::uint8_t& byte) {
+  if (source_->Next(byte)) return true;
+  Truncated();
+  return false;
+}
+
+void Printer::Control(std::uint8_t byte) {
+  // The control codes the printer acts on; NUL, BEL, DC1, DC3, CAN and DEL
+  // do nothing visible. Without vertical tab stops VT feeds a line.
+  struct ControlCode {
+    std::uint8_t code;
+    void (Printer::*run)();
+  };
+  static constexpr ControlCode kCodes[] = {
+      {0, nullptr},
+      {7, nullptr},
+      {8, &Printer::Backspace},
+      {9, &Printer::Tab},
+      {10, &Printer::LineFeed},
+      {11, &Printer::LineFeed},
+      {12, &Printer::FormFeed},
+      {13, &Printer::CarriageReturn},
+      {14, &Printer::DoubleWidthLine},
+      {15, &Printer::SelectCondensed},
+      {17, nullptr},
+      {18, &Printer::CancelCondensed},
+      {19, nullptr},
+      {20, &Printer::CancelDoubleWidthLine},
+      {24, nullptr},
+      {127, nullptr},
+  };
+  for (const ControlCode& c : kCodes) {
+    if (c.code != byte) continue;
+    if (c.run != nullptr) (this->*c.run)();
+    return;
+  }
+  PrintCharacter(byte);
+}
+
+void Printer::Escape() {
+  std::uint8_t code = 0;
+  if (!Param(code)) return;
+  const EscCommand* command = FindCommand(code);
+  if (command == nullptr) {
+    Warn("unknown " + std::to_string(code), "unknown sequence ESC " + ByteName(code) + "; skipped");
+    return;
+  }
+  for (int i = 0; i < command->params; ++i) {
+    if (!Param(p_[static_cast<std::size_t>(i)])) return;
+  }
+  if (command->unshown != nullptr) {
+    Warn("unshown " + std::to_string(code),
+         "ESC " + ByteName(code) + " is read but not shown on the pages: " + command->unshown);
+  }
+  if (command->run != nullptr) (this->*command->run)();
+}
+
+void Printer::Reset() {
+  const PrinterState before = state_;
+  state_ = PrinterState{};
+  state_.across = before.across;
+  state_.down = before.down;
+  state_.formLength = before.formLength;
+  state_.pageTop = before.pageTop;
+  state_.pageTouched = before.pageTouched;
+  state_.lowestDot = before.lowestDot;
+  state_.across = state_.leftMargin;
+  if (pageBegun_) SetForm(11 * kDownPerInch);
+}
+
+void Printer::MasterSelect() {
+  const std::uint8_t n = p_[0];
+  state_.elite = (n & 1) != 0;
+  state_.condensed = (n & 4) != 0;
+  state_.emphasised = (n & 8) != 0;
+  state_.doubleStrike = (n & 16) != 0;
+  state_.doubleWidth = (n & 32) != 0;
+  state_.italic = (n & 64) != 0;
+  state_.underline = (n & 128) != 0;
+  if ((n & 2) != 0) Warn("unshown proportional", "proportional spacing is not shown; the text keeps its fixed pitch");
+}
+
+void Printer::UserCharacters() {
+  // ESC "&" 0 n m, then for each character from n to m an attribute byte and
+  // eleven dot columns.
+  std::uint8_t zero = 0, first = 0, last = 0;
+  if (!Param(zero) || !Param(first) || !Param(last)) return;
+  Warn("unshown user characters", "user-defined characters are not shown; the font's own characters print");
+  const int count = last >= first ? last - first + 1 : 0;
+  std::uint8_t skipped = 0;
+  for (int i = 0; i < count * 12; ++i) {
+    if (!Param(skipped)) return;
+  }
+}
+
+void Printer::StarImage() {
+  std::uint8_t mode = 0, low = 0, high = 0;
+  if (!Param(mode) || !Param(low) || !Param(high)) return;
+  const int count = low + 256 * high;
+  if (mode >= 8) {
+    Warn("density " + std::to_string(mode),
+         "ESC '*' with unknown density " + std::to_string(mode) + "; its data is skipped");
+    Image(0, count, false);
+    return;
+  }
+  Image(kDensityColumn[mode], count, false);
+}
+
+void Printer::FixedImage(int which) {
+  std::uint8_t low = 0, high = 0;
+  if (!Param(low) || !Param(high)) return;
+  Image(kDensityColumn[state_.imageModes[static_cast<std::size_t>(which)]], low + 256 * high, false);
+}
+
+void Printer::NinePinImage() {
+  std::uint8_t mode = 0, low = 0, high = 0;
+  if (!Param(mode) || !Param(low) || !Param(high)) return;
+  const int count = low + 256 * high;
+  if (mode > 1) {
+    Warn("nine-pin density " + std::to_string(mode),
+         "ESC '^' with unknown density " + std::to_string(mode) + "; its data is skipped");
+    Image(0, count, true);
+    return;
+  }
+  Image(kDensityColumn[mode], count, true);
+}
+
+// A columnWidth of 0 reads the columns without printing them.
+void Printer::Image(std::int64_t columnWidth, int count, bool nineBits) {
+  const std::int64_t left = state_.across;
+  bool dropped = false;
+  for (int c = 0; c < count; ++c) {
+    std::uint8_t top = 0, bottom = 0;
+    if (!Param(top) || (nineBits && !Param(bottom))) return;
+    if (columnWidth == 0) continue;
+    const std::int64_t across = left + c * columnWidth;
+    if (across >= state_.rightMargin) {
+      dropped = true;
+      continue;
+    }
+    // The most significant bit is the top pin.
+    unsigned pins = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((top & (0x80u >> bit)) != 0) pins |= 1u << bit;
+    }
+    if (nineBits && (bottom & 0x80u) != 0) pins |= 1u << 8;
+    PinColumn(across, pins, nineBits ? 9 : 8);
+  }
+  if (dropped) Warn("wide image", "a bit image runs past the end of the line; the columns beyond it are dropped");
+  state_.across = std::min(left + count * columnWidth, state_.rightMargin);
+}
+
+void Printer::PinColumn(std::int64_t across, unsigned pins, int pinCount) {
+  for (int pin = 0; pin < pinCount; ++pin) {
+    if ((pins & (1u << pin)) != 0) Dot(across, kTopPinCentre + pin * kPinPitch);
+  }
+}
+
+void Printer::ReassignImageMode() {
+  static constexpr std::uint8_t kLetters[] = {'K', 'L', 'Y', 'Z'};
+  const auto* letter = std::find(std::begin(kLetters), std::end(kLetters), p_[0]);
+  if (letter == std::end(kLetters) || p_[1] >= 8) {
+    Warn("range ?", "ESC '?' with a command or density out of range; ignored");
+    return;
+  }
+  state_.imageModes[static_cast<std::size_t>(letter - kLetters)] = p_[1];
+}
+
+// The tab lists end with a 0 byte, or after their greatest number of stops.
+void Printer::VerticalTabs() {
+  std::uint8_t stop = 0;
+  for (int i = 0; i < kMaxVerticalTabs; ++i) {
+    if (!Param(stop)) return;
+    if (stop == 0) break;
+    Warn("unshown B", "vertical tab stops are not kept; VT feeds one line");
+  }
+}
+
+void Printer::VerticalTabsInChannel() {
+  std::uint8_t skipped = 0;
+  if (!Param(skipped)) return;
+  VerticalTabs();
+}
+
+void Printer::HorizontalTabs() {
+  state_.tabStops.clear();
+  std::uint8_t stop = 0;
+  for (int i = 0; i < kMaxHorizontalTabs; ++i) {
+    if (!Param(stop)) return;
+    if (stop == 0) break;
+    if (state_.tabStops.empty() || stop > state_.tabStops.back()) state_.tabStops.push_back(stop);
+  }
+}
+
+// ESC "C" n: n lines at the spacing in force; ESC "C" 0 n: n inches. The
+// printer takes at most 22 inches.
+void Printer::FormLength() {
+  std::int64_t length = p_[0] * static_cast<std::int64_t>(state_.spacing216) * kDownPer216th;
+  if (p_[0] == 0) {
+    std::uint8_t inches = 0;
+    if (!Param(inches)) return;
+    length = inches * kDownPerInch;
+  }
+  if (length <= 0 || length > kLongestForm) {
+    Warn("range C", "ESC 'C' with a form length of none or more than 22 inches; ignored");
+    return;
+  }
+  SetForm(length);
+}
+
+void Printer::PerforationSkip() {
+  if (p_[0] == 0) {
+    Warn("range N", "ESC 'N' 0; ignored");
+    return;
+  }
+  state_.perforationSkip = p_[0];
+}
+
+void Printer::RightMargin() {
+  const std::int64_t margin = kLineStart + p_[0] * CharacterWidth();
+  if (margin <= state_.leftMargin || margin > kLineStart + kLineLength) {
+    Warn("range Q", "ESC 'Q' with a right margin off the line or left of the left margin; ignored");
+    return;
+  }
+  state_.rightMargin = margin;
+}
+
+void Printer::LeftMargin() {
+  const std::int64_t margin = kLineStart + p_[0] * CharacterWidth();
+  if (margin >= state_.rightMargin) {
+    Warn("range l", "ESC 'l' with a left margin right of the right margin; ignored");
+    return;
+  }
+  state_.leftMargin = margin;
+  if (state_.across < margin) state_.across = margin;
+}
+
+// ESC "f" 0 n skips n characters across, ESC "f" 1 n feeds n lines.
+void Printer::Skip() {
+  if ((p_[0] & 1) == 0) {
+    state_.across = std::min(state_.across + p_[1] * CharacterWidth(), state_.rightMargin);
+    return;
+  }
+  for (int i = 0; i < p_[1]; ++i) LineFeed();
+}
+
+// ESC "$" n1 n2: n/60 inch from the left margin.
+void Printer::AbsolutePosition() {
+  const std::int64_t across = state_.leftMargin + (p_[0] + 256 * p_[1]) * (kAcrossPerInch / 60);
+  if (across < state_.rightMargin) state_.across = across;
+}
+
+// ESC "\" n1 n2: a signed move of n/120 inch.
+void Printer::RelativePosition() {
+  const auto move = static_cast<std::int16_t>(p_[0] | p_[1] << 8);
+  const std::int64_t across = state_.across + move * (kAcrossPerInch / 120);
+  if (across >= state_.leftMargin && across < state_.rightMargin) state_.across = across;
+}
+
+void Printer::LineFeed() {
+  state_.doubleWidthLine = false;
+  state_.across = state_.leftMargin;
+  std::int64_t target = state_.down + state_.spacing216 * kDownPer216th;
+  const std::int64_t pageEnd = state_.pageTop + state_.formLength;
+  if (state_.perforationSkip > 0) {
+    const std::int64_t skipFrom = pageEnd - state_.perforationSkip * state_.spacing216 * kDownPer216th;
+    if (target >= skipFrom && target < pageEnd) target = pageEnd;
+  }
+  MoveDown(target - state_.down);
+}
+
+void Printer::FormFeed() {
+  state_.doubleWidthLine = false;
+  state_.across = state_.leftMargin;
+  EndPage(state_.formLength);
+  state_.down = state_.pageTop;
+}
+
+void Printer::MoveDown(std::int64_t distance) {
+  const std::int64_t target = state_.down + distance;
+  while (target >= state_.pageTop + state_.formLength) EndPage(state_.formLength);
+  state_.down = target;
+  if (state_.down > state_.pageTop) state_.pageTouched = true;
+}
+
+void Printer::EndPage(std::int64_t height) {
+  sink_.EndPage(height);
+  ++pagesEnded_;
+  const bool carried = state_.lowestDot + kDotDiameterDown / 2 > height;
+  state_.pageTop += height;
+  BeginPage(state_.formLength);
+  state_.pageTouched = carried;
+  state_.lowestDot = carried ? state_.lowestDot - height : -1;
+}
+
+void Printer::BeginPage(std::int64_t length) {
+  sink_.BeginPage(length);
+  pageBegun_ = true;
+}
+
+// The top of form is where the head stands when the form length is set. A
+// page that already holds something ends there; otherwise it takes the new
+// length.
+void Printer::SetForm(std::int64_t length) {
+  if (state_.pageTouched && state_.down > state_.pageTop) {
+    state_.formLength = length;
+    EndPage(state_.down - state_.pageTop);
+  } else {
+    state_.formLength = length;
+    BeginPage(length);
+  }
+  state_.pageTop = state_.down;
+}
+
+void Printer::Backspace() { state_.across = std::max(state_.leftMargin, state_.across - CharacterWidth()); }
+
+void Printer::Tab() {
+  const std::int64_t width = CharacterWidth();
+  const std::int64_t column = (state_.across - state_.leftMargin) / width;
+  std::int64_t stop = -1;
+  if (state_.tabStops.empty()) {
+    stop = (column / kDefaultTabEvery + 1) * kDefaultTabEvery;
+  } else {
+    for (const int s : state_.tabStops) {
+      if (s > column) {
+        stop = s;
+        break;
+      }
+    }
+  }
+  const std::int64_t across = state_.leftMargin + stop * width;
+  if (stop >= 0 && across < state_.rightMargin) state_.across = across;
+}
+
+std::int64_t Printer::ColumnWidth() const {
+  std::int64_t width = state_.condensed ? (state_.elite ? kCondensedEliteColumn : kCondensedPicaColumn)
+                                        : (state_.elite ? kEliteColumn : kPicaColumn);
+  if (state_.doubleWidth || state_.doubleWidthLine) width *= 2;
+  return width;
+}
+
+std::int64_t Printer::CharacterWidth() const { return (kCellColumns + state_.extraSpace) * ColumnWidth(); }
+
+void Printer::PrintCharacter(std::uint8_t code) {
+  if (state_.topBit == 0) code &= 0x7f;
+  if (state_.topBit == 1) code |= 0x80;
+  const std::int64_t width = CharacterWidth();
+  if (state_.across + width > state_.rightMargin) {
+    Warn("wrap", "text runs past the right margin; it goes on at the start of the next line");
+    LineFeed();
+  }
+  if (!HasGlyph(code)) {
+    Warn("glyph", "byte " + std::to_string(code) + " has no character of its own; a placeholder is printed");
+  }
+  DrawGlyph(code, state_.across);
+  state_.across += width;
+}
+
+void Printer::DrawGlyph(std::uint8_t code, std::int64_t left) {
+  const Glyph& glyph = GlyphFor(code);
+  const std::int64_t column = ColumnWidth();
+  // Small scripts stand on half-pin rows, in the upper or the lower part of
+  // the line.
+  const bool small = state_.script != Script::kNone;
+  const std::int64_t rowPitch = small ? kPinPitch / 2 : kPinPitch;
+  const std::int64_t top = kTopPinCentre + (state_.script == Script::kSub ? 4 * kPinPitch : 0);
+  const auto slant = [&](int row) { return state_.italic ? (6 - row) * column / 2 : 0; };
+  const auto at = [&](int c, int row) {
+    return row >= 0 && row < kGlyphRows && c >= 0 && c < kGlyphColumns &&
+           (glyph[static_cast<std::size_t>(c)] & (1u << row)) != 0;
+  };
+  const auto put = [&](std::int64_t across, std::int64_t down) {
+    Dot(across, down);
+    if (state_.emphasised) Dot(across + kEmphasisOffset, down);
+    if (state_.doubleStrike) Dot(across, down + kDownPer216th);
+  };
+  for (int c = 0; c < kGlyphColumns; ++c) {
+    for (int row = 0; row < kGlyphRows; ++row) {
+      if (!at(c, row)) continue;
+      const std::int64_t across = left + c * column + slant(row);
+      const std::int64_t down = top + row * rowPitch;
+      put(across, down);
+      // Letter quality fills the gaps between neighbouring pins, straight
+      // down and on the diagonals, from a second pass half a pin lower.
+      if (!state_.letterQuality) continue;
+      for (int step = -1; step <= 1; ++step) {
+        if (at(c + step, row + 1)) put(across + step * column / 2, down + rowPitch / 2);
+      }
+    }
+  }
+  if (state_.underline) {
+    const std::int64_t line = kTopPinCentre + 8 * kPinPitch;
+    for (int c = 0; c < kCellColumns + state_.extraSpace; ++c) Dot(left + c * column, line);
+  }
+}
+
+void Printer::Dot(std::int64_t across, std::int64_t belowLine) {
+  const std::int64_t down = state_.down - state_.pageTop + belowLine;
+  sink_.Dot(across, down);
+  state_.pageTouched = true;
+  state_.lowestDot = std::max(state_.lowestDot, down);
+}
+
+}  // namespace printer

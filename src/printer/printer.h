@@ -1,0 +1,158 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "printer/byte_source.h"
+#include "printer/page_sink.h"
+#include "printer/paper_units.h"
+#include "printer/warnings.h"
+
+namespace printer {
+
+enum class Script { kNone, kSuper, kSub };
+
+// Everything the printer remembers between bytes. Positions are paper units;
+// `down` counts from the start of the paper, `across` from its left edge.
+struct PrinterState {
+  std::int64_t across = kLineStart;
+  std::int64_t down = 0;
+  std::int64_t leftMargin = kLineStart;
+  std::int64_t rightMargin = kLineStart + kLineLength;
+  int spacing216 = 36;      // line spacing in 1/216 inch
+  int extraSpace = 0;       // dot columns added after every character
+  int perforationSkip = 0;  // lines left blank above each perforation
+
+  // The forms: each page is formLength long and begins where the last ended.
+  std::int64_t formLength = 11 * kDownPerInch;
+  std::int64_t pageTop = 0;
+  bool pageTouched = false;     // the page is to be output even if blank
+  std::int64_t lowestDot = -1;  // the lowest dot centre on the page so far
+
+  bool elite = false;
+  bool condensed = false;
+  bool doubleWidth = false;
+  bool doubleWidthLine = false;  // SO: until the line ends
+  bool emphasised = false;
+  bool doubleStrike = false;
+  bool italic = false;
+  bool underline = false;
+  bool letterQuality = false;
+  Script script = Script::kNone;
+  int topBit = -1;  // ESC "=" / ESC ">": the top bit of characters forced to 0 or 1
+
+  // The density modes that ESC "K", "L", "Y" and "Z" stand for.
+  std::array<int, 4> imageModes{0, 1, 2, 3};
+  // Horizontal tab stops in character columns; the default is every eighth.
+  std::vector<int> tabStops;
+};
+
+// An FX-class 9-pin printer: reads a byte stream and puts the dots it prints
+// on pages of a PageSink. Unknown and malformed sequences are skipped with
+// their parameter bytes and reported through Warnings; the rest still prints.
+class Printer {
+ public:
+  Printer(PageSink& sink, Warnings& warnings);
+
+  // Prints everything the source holds.
+  void Print(ByteSource& source);
+  // The end of the stream: the page in progress is finished at its full
+  // length when anything stands on it or the head has moved down it.
+  void Finish();
+
+  int PagesEnded() const { return pagesEnded_; }
+
+ private:
+  struct EscCommand;
+  static const EscCommand* FindCommand(std::uint8_t code);
+
+  void Control(std::uint8_t byte);
+  void Escape();
+  bool Param(std::uint8_t& byte);
+  void Warn(const std::string& kind, const std::string& text);
+  void Truncated();
+
+  // Commands, one per ESC sequence; p_ holds their fixed parameters.
+  void Reset();
+  void SelectCondensed() { state_.condensed = true; }
+  void CancelCondensed() { state_.condensed = false; }
+  void DoubleWidthLine() { state_.doubleWidthLine = true; }
+  void CancelDoubleWidthLine() { state_.doubleWidthLine = false; }
+  void InterCharacterSpace() { state_.extraSpace = p_[0]; }
+  void MasterSelect();
+  void TopBitZero() { state_.topBit = 0; }
+  void TopBitOne() { state_.topBit = 1; }
+  void TopBitAsSent() { state_.topBit = -1; }
+  void UserCharacters();
+  void StarImage();
+  void NinePinImage();
+  void KImage() { FixedImage(0); }
+  void LImage() { FixedImage(1); }
+  void YImage() { FixedImage(2); }
+  void ZImage() { FixedImage(3); }
+  void Underline() { state_.underline = (p_[0] & 1) != 0; }
+  void EighthSpacing() { state_.spacing216 = 27; }
+  void SevenSeventySecondSpacing() { state_.spacing216 = 21; }
+  void SixthSpacing() { state_.spacing216 = 36; }
+  void Spacing216() { state_.spacing216 = p_[0]; }
+  void Spacing72() { state_.spacing216 = 3 * p_[0]; }
+  void ItalicOn() { state_.italic = true; }
+  void ItalicOff() { state_.italic = false; }
+  void ReassignImageMode();
+  void VerticalTabs();
+  void FormLength();
+  void HorizontalTabs();
+  void EmphasisedOn() { state_.emphasised = true; }
+  void EmphasisedOff() { state_.emphasised = false; }
+  void DoubleStrikeOn() { state_.doubleStrike = true; }
+  void DoubleStrikeOff() { state_.doubleStrike = false; }
+  void Feed216() { MoveDown(p_[0] * kDownPer216th); }
+  void Elite() { state_.elite = true; }
+  void Pica() { state_.elite = false; }
+  void PerforationSkip();
+  void NoPerforationSkip() { state_.perforationSkip = 0; }
+  void RightMargin();
+  void LeftMargin();
+  void ScriptOn() { state_.script = (p_[0] & 1) != 0 ? Script::kSub : Script::kSuper; }
+  void ScriptOff() { state_.script = Script::kNone; }
+  void DoubleWidth() { state_.doubleWidth = (p_[0] & 1) != 0; }
+  void LetterQuality() { state_.letterQuality = (p_[0] & 1) != 0; }
+  void VerticalTabsInChannel();
+  void Skip();
+  void AbsolutePosition();
+  void RelativePosition();
+
+  // The head and the paper.
+  void CarriageReturn() { state_.across = state_.leftMargin; }
+  void LineFeed();
+  void FormFeed();
+  void MoveDown(std::int64_t distance);
+  void EndPage(std::int64_t height);
+  void BeginPage(std::int64_t length);
+  void SetForm(std::int64_t length);
+  void Backspace();
+  void Tab();
+
+  // Dots.
+  std::int64_t ColumnWidth() const;
+  std::int64_t CharacterWidth() const;
+  void PrintCharacter(std::uint8_t code);
+  void DrawGlyph(std::uint8_t code, std::int64_t left);
+  void FixedImage(int which);
+  void Image(std::int64_t columnWidth, int count, bool nineBits);
+  void PinColumn(std::int64_t across, unsigned pins, int pinCount);
+  void Dot(std::int64_t across, std::int64_t belowLine);
+
+  PageSink& sink_;
+  Warnings& warnings_;
+  ByteSource* source_ = nullptr;
+  PrinterState state_;
+  std::array<std::uint8_t, 3> p_{};
+  std::uint64_t sequenceStart_ = 0;
+  bool ended_ = false;  // the stream ended inside a sequence
+  bool pageBegun_ = false;
+  int pagesEnded_ = 0;
+};
+
+}  // namespace printer

@@ -1,0 +1,228 @@
+// quodprint: a virtual 9-pin printer. Reads printer byte streams and writes
+// the pages they print as a PDF, PNG images, or both.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer/byte_source.h"
+#include "printer/output_file.h"
+#include "printer/page_raster.h"
+#include "printer/pdf_output.h"
+#include "printer/png_output.h"
+#include "printer/printer.h"
+#include "printer/warnings.h"
+
+namespace {
+
+constexpr int kLowestDpi = 60;
+constexpr int kHighestDpi = 1440;
+
+constexpr const char* kUsage =
+    "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [FILE...]\n"
+    "Prints the byte stream meant for an Epson FX-class 9-pin printer on virtual\n"
+    "paper and writes the pages, dot for dot.\n"
+    "\n"
+    "  -o NAME.pdf     one PDF, a page per form. An existing file is kept: the\n"
+    "                  first free of NAME-1.pdf, NAME-2.pdf ... is written instead.\n"
+    "                  '-' is standard output.\n"
+    "  --png PATTERN   one PNG per page; %d in PATTERN is the page number\n"
+    "                  (page-%d.png gives page-1.png, page-2.png ...)\n"
+    "  --dpi N         raster resolution, 60 to 1440 (default 360; 720 for close looks)\n"
+    "  --help          this text\n"
+    "\n"
+    "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
+    "the other, each on fresh paper from a printer just switched on. Without -o\n"
+    "and --png the PDF goes to standard output.\n";
+
+struct Options {
+  std::string pdf;  // empty: none
+  std::string png;  // empty: none
+  int dpi = 360;
+  std::vector<std::string> files;
+  bool help = false;
+};
+
+// The value of an option given as "--name=value" or as the next argument.
+bool OptionValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv, std::string& value,
+                 std::string& error) {
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    error = std::string("option ") + std::string(name) + " needs a value";
+    return false;
+  }
+  if (value.empty()) error = std::string("option ") + std::string(name) + " needs a value";
+  return error.empty();
+}
+
+bool ParseDpi(const std::string& text, int& dpi, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value < kLowestDpi || value > kHighestDpi) {
+    error = "--dpi takes a whole number from " + std::to_string(kLowestDpi) + " to " + std::to_string(kHighestDpi);
+    return false;
+  }
+  dpi = static_cast<int>(value);
+  return true;
+}
+
+bool Named(std::string_view arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    std::string value;
+    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.files.emplace_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "-o" || Named(arg, "--output")) {
+      if (!OptionValue(arg, arg == "-o" ? "-o" : "--output", i, argc, argv, options.pdf, error)) return false;
+    } else if (Named(arg, "--png")) {
+      if (!OptionValue(arg, "--png", i, argc, argv, options.png, error)) return false;
+    } else if (Named(arg, "--dpi")) {
+      if (!OptionValue(arg, "--dpi", i, argc, argv, value, error) || !ParseDpi(value, options.dpi, error)) return false;
+    } else {
+      error = "unknown option " + std::string(arg);
+      return false;
+    }
+  }
+  if (options.files.empty()) options.files.emplace_back("-");
+  return true;
+}
+
+// An input file or standard input, read as it arrives.
+class FdSource : public printer::ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  int Error() const { return error_; }
+
+ protected:
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return 0;
+    }
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+struct Input {
+  std::string name;  // as the messages show it
+  int fd;
+};
+
+void Complain(const std::string& text) { std::fprintf(stderr, "quodprint: %s\n", text.c_str()); }
+
+bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& inputs) {
+  for (const std::string& file : files) {
+    if (file == "-") {
+      inputs.push_back({"standard input", STDIN_FILENO});
+      continue;
+    }
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Complain(file + ": " + std::strerror(errno));
+      return false;
+    }
+    inputs.push_back({file, fd});
+  }
+  return true;
+}
+
+// Prints one input on fresh paper; false when it could not be read to its end.
+bool PrintInput(const Input& input, printer::PageRaster& raster) {
+  FdSource source(input.fd);
+  printer::Warnings warnings([&input](std::uint64_t offset, const std::string& text) {
+    Complain(input.name + ": offset " + std::to_string(offset) + ": " + text);
+  });
+  raster.NewPaper();
+  printer::Printer printer(raster, warnings);
+  printer.Print(source);
+  printer.Finish();
+  if (input.fd != STDIN_FILENO) close(input.fd);
+  if (source.Error() != 0) {
+    Complain(input.name + ": " + std::strerror(source.Error()));
+    return false;
+  }
+  return true;
+}
+
+int Run(const Options& options) {
+  std::vector<Input> inputs;
+  if (!OpenInputs(options.files, inputs)) return 1;
+  const bool toStdout = options.pdf == "-" || (options.pdf.empty() && options.png.empty());
+  if (toStdout && isatty(STDOUT_FILENO)) {
+    Complain("will not write a PDF to a terminal; give -o NAME.pdf or --png PATTERN, or redirect standard output");
+    return 1;
+  }
+  std::unique_ptr<printer::PdfOutput> pdf;
+  std::unique_ptr<printer::PngOutput> png;
+  std::vector<printer::PageOutput*> outputs;
+  if (toStdout || !options.pdf.empty()) {
+    pdf = std::make_unique<printer::PdfOutput>([&options, toStdout](std::string& error) {
+      if (toStdout) return dup(STDOUT_FILENO);
+      std::string used;
+      return printer::CreateNumberedFile(options.pdf, used, error);
+    });
+    outputs.push_back(pdf.get());
+  }
+  if (!options.png.empty()) {
+    png = std::make_unique<printer::PngOutput>(options.png);
+    outputs.push_back(png.get());
+  }
+  printer::PageRaster raster(options.dpi, outputs);
+  int status = 0;
+  for (const Input& input : inputs) {
+    if (!PrintInput(input, raster)) status = 1;
+  }
+  if (pdf && !pdf->Finish()) {
+    Complain(pdf->Error());
+    status = 1;
+  }
+  if (png && !png->Error().empty()) {
+    Complain(png->Error());
+    status = 1;
+  }
+  if (raster.PagesWritten() == 0) Complain("the stream printed nothing; no page written");
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    Complain(error);
+    std::fprintf(stderr, "Try 'quodprint --help'.\n");
+    return 1;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  return Run(options);
+}

@@ -1,0 +1,93 @@
+// Rendering must never be the slow part of a print run: a letterhead page at
+// 360 and 720 dpi into a PDF, and runs of up to 999 pages, whose time must
+// grow with their pages and whose memory must not. Build without sanitizers:
+//   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build/bench --target quod_bench
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "printer/byte_source.h"
+#include "printer/page_raster.h"
+#include "printer/pdf_output.h"
+#include "printer/printer.h"
+#include "printing/print_rig.h"
+
+namespace {
+
+using print_test::Lines;
+using print_test::Rig;
+
+// The stream of `pages` letterheads as quodline prints them: a logo of two
+// bands beside a five-line address, and a letter of 40 lines under it.
+std::string LetterheadStream(int pages) {
+  static std::map<int, std::string> made;
+  if (made.count(pages) != 0) return made[pages];
+  Rig rig;
+  std::vector<std::string> logo;
+  for (int i = 0; i < 14; ++i) logo.push_back(std::string(static_cast<std::size_t>(i), ' ') + std::string(90, '#'));
+  rig.dir.Write("QUODLINE.PTN", Lines(logo));
+  rig.dir.Write("QUODLINE.ADR", Lines({"Jane Q. Sample", "Sample & Daughters Stationers", "12 Printers Row",
+                                       "Inkwell, IN 46001", "Tel. (317) 555-0142"}));
+  std::vector<std::string> letter;
+  for (int i = 0; i < 40; ++i)
+    letter.push_back("Line " + std::to_string(i) + " of a letter that fills its page with words.");
+  rig.dir.Write("letter.txt", Lines(letter));
+  rig.record.LetterheadCount = static_cast<std::int16_t>(pages);
+  rig.record.PrintText = true;
+  rig.record.TextName.Set("letter.txt");
+  printing::LetterheadJob(rig.Start(), rig.jobs);
+  return made[pages] = rig.Printed();
+}
+
+// Renders a stream into a PDF that goes nowhere; the number of pages.
+int RenderToPdf(const std::string& stream, int dpi) {
+  printer::PdfOutput pdf([](std::string&) { return ::open("/dev/null", O_WRONLY); });
+  printer::PageRaster raster(dpi, {&pdf});
+  printer::Warnings warnings(nullptr);
+  printer::Printer printer(raster, warnings);
+  printer::MemorySource source(stream);
+  printer.Print(source);
+  printer.Finish();
+  pdf.Finish();
+  return raster.PagesWritten();
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_LetterheadPageToPdf(benchmark::State& state) {
+  const std::string stream = LetterheadStream(1);
+  const int dpi = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(RenderToPdf(stream, dpi));
+  state.SetLabel(std::to_string(dpi) + " dpi, per page");
+}
+BENCHMARK(BM_LetterheadPageToPdf)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
+
+void BM_LetterheadRunToPdf(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const int dpi = static_cast<int>(state.range(1));
+  const std::string stream = LetterheadStream(pages);
+  int printed = 0;
+  for (auto _ : state) printed = RenderToPdf(stream, dpi);
+  state.SetComplexityN(pages);
+  state.counters["pages"] = printed;
+  state.SetItemsProcessed(static_cast<std::int64_t>(pages) * state.iterations());
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_LetterheadRunToPdf)
+    ->Args({10, 360})
+    ->Args({100, 360})
+    ->Args({999, 360})
+    ->Iterations(1)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterheadRunToPdf)->Args({999, 720})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

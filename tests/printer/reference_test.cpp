@@ -1,0 +1,270 @@
+// Pages as the paper shows them, kept as reference images: hand-built
+// streams and the streams of quodline's three jobs from fixed data. Any dot
+// that moves shows up as a difference. To accept a deliberate change, run
+// with QUODPRINT_UPDATE_REFERENCES=1 and look at the new images.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "printer/page_raster.h"
+#include "printer/png_output.h"
+#include "printer_rig.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace printer_test;
+using testing_support::ControlFileBytes;
+using testing_support::RunHeadless;
+using testing_support::TempDir;
+
+// The references are 120 dpi: a dot is under two pixels, a move of 1/120
+// inch one pixel.
+constexpr int kReferenceDpi = 120;
+
+struct Page {
+  std::vector<std::uint8_t> bits;
+  printer::PageImage image;
+};
+
+struct KeepPages : printer::PageOutput {
+  std::vector<Page> pages;
+  bool WritePage(const printer::PageImage& image) override {
+    Page page;
+    page.bits.assign(image.bits, image.bits + static_cast<std::ptrdiff_t>(image.stride) * image.height);
+    page.image = image;
+    pages.push_back(std::move(page));
+    pages.back().image.bits = pages.back().bits.data();
+    return true;
+  }
+};
+
+std::vector<Page> Render(const std::string& stream, std::vector<Report>* reports = nullptr) {
+  KeepPages keep;
+  printer::PageRaster raster(kReferenceDpi, {&keep});
+  printer::Warnings warnings([reports](std::uint64_t offset, const std::string& text) {
+    if (reports != nullptr) reports->push_back({offset, text});
+  });
+  printer::Printer printer(raster, warnings);
+  printer::MemorySource source(stream);
+  printer.Print(source);
+  printer.Finish();
+  return std::move(keep.pages);
+}
+
+// The ink of a PNG as cairo reads it: grey or RGB, dark is ink.
+bool ReadInk(const std::string& path, int& width, int& height, std::vector<bool>& ink) {
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return false;
+  }
+  width = cairo_image_surface_get_width(png);
+  height = cairo_image_surface_get_height(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const cairo_format_t format = cairo_image_surface_get_format(png);
+  const unsigned char* data = cairo_image_surface_get_data(png);
+  ink.clear();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = data + static_cast<std::ptrdiff_t>(y) * stride;
+      const unsigned value = format == CAIRO_FORMAT_A8 ? p[x] : reinterpret_cast<const std::uint32_t*>(p)[x] & 0xffu;
+      ink.push_back(value < 128);
+    }
+  }
+  cairo_surface_destroy(png);
+  return true;
+}
+
+// Compares the top `inches` of a page with tests/printer/reference/NAME.png.
+void ExpectLikeReference(const Page& page, double inches, const std::string& name) {
+  printer::PageImage crop = page.image;
+  crop.height = std::min(crop.height, static_cast<int>(inches * kReferenceDpi));
+  crop.endInkRow = std::min(crop.endInkRow, crop.height);
+  crop.firstInkRow = std::min(crop.firstInkRow, crop.endInkRow);
+  const std::string reference = std::string(QUODLINE_SOURCE_DIR) + "/tests/printer/reference/" + name + ".png";
+  const std::string actual = std::string(QUODLINE_BUILD_DIR) + "/printer-actual-" + name + ".png";
+  std::vector<std::uint8_t> grey;
+  std::string error;
+  ASSERT_TRUE(
+      printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, grey, error))
+      << error;
+  int width = 0, height = 0;
+  std::vector<bool> expected;
+  ASSERT_TRUE(ReadInk(reference, width, height, expected)) << "no reference image " << reference;
+  ASSERT_EQ(width, crop.width) << name;
+  ASSERT_EQ(height, crop.height) << name;
+  std::size_t differ = 0;
+  int firstX = -1, firstY = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (expected[static_cast<std::size_t>(y) * width + x] == crop.Ink(x, y)) continue;
+      if (differ++ == 0) firstX = x, firstY = y;
+    }
+  }
+  EXPECT_EQ(differ, 0u) << name << ": pixels differ from the reference, the first at " << firstX << "," << firstY
+                        << "; the page as printed now is " << actual;
+}
+
+TEST(Reference, TheStylesOfText) {
+  const std::string stream =
+      "Pica draft: Quodline 0123 {[( @#$% )]} jumpy" + kCrLf + kEsc + "M" + "Elite: Quodline jumpy" + kEsc + "P" +
+      kCrLf + "\x0f" + "Condensed pica: Quodline jumpy" + kEsc + "M" + " and elite" + kEsc + "P" + "\x12" + kCrLf +
+      kEsc + "W1" + "Double" + kEsc + "W0" + " " + "\x0e" + "SO line" + kCrLf + kEsc + "E" + "Emphasised" + kEsc + "F" +
+      " " + kEsc + "G" + "Double-strike" + kEsc + "H" + " " + kEsc + "4" + "Italics" + kEsc + "5" + kCrLf + "H" + kEsc +
+      "S" + Bytes({0}) + "2" + kEsc + "T" + "O x" + kEsc + "S" + Bytes({1}) + "i" + kEsc + "T" + " " + kEsc + "-1" +
+      "underlined" + kEsc + "-0" + " " + kEsc + "x1" + "Near letter quality" + kEsc + "x0" + kCrLf +
+      "Not ASCII: " + Bytes({0x82, 0x01, 0xff}) + kCrLf;
+  std::vector<Report> reports;
+  const auto pages = Render(stream, &reports);
+  ASSERT_EQ(pages.size(), 1u);
+  ExpectLikeReference(pages[0], 1.5, "styles");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].offset, stream.find('\x82'));
+}
+
+TEST(Reference, BandsAtEveryDensity) {
+  std::string stream = kEsc + "1";
+  const int modes[] = {0, 1, 3, 4, 5, 6, 7};
+  for (const int mode : modes) {
+    std::string columns;
+    for (int c = 0; c < 96; ++c) columns += static_cast<char>((c % 8 < 4 ? 0x7f : 0x2a) >> (c % 3));
+    stream += Image(kEsc + "*" + Bytes({mode}), columns) + " mode " + std::to_string(mode) + kCrLf;
+  }
+  const auto pages = Render(stream);
+  ASSERT_EQ(pages.size(), 1u);
+  ExpectLikeReference(pages[0], 1.0, "densities");
+}
+
+// The data of a small shop: a logo of three bands, an address beside it, a
+// letter, a return address, a merge address and a label text.
+struct Shop {
+  TempDir dir;
+  std::vector<std::string> logo = {
+      "  #####    #   #    #####   ####    #       ###  #   #  #####",
+      " #     #   #   #   #     #  #   #   #        #   ##  #  #",
+      " #     #   #   #   #     #  #    #  #        #   # # #  ####",
+      " #   # #   #   #   #     #  #    #  #        #   #  ##  #",
+      "  ##### #   ###     #####   #####   #####   ###  #   #  #####",
+      "",
+      "############################################################",
+      "",
+      "        s t a t i o n e r y",
+      "",
+  };
+  Shop() {
+    dir.Write("QUODLINE.PTN", print_test_lines(logo));
+    dir.Write("QUODLINE.ADR", print_test_lines({"Jane Q. Sample", "12 Printers Row", "Inkwell, IN 46001"}));
+    dir.Write("QUODLINE.ENV", print_test_lines({"Jane Q. Sample", "12 Printers Row", "Inkwell, IN 46001"}));
+    dir.Write("QUODLINE.LBL", print_test_lines({"FRAGILE", "Printed matter"}));
+    dir.Write("QUODLINE.MRG", print_test_lines({"Mr. Arthur Penn", "44 Quill Street", "Nibsville, OH 43001"}));
+    dir.Write("letter.txt", print_test_lines({"", "", "", "1 December 2026", "", "Dear Mr. Penn,", "",
+                                              "Your paper is on its way.", "", "Jane Q. Sample"}));
+  }
+  static std::string print_test_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\r\n";
+    return out;
+  }
+  std::string Run(const std::string& keys, const std::function<void(common::ControlRecord&)>& edit) {
+    dir.Write("Quodline.def", ControlFileBytes(edit));
+    std::filesystem::remove(dir.File("LPT1.PRN"));
+    const auto r = RunHeadless(dir, {}, keys);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    return r.printer;
+  }
+};
+
+TEST(Reference, QuodlinesLetterheadEnvelopeAndLabel) {
+  Shop shop;
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::function<void(common::ControlRecord&)> settings;
+    std::size_t pages;
+    std::int64_t height;
+    double crop;
+  };
+  const Case cases[] = {
+      {"letterhead", "2\r0\r",
+       [](common::ControlRecord& r) {
+         r.LetterheadCount = 1;
+         r.PrintText = true;
+         r.SkipLines = 3;
+         r.TextName.Set("letter.txt");
+         r.AddressStyle = 1;
+       },
+       1, 11 * kDownPerInch, 2.5},
+      {"envelope", "3\r0\r",
+       [](common::ControlRecord& r) {
+         r.MailSource = 1;
+         r.MailLines = 3;
+         r.MailColumn = 30;
+         r.PauseEach = false;
+         r.EnvelopeSize = 4.125;
+         r.EnvelopeCount = 1;
+         r.ReturnStyle = 3;
+       },
+       // Without a pause each envelope ends with a form feed, and the job
+       // sends a line and a form feed of its own: a blank second form.
+       2, 33 * kDownPerInch / 8, 4.125},
+      {"label", "4\r0\r",
+       [](common::ControlRecord& r) {
+         r.LabelCount = 2;
+         r.LabelSize = 1.5;
+         r.LineupLabels = 0;
+         r.LabelStyle = 1;
+       },
+       2, 3 * kDownPerInch / 2, 1.5},
+  };
+  for (const Case& c : cases) {
+    const std::string stream = shop.Run(c.keys, c.settings);
+    ASSERT_FALSE(stream.empty()) << c.name;
+    const Printout dots = Print(stream);
+    EXPECT_TRUE(dots.warnings.empty()) << c.name << ": " << (dots.warnings.empty() ? "" : dots.warnings[0].text);
+    ASSERT_EQ(dots.pages.size(), c.pages) << c.name;
+    for (const auto& page : dots.pages) EXPECT_EQ(page.height, c.height) << c.name;
+    const auto pages = Render(stream);
+    ASSERT_EQ(pages.size(), c.pages) << c.name;
+    ExpectLikeReference(pages[0], c.crop, c.name);
+  }
+}
+
+// The letterhead's logo dots stand where the band bytes put them: logo line
+// l, column j at 1/120 inch steps from the start of the line, band l / 7 one
+// 7/72-inch line below the other, and the address beside the bands.
+TEST(Reference, TheLetterheadLogoDotsAreWhereTheBandsPutThem) {
+  Shop shop;
+  const std::string stream = shop.Run("2\r0\r", [](common::ControlRecord& r) { r.LetterheadCount = 1; });
+  const Printout out = Print(stream);
+  ASSERT_EQ(out.pages.size(), 1u);
+  const std::int64_t firstBand = kDownPerInch / 6;  // ESC "C" "B" and one line end come first
+  const std::int64_t logoRight = kLineStart + 200 * kAcrossPerInch / 120;
+  std::set<DotAt> expected;
+  for (std::size_t l = 0; l < shop.logo.size(); ++l) {
+    for (std::size_t j = 0; j < shop.logo[l].size(); ++j) {
+      if (shop.logo[l][j] == ' ') continue;
+      const auto band = static_cast<std::int64_t>(l / 7);
+      const auto pin = static_cast<std::int64_t>(l % 7) + 1;  // bit 6 of the column byte is the second pin
+      expected.insert({kLineStart + static_cast<std::int64_t>(j) * kAcrossPerInch / 120,
+                       firstBand + band * 7 * kDownPerInch / 72 + kTopPinCentre + pin * kPinPitch});
+    }
+  }
+  std::set<DotAt> logo;
+  std::set<std::int64_t> addressLines;
+  for (const auto& dot : out.pages[0].dots) {
+    if (dot.first < logoRight) {
+      logo.insert(dot);
+    } else {
+      addressLines.insert((dot.second - firstBand) / (7 * kDownPerInch / 72));
+    }
+  }
+  EXPECT_EQ(logo, expected);
+  // Three address lines, beside the first three of the logo's two bands and
+  // the line under them.
+  EXPECT_EQ(addressLines, (std::set<std::int64_t>{0, 1}));
+}
+
+}  // namespace

@@ -392,7 +392,7 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
   StoreTrimmed(s);
   instance.CursorPos = static_cast<std::uint16_t>(cursor);
   s.pc.screen.cursorColumn = st.screenSetup.OriginCol + 1;
-  s.pc.screen.cursorRow = st.screenSetup.ScreenRows + 1;
+  s.pc.screen.cursorRow = st.screenSetup.ScreenRows;
   SetColourState(s, kColourText);
   s.pc.console->SetTextAttr(st.colours.colour[kColourText]);
   --instance.TextEnd;

@@ -429,7 +429,6 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   }
   struct stat old {};
   const bool hadOld = stat(target->c_str(), &old) == 0;
-  if (hadOld && !S_ISREG(old.st_mode)) return 1;
 
   const std::string dir = Directory(*target);
   std::string temp = dir + "/." + BaseName(*target) + ".XXXXXX";

@@ -3,7 +3,7 @@
 // the program's window and options, a text loaded from a file, and two kinds
 // of keys. Keys given to Run are typed ahead (they wait in the queue, so
 // every key-waiting test sees them); keys given to Type come from a slow
-// typist: they arrive only when the engine waits for a key, or after it has
+// typist: each arrives when the engine waits for a key, or after it has
 // looked for one many times in vain.
 #include <cstdint>
 #include <deque>
@@ -50,7 +50,7 @@ inline std::string FillerLines(std::size_t bytes) {
 class TypistKeyboard : public platform::Keyboard {
  public:
   // Polls in vain before a typed key counts as waiting.
-  static constexpr int kPatience = 100000;
+  int patience = 20000;
 
   void Type(std::string_view keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -59,22 +59,25 @@ class TypistKeyboard : public platform::Keyboard {
       keys_.push_back(key);
     }
   }
-  bool KeyWaiting() override { return !keys_.empty() && ++polls_ > kPatience; }
+  bool KeyWaiting() override { return !keys_.empty() && (arrived_ || ++polls_ > patience); }
   platform::Keystroke ReadKey() override {
     WaitForKey();
     polls_ = 0;
+    arrived_ = false;
     const platform::Keystroke key = keys_.front();
     keys_.pop_front();
     return key;
   }
   void WaitForKey() override {
     if (keys_.empty()) throw platform::ProgramExit{3, "out of keys"};
+    arrived_ = true;
   }
   std::size_t Left() const { return keys_.size(); }
 
  private:
   std::deque<platform::Keystroke> keys_;
   int polls_ = 0;
+  bool arrived_ = false;  // the engine waited: the next key is typed now
 };
 
 // F10 ends a run with 0; ^K D with -1.

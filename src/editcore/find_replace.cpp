@@ -223,8 +223,9 @@ void BlinkUntilKey(Session& s) {
       }
       for (int i = 0; i < 4 && !KeyWaiting(s); ++i) DelayUnits(s, 100);
     }
-    // Headless time does not pass: the key can only be waited for.
-    if (!s.pc.settings.realDelay) WaitUntilKeyWaiting(s);
+    // Nobody watches a headless screen, and virtual time does not pass: the
+    // key can only be waited for.
+    if (s.pc.settings.headless || !s.pc.settings.realDelay) WaitUntilKeyWaiting(s);
   }
   PutCursor(s);
 }

@@ -128,6 +128,16 @@ TEST(WriteBlock, OverwritesOnYesKeepingTheFilesMode) {
   EXPECT_EQ(std::filesystem::status(rig.dir.File("OUT.PTN")).permissions(), std::filesystem::perms(0640));
 }
 
+TEST(WriteBlock, WritesThroughALinkToTheFileItNames) {
+  Rig rig(kText);
+  rig.dir.Write("REAL.PTN", "old");
+  std::filesystem::create_symlink("REAL.PTN", rig.dir.File("OUT.PTN"));
+  rig.Type("y");
+  rig.Edit(MarkBlock(2, 1, 3, 1) + kWrite + "out" + kEnter);
+  EXPECT_TRUE(std::filesystem::is_symlink(rig.dir.File("OUT.PTN")));
+  EXPECT_EQ(rig.dir.Read("REAL.PTN"), "second line\r\n\x1a");
+}
+
 TEST(WriteBlock, UnableToCreateShowsTheNameAndAsksAgain) {
   Rig rig(kText);
   // The name's directory is a file.

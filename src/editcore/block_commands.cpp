@@ -380,20 +380,21 @@ void CmdPrintBlock(Session& s) {
   }
   platform::PrinterPort& printer = *s.pc.printer;
   std::string error;
-  for (int p = from; p < to; ++p) {
+  bool refused = false;
+  for (int p = from; p < to && !refused; ++p) {
     std::size_t written = 0;
-    if (!printer.Write(s.text + p, 1, written, error)) {
-      std::string ignored;
-      printer.EndJob(ignored);
-      ShowError(s, error);
-      return;
-    }
-    if (KeyWaiting(s)) {
+    refused = !printer.Write(s.text + p, 1, written, error);
+    if (!refused && KeyWaiting(s)) {
       DiscardKey(s);
       break;
     }
   }
-  if (!printer.EndJob(error)) ShowError(s, error);
+  std::string endError;
+  refused = !printer.EndJob(endError) || refused;
+  if (!refused) return;
+  // The refusal takes the place of "Printing".
+  s.st.noticeShown = false;
+  ShowError(s, error.empty() ? endError : error);
 }
 
 void CmdPrevError(Session& s) {

@@ -92,6 +92,12 @@ TEST(FindBadInput, FindTextsOfThirtyOfEveryByteValue) {
     rig.Type(kEscape);
     EXPECT_EQ(rig.Edit(keys), -1) << "byte " << b;
     ExpectWithinLimit(rig);
+    // Exact, caseless and backwards replace a line of the byte; a line of
+    // blanks is emptied when the cursor comes to it.
+    const bool plain = b % 8 == 0 || b % 8 == 1 || b % 8 == 4;
+    if (plain && b > 32 && b < 127) {
+      EXPECT_NE(rig.Text().find(std::string(30, 'r')), std::string::npos) << "byte " << b;
+    }
   }
 }
 

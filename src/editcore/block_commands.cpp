@@ -372,6 +372,8 @@ void CmdReadBlock(Session& s) {
 void CmdPrintBlock(Session& s) {
   StoreTrimmed(s);
   ShowNotice(s, "Printing", kColourStatus);
+  // Seen while the printer takes its time.
+  s.pc.display->Present();
   int from = 0;
   int to = LastLineEnd(s) + 1;
   if (BlockShown(s) && !BlockEmpty(s)) {

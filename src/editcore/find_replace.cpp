@@ -221,6 +221,7 @@ void BlinkUntilKey(Session& s) {
         s.pc.screen.cursorColumn = s.st.winColumn + questionColumn + 1;
         s.pc.screen.cursorRow = s.st.winRow + 1;
       }
+      s.pc.display->Present();
       for (int i = 0; i < 4 && !KeyWaiting(s); ++i) DelayUnits(s, 100);
     }
     // Nobody watches a headless screen, and virtual time does not pass: the

@@ -366,6 +366,8 @@ TEST(PrintBlock, ARefusingPrinterStopsWithItsReason) {
   const std::string message = target + ": Is a directory. Press <ESC>";
   EXPECT_EQ(rig.StatusLine().substr(0, message.size()), message);
   EXPECT_EQ(rig.pc->screen.Attr(2, 2), 30);
+  // "Printing" was shown before the printer refused.
+  EXPECT_TRUE(rig.display->Saw("Printing "));
 
   Rig again(kText);
   again.pc->printer = std::make_unique<platform::PrinterPort>(target);

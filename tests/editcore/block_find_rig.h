@@ -80,6 +80,34 @@ class TypistKeyboard : public platform::Keyboard {
   bool arrived_ = false;  // the engine waited: the next key is typed now
 };
 
+// Remembers the status line and the cursor each time the screen is shown
+// to the user.
+class StatusLineWatcher : public platform::Display {
+ public:
+  struct Shown {
+    std::string statusLine;
+    int cursorColumn, cursorRow;  // 1-based screen position
+  };
+  explicit StatusLineWatcher(const platform::PC& pc) : pc_(pc) {}
+  void Present() override {
+    shown.push_back({testing_support::ScreenRow(pc_, 2).substr(1, 78), pc_.screen.cursorColumn, pc_.screen.cursorRow});
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  // Whether the user saw a status line that begins with text, with the
+  // cursor on the given screen row (0: anywhere).
+  bool Saw(std::string_view text, int cursorRow = 0) const {
+    for (const Shown& s : shown) {
+      if (s.statusLine.starts_with(text) && (cursorRow == 0 || s.cursorRow == cursorRow)) return true;
+    }
+    return false;
+  }
+  std::vector<Shown> shown;
+
+ private:
+  const platform::PC& pc_;
+};
+
 // F10 ends a run with 0; ^K D with -1.
 inline const std::uint8_t kExitTable[] = {2, 0, 68, 0};
 
@@ -91,6 +119,7 @@ struct Rig {
   testing_support::TempDir dir;
   std::unique_ptr<platform::PC> pc;
   TypistKeyboard* keyboard = nullptr;
+  StatusLineWatcher* display = nullptr;
   std::unique_ptr<editcore::EditorEngine> engine;
   editcore::EditorInstance in;
 
@@ -99,6 +128,9 @@ struct Rig {
     auto typist = std::make_unique<TypistKeyboard>();
     keyboard = typist.get();
     pc->keyboard = std::move(typist);
+    auto watcher = std::make_unique<StatusLineWatcher>(*pc);
+    display = watcher.get();
+    pc->display = std::move(watcher);
     pc->console = std::make_unique<platform::Console>(pc->screen, *pc->keyboard, *pc->clock, *pc->display);
     engine = std::make_unique<editcore::EditorEngine>(*pc);
     editcore::EditorOpen(*engine, in, kBufSize, 2, 2, 79, 23, true, options, ".PTN", kExitTable, {});

@@ -165,6 +165,9 @@ TEST(ReplaceQuestion, ShowsItsLettersAndBlinksTheCursor) {
   EXPECT_EQ(rig.pc->screen.cursorColumn, 2 + 15);
   EXPECT_EQ(rig.pc->screen.cursorRow, 2);
   EXPECT_EQ(rig.State().CursorCell, 5);
+  // Both places were shown: the text row of the match and the status line.
+  EXPECT_TRUE(rig.display->Saw("Replace (Y/N): ", 3));
+  EXPECT_TRUE(rig.display->Saw("Replace (Y/N): ", 2));
 }
 
 TEST(ReplaceQuestion, InterruptKeepsTheReplacementsMade) {

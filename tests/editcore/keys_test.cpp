@@ -163,4 +163,21 @@ TEST(KeysTest, QueuedEnterIsNeverAPaste) {
   EXPECT_EQ(rig.Text(), "  ab\r\n  x");
 }
 
+TEST(KeysTest, ResumeContinuesWhereTheLastRunStopped) {
+  Rig rig;
+  rig.Load("abc\r\ndef\r\nghi");
+  rig.Run(kDown + Repeat(kRight, 6) + kF1);
+  EXPECT_EQ(rig.in.CursorPos, 8);
+  // Without the option the cursor goes to CursorPos; with it, it stays on
+  // its cell beyond the line's end.
+  rig.in.CursorPos = 0;
+  rig.in.Options |= editcore::OptResume;
+  rig.Run("X" + kF1);
+  EXPECT_EQ(rig.Text(), "abc\r\ndef   X\r\nghi");
+  rig.in.Options &= static_cast<std::uint16_t>(~editcore::OptResume);
+  rig.in.CursorPos = 0;
+  rig.Run("Y" + kF1);
+  EXPECT_EQ(rig.Text(), "Yabc\r\ndef   X\r\nghi");
+}
+
 }  // namespace

@@ -239,6 +239,44 @@ std::string TextWithRoomFor60() {
   return Lines({std::string(98, 'b')}) + block_find_rig::FillerLines(block_find_rig::kTextLimit - 61 - 100);
 }
 
+// The window's top line where it belongs after each command, with the block
+// before, around and after it. Line 39 brings line 20 to the top; five lines
+// up the cursor stands on line 34.
+struct WindowCase {
+  const char* name;
+  std::string keys;
+  int topLine;     // line number in the new text
+  int cursorLine;
+  const char* topText;
+};
+
+const std::string kTopAt20 = Go(39, 1) + Repeat(kUp, 5);
+
+const WindowCase kWindowCases[] = {
+    {"DeleteAroundTheTop", Go(10, 1) + kBlockBegin + Go(26, 1) + kBlockEnd + kTopAt20 + kDelete, 10, 10, "l26"},
+    {"DeleteBelowTheWindow", Go(40, 1) + kBlockBegin + Go(46, 1) + kBlockEnd + kTopAt20 + kDelete, 21, 40, "l21"},
+    {"CopyFromAboveTheTop", Go(5, 1) + kBlockBegin + Go(9, 1) + kBlockEnd + kTopAt20 + kCopy, 20, 34, "l20"},
+    {"CopyToTheTopRow", Go(5, 1) + kBlockBegin + Go(9, 1) + kBlockEnd + Go(39, 1) + Repeat(kUp, 19) + kCopy, 20,
+     20, "l05"},
+    {"MoveFromAboveTheTop", Go(5, 1) + kBlockBegin + Go(9, 1) + kBlockEnd + kTopAt20 + kMove, 16, 30, "l20"},
+    {"ReadInTheWindow", kTopAt20 + Ctrl('K') + "R" + "ADD\r", 20, 34, "l20"},
+};
+
+class WindowTopLine : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowTopLine, StaysWithItsText) {
+  const WindowCase& c = GetParam();
+  Rig rig(Lines(Numbered(60)));
+  rig.dir.Write("ADD.PTN", "XY\r\n");
+  rig.Edit(c.keys);
+  const std::string text = rig.Text();
+  EXPECT_EQ(rig.State().TopLine, At(text, c.topLine, 1));
+  EXPECT_EQ(text.substr(rig.State().TopLine, 3), c.topText);
+  EXPECT_EQ(rig.State().CurrentLine, At(text, c.cursorLine, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, WindowTopLine, testing::ValuesIn(kWindowCases), block_find_rig::CaseName());
+
 TEST(BlockCommands, OutOfSpaceForACopyLeavesTheText) {
   const std::string text = TextWithRoomFor60();
   Rig rig(text);

@@ -113,8 +113,10 @@ TEST(WriteBlock, NoBringsThePromptBackWithTheTypedName) {
 TEST(WriteBlock, NoAndAnExitCommandLeaveTheOldFile) {
   Rig rig(kText);
   rig.dir.Write("OUT.PTN", "old");
-  rig.Type("n");
-  EXPECT_EQ(rig.Run(MarkBlock(2, 1, 3, 1) + kWrite + "out" + kEnter + kF10), 0);
+  // The prompt after No waits for a key: the user sees the typed name.
+  rig.Type("n" + kF10);
+  EXPECT_EQ(rig.Run(MarkBlock(2, 1, 3, 1) + kWrite + "out" + kEnter), 0);
+  EXPECT_TRUE(rig.display->Saw("Write block to file: out "));
   EXPECT_EQ(rig.dir.Read("OUT.PTN"), "old");
 }
 

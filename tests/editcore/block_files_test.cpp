@@ -12,7 +12,6 @@
 
 namespace {
 
-using block_find_rig::At;
 using block_find_rig::Ctrl;
 using block_find_rig::Extended;
 using block_find_rig::kEnter;

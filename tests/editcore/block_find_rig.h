@@ -7,6 +7,7 @@
 // looked for one many times in vain.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ class TypistKeyboard : public platform::Keyboard {
   }
   bool KeyWaiting() override { return !keys_.empty() && (arrived_ || ++polls_ > patience); }
   platform::Keystroke ReadKey() override {
-    WaitForKey();
+    if (keys_.empty()) throw platform::ProgramExit{3, "out of keys"};
     polls_ = 0;
     arrived_ = false;
     const platform::Keystroke key = keys_.front();
@@ -69,10 +70,12 @@ class TypistKeyboard : public platform::Keyboard {
     return key;
   }
   void WaitForKey() override {
+    if (onWait) onWait();
     if (keys_.empty()) throw platform::ProgramExit{3, "out of keys"};
     arrived_ = true;
   }
-  std::size_t Left() const { return keys_.size(); }
+  // Called whenever the engine waits for a key with none waiting.
+  std::function<void()> onWait;
 
  private:
   std::deque<platform::Keystroke> keys_;

@@ -3,13 +3,9 @@
 // numbers; the command entry table (command_table.cpp) maps each number to
 // its routine.
 //
-// Command slots built elsewhere: every routine below is defined in exactly
-// one source file. The block, marker-setting, block-file, print and
-// error-list commands are defined in block_slots.cpp, and find, replace and
-// find-next in find_slots.cpp; both hold do-nothing definitions until the
-// commands are built, and the file that builds them takes the place of the
-// slot file (block_commands.cpp replaces block_slots.cpp, find_replace.cpp
-// replaces find_slots.cpp). The dispatch code never changes for that.
+// Every routine below is defined in exactly one source file: the block,
+// marker-setting, block-file, print and error-list commands in
+// block_commands.cpp, find, replace and find-next in find_replace.cpp.
 #include "editcore/engine.h"
 
 namespace editcore {
@@ -108,7 +104,7 @@ void CmdIndentMode(Session& s);
 void CmdTabMode(Session& s);
 void CmdLiteral(Session& s);
 
-// Blocks, markers, block files, printing and the error list (block_slots.cpp).
+// Blocks, markers, block files, printing and the error list (block_commands.cpp).
 void CmdPrevError(Session& s);
 void CmdNextError(Session& s);
 void CmdBlockBegin(Session& s);
@@ -123,7 +119,7 @@ void CmdReadBlock(Session& s);
 void CmdWriteBlock(Session& s);
 void CmdPrintBlock(Session& s);
 
-// Find and replace (find_slots.cpp).
+// Find and replace (find_replace.cpp).
 void CmdFind(Session& s);
 void CmdReplace(Session& s);
 void CmdFindNext(Session& s);

@@ -112,6 +112,34 @@ DosFiles DosFiles::FromEnvironment() {
   return DosFiles(DriveMap::FromEnvironment(), cwd);
 }
 
+std::optional<std::string> DosFiles::CurrentDirectory(char drive) const {
+  const int index = std::toupper(static_cast<unsigned char>(drive)) - 'A';
+  if (index < 0 || index >= 26) return std::nullopt;
+  const auto& root = drives_.roots[static_cast<std::size_t>(index)];
+  if (!root) return std::nullopt;
+  // Only the current drive has a directory of its own; the others stand at
+  // their root.
+  if (index != CurrentDrive() - 'A') return std::string();
+  std::string base = *root;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string rest;
+  if (base == "/") {
+    rest = workingDirectory_;
+  } else if (workingDirectory_ == base) {
+    return std::string();
+  } else if (workingDirectory_.starts_with(base + "/")) {
+    rest = workingDirectory_.substr(base.size());
+  } else {
+    return std::nullopt;
+  }
+  std::string dos;
+  for (const std::string_view element : SplitElements(rest)) {
+    if (!dos.empty()) dos += '\\';
+    dos += element;
+  }
+  return dos;
+}
+
 std::optional<std::string> DosFiles::Resolve(std::string_view dosName) const {
   return ResolvePath(dosName, false);
 }

@@ -28,6 +28,13 @@ class DosFiles {
   // must exist; an existing file of the name in any case is the one used.
   std::optional<std::string> ResolveForCreate(std::string_view dosName) const;
 
+  // The current drive's letter.
+  static constexpr char CurrentDrive() { return 'C'; }
+  // The current directory of a drive as a DOS path without its leading "\"
+  // ("" for the root); none when the drive is not mapped or the working
+  // directory lies outside the drive's host directory.
+  std::optional<std::string> CurrentDirectory(char drive) const;
+
  private:
   std::optional<std::string> ResolvePath(std::string_view dosName, bool forCreate) const;
   // The entry of dir named name, preferring an exact match.

@@ -23,6 +23,8 @@ class Keyboard {
   virtual Keystroke ReadKey() = 0;
   // Waits until a keystroke is there and leaves it unread.
   virtual void WaitForKey() = 0;
+  // True when the keystroke read last arrived inside a bracketed paste.
+  virtual bool LastKeyPasted() const { return false; }
 };
 
 // Keys from standard input, PC encoded: a byte 0 is followed by a scan code.

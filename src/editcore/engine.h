@@ -104,6 +104,14 @@ struct EngineState {
   std::uint8_t FindFlags;
   std::uint16_t FindCount;
 
+  // A position kept valid across a store or a resize by an operation that
+  // needs it afterwards (tracked).
+  std::uint16_t scratchPosition;
+  // The cursor line was too long and could not be split for want of room:
+  // the buffer holds its first cutCells cells, and storing it writes at
+  // least those and no line end. 0: the line is whole.
+  std::uint8_t cutCells;
+
   // Block operations: the insertion position of the current copy, move or
   // read, and the block's length.
   std::uint16_t insertPos;
@@ -224,6 +232,11 @@ void AdjustHorizontalScroll(Session& s);
 void MarkWindowForRedraw(Session& s);
 void MarkRowsForRedraw(Session& s, int fromRow);
 void RedrawPending(Session& s, bool interruptible);
+// Draws one text row now: the cursor row from the line buffer, the others
+// from the text.
+void DrawWindowRow(Session& s, int row);
+// The start of the line shown on a text row, or -1 when the text ends above.
+int LineOnRow(const Session& s, int row);
 void DrawTextRow(Session& s, int row, int line);
 void DrawCursorLine(Session& s, int fromColumn);
 void ScrollRowsUp(Session& s, int fromRow, int count);
@@ -267,6 +280,12 @@ struct CommandResult {
   int value;  // the character, the command number or the exit record
 };
 CommandResult ReadCommand(Session& s);
+// The edit loop of a run: gives the exit result.
+int RunLoop(Session& s);
+// Reads the word delimiters from the configuration area.
+void LoadDelimiters(Session& s);
+// The trampoline that EditorOpen puts in IdleHook.
+void CallIdleProcedure(EditorEngine& engine, int changed, int lockBits);
 
 // ---- Editing --------------------------------------------------------------
 

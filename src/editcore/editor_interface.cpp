@@ -1,0 +1,496 @@
+// The engine's public operations: setting up an instance, loading, running
+// and saving its text, and writing into screen memory for the caller.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "editcore/commands.h"
+#include "editcore/key_config.h"
+
+namespace editcore {
+namespace {
+
+constexpr int kEndOfFileSearch = 512;
+constexpr std::string_view kUnusableCharacters = "\"+,/;<=>[]|";
+
+constexpr int kMonochromeMode = 7;
+constexpr int kColourTextMode = 3;
+
+// The screen memory, colours and outer window for the display's video mode;
+// a graphics mode is switched to 80 x 25 colour text first.
+void SetUpScreen(Session& s) {
+  EngineState& st = s.st;
+  int mode = s.pc.graphics.Active() ? 4 : s.pc.biosVideoMode;
+  if (mode >= 4 && mode != kMonochromeMode) {
+    if (s.pc.graphics.Active()) s.pc.graphics.ReturnToText();
+    s.pc.biosVideoMode = kColourTextMode;
+    mode = kColourTextMode;
+  }
+  const bool fortyColumns = mode == 0 || mode == 1;
+  st.videoMode = mode;
+  st.bytesPerRow = fortyColumns ? 80 : 160;
+  st.outerColumns = fortyColumns ? 40 : 80;
+  st.snowAvoidance = st.screenSetup.SnowCheck != 0 && mode != kMonochromeMode;
+  if (mode == kMonochromeMode) {
+    st.colours = st.screenSetup.Monochrome;
+  } else if (mode == 0 || mode == 2) {
+    st.colours = st.screenSetup.BlackWhite;
+  } else {
+    st.colours = st.screenSetup.Colour;
+  }
+  st.screenSetup.ScreenCols = static_cast<std::uint8_t>(st.outerColumns - 1);
+}
+
+// The window from the instance's corners: row 0 the status line, R text rows.
+void SetWindowGeometry(Session& s) {
+  EngineState& st = s.st;
+  st.winColumn = s.in.WinLeft;
+  st.winRow = s.in.WinTop;
+  st.R = std::clamp(s.in.WinBottom - s.in.WinTop, 1, platform::kScreenRows - 1 - st.winRow);
+  st.W = std::min<int>(s.in.WinRight - s.in.WinLeft, st.outerColumns - 1) + 1;
+  st.W = std::clamp(st.W, 2, platform::kScreenColumns - st.winColumn);
+}
+
+void InitPromptField(PromptField& field, std::uint8_t maxLength) {
+  field = PromptField{};
+  field.maxLength = maxLength;
+}
+
+void QueueKeys(EngineState& st, std::string_view keys) {
+  // The run's keys go before what is still queued; what does not fit is dropped.
+  const std::size_t room = kPendingKeysSize - 1;
+  const std::size_t given = std::min(keys.size(), room);
+  const std::size_t kept = std::min<std::size_t>(st.pendingCount, room - given);
+  std::memmove(st.pendingKeys + given, st.pendingKeys, kept);
+  std::memcpy(st.pendingKeys, keys.data(), given);
+  st.pendingCount = static_cast<std::uint16_t>(given + kept);
+  std::memset(st.pendingKeys + st.pendingCount, 0, kPendingKeysSize - st.pendingCount);
+}
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Directory(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The backup name of a DOS name: its extension replaced by BAK, or .BAK added.
+std::string BackupName(const std::string& name) {
+  const auto mark = name.find_last_of(".\\:");
+  if (mark != std::string::npos && name[mark] == '.') return name.substr(0, mark + 1) + "BAK";
+  return name + ".BAK";
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = out >= 0;
+  std::uint8_t buffer[8192];
+  while (ok) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = WriteAll(out, buffer, static_cast<std::size_t>(n));
+  }
+  close(in);
+  if (out >= 0) {
+    ok = fsync(out) == 0 && ok;
+    ok = close(out) == 0 && ok;
+  }
+  return ok;
+}
+
+// Keeps the old file under the backup name: a hard link where the file
+// system allows it, else a copy. An older backup is replaced.
+bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::string& hostFile) {
+  const std::string backupDos = BackupName(dosName);
+  const auto backup = pc.files.Resolve(backupDos) ? pc.files.Resolve(backupDos) : pc.files.ResolveForCreate(backupDos);
+  if (!backup) return false;
+  struct stat fileStat {};
+  struct stat backupStat {};
+  if (stat(hostFile.c_str(), &fileStat) == 0 && stat(backup->c_str(), &backupStat) == 0 &&
+      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino) {
+    return true;  // the backup name is the file itself
+  }
+  const std::string staging = *backup + ".tmp-backup";
+  unlink(staging.c_str());
+  if (link(hostFile.c_str(), staging.c_str()) != 0 && !CopyFile(hostFile, staging)) {
+    unlink(staging.c_str());
+    return false;
+  }
+  if (rename(staging.c_str(), backup->c_str()) != 0) {
+    unlink(staging.c_str());
+    return false;
+  }
+  return true;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return upper;
+}
+
+FullName CompleteFileName(const platform::PC& pc, std::string_view name, std::string_view defaultExtension) {
+  FullName full;
+  char drive = platform::DosFiles::CurrentDrive();
+  if (name.size() >= 2 && static_cast<std::uint8_t>(name[0]) >= 32 && name[1] == ':') {
+    drive = UpperCase(name.substr(0, 1))[0];
+    name.remove_prefix(2);
+  }
+  full.name = std::string(1, drive) + ":";
+  if (name.empty() || name[0] != '\\') {
+    if (const auto dir = pc.files.CurrentDirectory(drive)) {
+      full.name += '\\';
+      if (!dir->empty()) full.name += *dir + "\\";
+    }
+  }
+  bool stopped = false;
+  for (char c : name) {
+    if (static_cast<std::uint8_t>(c) <= 32 || kUnusableCharacters.find(c) != std::string_view::npos) {
+      stopped = true;
+      break;
+    }
+    full.name += c;
+  }
+  if (stopped) {
+    full.usable = false;
+    return full;
+  }
+  const auto element = full.name.find_last_of("\\:");
+  if (full.name.find('.', element == std::string::npos ? 0 : element) == std::string::npos) {
+    full.name += defaultExtension;
+  }
+  return full;
+}
+
+FullName CompleteFileName(const Session& s, std::string_view name) {
+  return CompleteFileName(s.pc, name, s.in.Setup->DefaultExtension);
+}
+
+int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t bufSize, int left, int top, int right,
+               int bottom, bool avoidSnow, std::uint16_t options, std::string_view defaultExtension,
+               ExitCommandTable exitCommands, IdleProcedure idle) {
+  instance.BufSize = bufSize;
+  // The text needs room for at least its final line end.
+  if (bufSize < kTextOffset + 3) return 1;
+  // 15 bytes for the alignment, and one beyond the work area for the line
+  // feed that ends a text of the full size during a run.
+  std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[bufSize + 16u]());
+  if (!raw) return 1;
+  const auto address = reinterpret_cast<std::uintptr_t>(raw.get());
+  instance.RawBlock = std::move(raw);
+  instance.WorkArea = reinterpret_cast<std::uint8_t*>((address + 15) & ~static_cast<std::uintptr_t>(15));
+  instance.WinLeft = static_cast<std::uint8_t>(left - 1);
+  instance.WinTop = static_cast<std::uint8_t>(top - 1);
+  instance.WinRight = static_cast<std::uint8_t>(right - 1);
+  instance.WinBottom = static_cast<std::uint8_t>(bottom - 1);
+  instance.Options = options;
+
+  EngineState& st = *new (instance.WorkArea) EngineState{};
+  instance.FileName = st.fileName;
+  instance.PendingKeys = st.pendingKeys;
+  instance.ErrorList = st.emptyErrorList;
+  instance.ErrorTextHook = nullptr;
+  if (idle) {
+    engine.idle = std::move(idle);
+    instance.IdleHook = &CallIdleProcedure;
+  } else {
+    instance.IdleHook = nullptr;
+  }
+  engine.lastLockBits = -1;
+
+  st.screenSetup = ScreenSetup{};
+  st.screenSetup.SnowCheck = avoidSnow ? 255 : 0;
+  st.screenSetup.Monochrome = engine.monochrome;
+  st.screenSetup.BlackWhite = engine.blackWhite;
+  st.screenSetup.Colour = engine.colour;
+  const std::size_t extension = std::min(defaultExtension.size(), kDefaultExtensionSize - 1);
+  std::memcpy(st.defaultExtension, defaultExtension.data(), extension);
+  st.defaultExtension[extension] = 0;
+  st.setup = EditorSetup{};
+  st.setup.Screen = &st.screenSetup;
+  st.setup.KeyTables = &InstalledKeyConfig();
+  st.setup.DefaultExtension = st.defaultExtension;
+  instance.Setup = &st.setup;
+
+  instance.ExitCommands = exitCommands;
+  instance.TextEnd = 0;
+  instance.CursorPos = 0;
+  instance.BlockBegin = 0;
+  instance.BlockEnd = 0;
+  instance.Status = 0;
+  instance.TextStart = instance.WorkArea + kTextOffset;
+  instance.TextLimit = static_cast<std::uint16_t>(bufSize - 1 - kTextOffset);
+
+  Session s = MakeSession(engine, instance);
+  SetUpScreen(s);
+  InitPromptField(st.findText, kFindTextMax);
+  InitPromptField(st.replaceText, kReplaceTextMax);
+  InitPromptField(st.optionsText, kOptionsTextMax);
+  InitPromptField(st.fileNameField, kFileNameFieldMax);
+  st.ScreenOutput = true;
+  st.lastColumnShown = -1;
+  st.lastLineShown = -1;
+  LoadDelimiters(s);
+  SetWindowGeometry(s);
+  st.FirstPendingRow = 1;
+  engine.lastUsed = &instance;
+  return 0;
+}
+
+int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view name) {
+  Session s = MakeSession(engine, instance);
+  engine.lastUsed = &instance;
+  const std::string full = UpperCase(CompleteFileName(s, name).name);
+  const auto emptyText = [&] {
+    instance.TextEnd = 0;
+    instance.TextStart[0] = 0;
+    return 1;
+  };
+  if (full.size() >= kFileNameSize) {
+    instance.FileName[0] = 0;
+    return emptyText();
+  }
+  std::memcpy(instance.FileName, full.c_str(), full.size() + 1);
+  const auto host = engine.pc.files.Resolve(full);
+  if (!host) return emptyText();
+  const int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return emptyText();
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return emptyText();
+  }
+  if (info.st_size > instance.TextLimit) {
+    close(fd);
+    return 2;
+  }
+  std::size_t size = 0;
+  const auto wanted = static_cast<std::size_t>(info.st_size);
+  while (size < wanted) {
+    const ssize_t n = read(fd, instance.TextStart + size, wanted - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  instance.TextEnd = static_cast<std::uint16_t>(size);
+  // One end-of-file mark, looked for in the last 512 bytes only.
+  for (std::size_t p = size > kEndOfFileSearch ? size - kEndOfFileSearch : 0; p < size; ++p) {
+    if (instance.TextStart[p] == kEndOfFile) {
+      instance.TextEnd = static_cast<std::uint16_t>(p);
+      break;
+    }
+  }
+  instance.TextStart[instance.TextEnd] = 0;
+  return 0;
+}
+
+void EditorReset(EditorEngine& engine, EditorInstance& instance) {
+  engine.lastUsed = &instance;
+  EngineState& st = StateOf(instance);
+  instance.Status = 0;
+  instance.BlockBegin = 0;
+  instance.BlockEnd = 0;
+  std::fill(std::begin(st.Markers), std::end(st.Markers), 0);
+  st.TopLine = 0;
+  st.CurrentLine = 0;
+  st.PrevPositions[0] = {};
+  st.PrevPositions[1] = {};
+  st.SearchStart = 0;
+  st.SearchEnd = 0;
+  st.SearchPos = 0;
+  st.LineLoaded = false;
+  st.blockBeginInLine = false;
+  st.blockEndInLine = false;
+}
+
+int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view keys) {
+  Session s = MakeSession(engine, instance);
+  EngineState& st = s.st;
+  engine.lastUsed = &instance;
+  QueueKeys(st, keys);
+
+  // The final line end follows the text during the run.
+  s.text[instance.TextEnd] = 13;
+  s.text[instance.TextEnd + 1] = 10;
+  ++instance.TextEnd;
+  st.running = true;
+  LoadDelimiters(s);
+  st.ScreenOutput = true;
+
+  int result = 0;
+  bool started = (instance.Options & OptResume) != 0;
+  if (!started) {
+    SetWindowGeometry(s);
+    st.StatusDrawn = false;
+    st.FirstPendingRow = 1;
+    st.PrefixWidth = 0;
+    try {
+      GoToPosition(s, instance.CursorPos);
+      if ((instance.Options & OptFirstError) != 0) kCommandEntries[kCmdNextError](s);
+      started = true;
+    } catch (const CommandAbandoned&) {
+      st.ScreenOutput = true;
+      started = true;
+    } catch (const RunEnded& ended) {
+      result = ended.result;
+    }
+  }
+  if (started) result = RunLoop(s);
+
+  RedrawPending(s, false);
+  if (st.PrefixWidth > 0) st.StatusDrawn = false;
+  UpdateStatusLine(s);
+  LoadLine(s);
+  const int cursor = CursorPosition(s);
+  StoreTrimmed(s);
+  instance.CursorPos = static_cast<std::uint16_t>(cursor);
+  s.pc.screen.cursorColumn = st.screenSetup.OriginCol + 1;
+  s.pc.screen.cursorRow = st.screenSetup.ScreenRows + 1;
+  SetColourState(s, kColourText);
+  s.pc.console->SetTextAttr(st.colours.colour[kColourText]);
+  --instance.TextEnd;
+  s.text[instance.TextEnd] = kEndOfFile;
+  st.running = false;
+  return result;
+}
+
+bool EditorIsModified(const EditorInstance& instance) { return (instance.Status & kStatusModified) != 0; }
+
+std::string EditorFileName(const EditorInstance& instance) {
+  return instance.FileName != nullptr ? std::string(instance.FileName) : std::string();
+}
+
+int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
+  const platform::PC& pc = engine.pc;
+  const std::string name = EditorFileName(instance);
+  const auto existing = pc.files.Resolve(name);
+  auto target = existing ? existing : pc.files.ResolveForCreate(name);
+  if (!target) return 1;
+  // A symbolic link is written through to the file it names.
+  if (char* real = existing ? realpath(target->c_str(), nullptr) : nullptr) {
+    target = std::string(real);
+    std::free(real);
+  }
+  struct stat old {};
+  const bool hadOld = stat(target->c_str(), &old) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) return 1;
+
+  const std::string dir = Directory(*target);
+  std::string temp = dir + "/." + BaseName(*target) + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return 1;
+  fchmod(fd, hadOld ? (old.st_mode & 07777) : NewFileMode());
+  const auto fail = [&](int result) {
+    unlink(temp.c_str());
+    return result;
+  };
+  const bool written = WriteAll(fd, instance.TextStart, instance.TextEnd + 1u) && fsync(fd) == 0;
+  if (!written) {
+    close(fd);
+    return fail(2);
+  }
+  if (close(fd) != 0) return fail(3);
+  if (backup && hadOld && !MakeBackup(pc, name, *target)) return fail(1);
+  if (rename(temp.c_str(), target->c_str()) != 0) return fail(3);
+  SyncDirectory(dir);
+  instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
+  return 0;
+}
+
+void EditorWriteAt(EditorEngine& engine, int column, int row, std::string_view text) {
+  if (engine.lastUsed == nullptr || engine.lastUsed->WorkArea == nullptr) return;
+  const EngineState& st = StateOf(*engine.lastUsed);
+  std::uint8_t attr = st.colours.colour[kColourText];
+  long at = static_cast<long>(row - 1) * st.bytesPerRow + 2L * (column - 1);
+  for (std::size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte == 255) {
+      if (i + 1 < text.size()) {
+        const auto n = static_cast<std::uint8_t>(text[++i]);
+        if (n >= 1 && n <= 4) attr = st.colours.colour[n - 1];
+      }
+      continue;
+    }
+    if (at >= 0 && at + 1 < static_cast<long>(platform::kScreenBytes)) {
+      engine.pc.screen.bytes[static_cast<std::size_t>(at)] = byte;
+      engine.pc.screen.bytes[static_cast<std::size_t>(at) + 1] = attr;
+    }
+    at += 2;
+  }
+}
+
+bool EditorWriteEmergencyCopy(const EditorInstance& instance, int fd) {
+  if (instance.WorkArea == nullptr || instance.TextStart == nullptr) return true;
+  const EngineState& st = StateOf(instance);
+  const std::uint8_t* text = instance.TextStart;
+  const int end = st.running ? instance.TextEnd - 1 : instance.TextEnd;
+  if (!st.running || !st.LineLoaded) return WriteAll(fd, text, static_cast<std::size_t>(std::max(end, 0)));
+
+  // The line being edited, trimmed as storing it would.
+  int cells = 0;
+  for (int cell = kTypingCells; cell > 0 && cells == 0; --cell) {
+    if (st.LineBuffer[cell - 1] != ' ' && st.LineBuffer[cell - 1] != kFiller) cells = cell;
+  }
+  if (st.cutCells != 0) cells = std::max<int>(cells, st.cutCells);
+  std::uint8_t line[kLineCells + 1];
+  int length = 0;
+  for (int cell = 0; cell < cells; ++cell) {
+    if (st.LineBuffer[cell] != kFiller) line[length++] = st.LineBuffer[cell];
+  }
+  const int lineStart = st.CurrentLine;
+  const int after = lineStart + st.StoredLength;
+  const bool lastLine = after > end;
+  if (st.cutCells == 0 && !lastLine) line[length++] = 13;
+  return WriteAll(fd, text, static_cast<std::size_t>(lineStart)) &&
+         WriteAll(fd, line, static_cast<std::size_t>(length)) &&
+         (lastLine || WriteAll(fd, text + after, static_cast<std::size_t>(end - after)));
+}
+
+}  // namespace editcore

@@ -1,0 +1,79 @@
+#pragma once
+// A headless PC with one editor instance on it, set up as the logo editor
+// program sets it up, and helpers to write key scripts.
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "editcore/editor.h"
+#include "editcore/engine.h"
+#include "support/test_support.h"
+
+namespace editor_test {
+
+// The logo editor program's exit table: ^KQ, F1, F2, ^KS, F9, F10, F3.
+inline const std::uint8_t kExitKeys[] = {2, 11, 17, 2, 0, 59, 2, 0, 60, 2, 11, 19, 2, 0, 67, 2, 0, 68, 2, 0, 61, 0};
+
+// Key bytes as the engine reads them.
+inline std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter & 0x1F)); }
+inline const std::string kEnter = "\r";
+inline const std::string kEndEdit = "\x0b\x04";  // ^K D
+inline const std::string kLeft = Ext(75), kRight = Ext(77), kUp = Ext(72), kDown = Ext(80);
+inline const std::string kHome = Ext(71), kEnd = Ext(79), kPgUp = Ext(73), kPgDn = Ext(81);
+inline const std::string kDel = Ext(83), kBackspace = "\x08", kTab = "\x09", kIns = Ext(82);
+inline const std::string kCtrlLeft = Ext(115), kCtrlRight = Ext(116);
+inline const std::string kCtrlPgUp = Ext(132), kCtrlPgDn = Ext(118);
+inline const std::string kF1 = Ext(59);
+
+inline std::string Repeat(const std::string& keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys;
+  return out;
+}
+
+// A test name from a case's description.
+inline std::string TestName(const char* description) {
+  std::string name;
+  for (const char* p = description; *p != 0; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
+}
+
+struct Rig {
+  explicit Rig(std::string keyboardKeys = "", std::uint16_t options = editcore::OptInsert | editcore::OptIndent,
+               int left = 2, int top = 2, int right = 79, int bottom = 23, std::uint16_t bufSize = 65504)
+      : pc(testing_support::HeadlessPC(dir, std::move(keyboardKeys))), engine(*pc) {
+    openResult = editcore::EditorOpen(engine, in, bufSize, left, top, right, bottom, true, options, ".PTN",
+                                      kExitKeys, {});
+  }
+
+  // Writes the file and loads it.
+  int Load(const std::string& bytes, const std::string& name = "LOGO.PTN") {
+    dir.Write(name, bytes);
+    const int result = editcore::EditorLoad(engine, in, name);
+    editcore::EditorReset(engine, in);
+    return result;
+  }
+
+  int Run(const std::string& keys) { return editcore::EditorRun(engine, in, keys); }
+
+  // The text between runs, without its terminator.
+  std::string Text() const { return std::string(reinterpret_cast<const char*>(in.TextStart), in.TextEnd); }
+  editcore::EngineState& State() const { return editcore::StateOf(in); }
+  // A screen row as text, 1-based, columns from to to (inclusive).
+  std::string Row(int row, int from = 1, int to = 80) const {
+    return testing_support::ScreenRow(*pc, row).substr(static_cast<std::size_t>(from - 1),
+                                                        static_cast<std::size_t>(to - from + 1));
+  }
+  std::uint8_t Attr(int column, int row) const { return pc->screen.Attr(column, row); }
+
+  testing_support::TempDir dir;
+  std::unique_ptr<platform::PC> pc;
+  editcore::EditorEngine engine;
+  editcore::EditorInstance in;
+  int openResult = -1;
+};
+
+}  // namespace editor_test

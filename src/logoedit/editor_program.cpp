@@ -65,16 +65,16 @@ constexpr ExitCommand kExitCommands[] = {
     {5, ExitAction::kSave, true},   {6, ExitAction::kPrint, false},
 };
 
+// Each followed by the file's full name.
 struct ResultMessage {
   int result;
   std::string_view text;
-  bool namesFile;
 };
 
 constexpr ResultMessage kSaveMessages[] = {
-    {1, "Unable to create output file ", true},
-    {2, "Error while writing output to ", true},
-    {3, "Unable to close output file ", true},
+    {1, "Unable to create output file "},
+    {2, "Error while writing output to "},
+    {3, "Unable to close output file "},
 };
 constexpr std::string_view kUnknownWriteError = "Unknown write error";
 
@@ -153,7 +153,7 @@ void ShowSaveResult(LogoEditor& editor, int result, const std::string& name) {
   if (result == 0) return;
   for (const ResultMessage& m : kSaveMessages) {
     if (m.result == result) {
-      ShowStatus(editor, std::string(m.text) + (m.namesFile ? name : ""));
+      ShowStatus(editor, std::string(m.text) + name);
       return;
     }
   }

@@ -32,7 +32,8 @@ make_text() {
   done
 }
 
-# The session as tmux key names, one a line; "L:text" is typed literally.
+# The session as tmux key names, one a line; "L:text" is typed character
+# by character.
 make_session() {
   local cycle=(
     "L:the quick brown fox " Enter C-e C-d C-d C-d C-d C-d Enter BSpace
@@ -44,8 +45,18 @@ make_session() {
   local keys=0 line
   while [ "$keys" -lt 10000 ]; do
     for line in "${cycle[@]}"; do
-      echo "$line"
-      if [[ $line == L:* ]]; then keys=$((keys + ${#line} - 2)); else keys=$((keys + 1)); fi
+      if [[ $line == L:* ]]; then
+        local text=${line#L:} i c
+        for ((i = 0; i < ${#text}; i++)); do
+          c=${text:i:1}
+          [ "$c" = " " ] && c=Space
+          echo "$c"
+        done
+        keys=$((keys + ${#text}))
+      else
+        echo "$line"
+        keys=$((keys + 1))
+      fi
       [ "$keys" -ge 10000 ] && break
     done
   done
@@ -53,12 +64,21 @@ make_session() {
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# run NAME READY-TEXT "START-KEYS" "EXIT-KEYS" COMMAND...: the start keys
-# are typed ahead at once (quodedit's file prompt), the first screen is the
-# one that shows READY-TEXT.
+# Waits until the screen of session $1 shows $2; gives up after two minutes.
+wait_screen() {
+  local deadline=$(( $(now_ms) + 120000 ))
+  until [[ "$(tmux -L "$socket" capture-pane -p -t "$1")" == *"$2"* ]]; do
+    [ "$(now_ms)" -lt "$deadline" ] || { echo "$1: \"$2\" never showed" >&2; tmux -L "$socket" capture-pane -p -t "$1" >&2; exit 1; }
+    sleep 0.005
+  done
+}
+
+# run NAME FIRST-TEXT "START-KEYS" READY-TEXT "EXIT-KEYS" COMMAND...: the
+# first screen is the one that shows FIRST-TEXT; the start keys (quodedit's
+# file prompt) are typed then, and the session begins once READY-TEXT shows.
 run() {
-  local name=$1 ready=$2 start_keys=$3 exit_keys=$4
-  shift 4
+  local name=$1 first=$2 start_keys=$3 ready=$4 exit_keys=$5
+  shift 5
   local dir="$work/$name"
   mkdir -p "$dir"
   cp "$here/examples/Quodline.def" "$dir/"
@@ -73,32 +93,34 @@ times > cpu.txt
 touch done
 WRAP
   tmux -L "$socket" -f /dev/null new-session -d -s "$name" -x 80 -y 25 -c "$dir" \
-    env TERM=tmux-256color LANG=C.UTF-8 QUODLINE_CONSOLE=terminal bash wrap.sh "$@"
+    env HOME="$dir" TERM=tmux-256color LANG=C.UTF-8 QUODLINE_CONSOLE=terminal bash wrap.sh "$@"
   tmux -L "$socket" set -g status off
   tmux -L "$socket" pipe-pane -t "$name" "cat > '$dir/terminal.bytes'"
   touch "$dir/go"
+  wait_screen "$name" "$first"
+  local shown=$(now_ms)
   # shellcheck disable=SC2086
   [ -n "$start_keys" ] && tmux -L "$socket" send-keys -t "$name" $start_keys
-  until [[ "$(tmux -L "$socket" capture-pane -p -t "$name")" == *"$ready"* ]]; do sleep 0.005; done
-  local shown=$(now_ms)
+  wait_screen "$name" "$ready"
   local started=$(( $(cat "$dir/start.ns") / 1000000 ))
+  # Fifty keys to a send-keys call, as a fast typist's bursts.
   local batch=()
   while IFS= read -r key; do
-    if [[ $key == L:* ]]; then
-      tmux -L "$socket" send-keys -t "$name" -l "${key#L:}"
-    else
-      batch+=("$key")
-      if [ ${#batch[@]} -ge 8 ]; then
-        tmux -L "$socket" send-keys -t "$name" "${batch[@]}"
-        batch=()
-      fi
+    batch+=("$key")
+    if [ ${#batch[@]} -ge 50 ]; then
+      tmux -L "$socket" send-keys -t "$name" "${batch[@]}"
+      batch=()
     fi
   done < "$work/session.keys"
   [ ${#batch[@]} -gt 0 ] && tmux -L "$socket" send-keys -t "$name" "${batch[@]}"
   # shellcheck disable=SC2086
   tmux -L "$socket" send-keys -t "$name" $exit_keys
-  until [ -e "$dir/done" ]; do sleep 0.05; done
-  tmux -L "$socket" pipe-pane -t "$name"
+  local deadline=$(( $(now_ms) + 600000 ))
+  until [ -e "$dir/done" ]; do
+    [ "$(now_ms)" -lt "$deadline" ] || { echo "$name did not end" >&2; exit 1; }
+    sleep 0.05
+  done
+  tmux -L "$socket" pipe-pane -t "$name" 2> /dev/null || true
   sleep 0.2
   local cpu
   cpu=$(sed -n 2p "$dir/cpu.txt" | awk '{
@@ -108,6 +130,6 @@ WRAP
 }
 
 make_session > "$work/session.keys"
-echo "session: $(wc -l < "$work/session.keys") key commands, 10000 keys, 80 x 25"
-run quodedit "<F10> Save File" "Enter" "C-k d" "$quodedit" logo.ptn
-run jstar "line 001" "" "C-k x" jstar logo.ptn
+echo "session: $(wc -l < "$work/session.keys") keys at 80 x 25"
+run quodedit "Press Enter to edit" "Enter" "<F10> Save File" "C-k d" "$quodedit" logo.ptn
+run jstar "line 001" "" "line 001" "C-k x" jstar logo.ptn

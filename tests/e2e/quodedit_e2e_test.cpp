@@ -150,6 +150,18 @@ TEST_F(EditorSession, ATypedNameReplacesTheParameter) {
   EXPECT_EQ(Backup(), "(none)");
 }
 
+TEST_F(EditorSession, ANameWrittenTheLinuxWayNamesTheSameFile) {
+  fs::create_directories(dir.Path() / "art");
+  const std::string cases[] = {"art/cat.ptn", "./art/../art/cat", dir.File("art/cat.ptn")};
+  for (const std::string& name : cases) {
+    dir.Write("art/cat.ptn", "#\r\n");
+    const RunResult r = Run({name}, "\r" + kF10);
+    EXPECT_EQ(r.exitCode, 0) << name << r.stderrText;
+    EXPECT_EQ(dir.Read("art/cat.ptn"), "#\r\n\x1a") << name;
+    EXPECT_EQ(dir.Read("art/CAT.BAK"), "#\r\n") << name;
+  }
+}
+
 TEST_F(EditorSession, ANewFileAbandonedAtOnceCreatesNothing) {
   const RunResult r = Run({"new.ptn"}, "\r" + kF9);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

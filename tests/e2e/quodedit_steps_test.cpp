@@ -221,6 +221,21 @@ TEST_F(Stepped, TheFailureMessageStandsUntilTheNextCommand) {
   EXPECT_EQ(Row25(again), kLegend + std::string(80 - std::string(kLegend).size(), ' '));
 }
 
+// The test for a new file creates the file and removes it again; a file
+// that exists but cannot be read must survive it.
+TEST_F(Stepped, AFileThatCannotBeReadIsNeitherEmptiedNorRemoved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  fs::permissions(art, fs::perms::all);
+  // Its owner may write it but not read it.
+  ASSERT_EQ(chown((art / "logo.ptn").c_str(), kNobody, kNobody), 0);
+  fs::permissions(art / "logo.ptn", fs::perms::owner_write);
+  SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  run.Keys("\r");
+  EXPECT_EQ(run.Finish(), 1);
+  EXPECT_TRUE(StartsWith(Row25(run), "Illegal file name C:\\")) << Row25(run);
+  EXPECT_EQ(Art("logo.ptn"), "AB\r\n");
+}
+
 // The unsaved text goes beside the file as .save, .save.1, ...; the file
 // itself is never touched, and nothing is written without changes.
 TEST_F(Stepped, AHangUpOrTerminationKeepsUnsavedChangesBesideTheFile) {

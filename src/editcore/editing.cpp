@@ -124,15 +124,14 @@ void DeleteCharsAtCursor(Session& s, int count) {
 }
 
 // Splits the line at the cursor (or at the end of its text when the cursor
-// stands beyond it); gives the position of the new line.
-int SplitLine(Session& s) {
+// stands beyond it).
+void SplitLine(Session& s) {
   EngineState& st = s.st;
   const int at = CellPosition(s, std::min(st.CursorCell, LineTextEnd(s)));
   StoreTrimmed(s);
   ResizeText(s, at, 2);
   s.text[at] = 13;
   s.text[at + 1] = 10;
-  return at + 2;
 }
 
 // Blanks inserted at cell 0 up to the first non-blank cell of the line above.
@@ -207,13 +206,15 @@ void CmdNewLine(Session& s) {
   }
   SetModified(s);
   const int firstPart = st.CurrentLine;
-  const int secondPart = SplitLine(s);
+  SplitLine(s);
   ScrollRowsDown(s, st.CursorRow + 1);
   LoadLine(s);
   DrawCursorLine(s, 0);
   st.cursorLineStale = false;
+  // Storing the first part drops its trailing blanks; the second part
+  // follows wherever it ends.
   StoreTrimmed(s);
-  st.CurrentLine = static_cast<std::uint16_t>(secondPart);
+  st.CurrentLine = static_cast<std::uint16_t>(NextLine(s, firstPart));
   st.CursorCell = 0;
   AdjustHorizontalScroll(s);
   UpdateWindow(s);

@@ -382,17 +382,26 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
       result = ended.result;
     }
   }
-  if (started) result = RunLoop(s);
-
-  RedrawPending(s, false);
-  if (st.PrefixWidth > 0) st.StatusDrawn = false;
-  UpdateStatusLine(s);
-  LoadLine(s);
-  const int cursor = CursorPosition(s);
-  StoreTrimmed(s);
+  int cursor = 0;
+  for (;;) {
+    if (started) result = RunLoop(s);
+    started = true;
+    RedrawPending(s, false);
+    if (st.PrefixWidth > 0) st.StatusDrawn = false;
+    UpdateStatusLine(s);
+    try {
+      LoadLine(s);
+      cursor = CursorPosition(s);
+      StoreTrimmed(s);
+      break;
+    } catch (const CommandAbandoned&) {
+      // The line being edited does not fit into the text: the run goes on
+      // rather than lose it.
+    }
+  }
   instance.CursorPos = static_cast<std::uint16_t>(cursor);
   s.pc.screen.cursorColumn = st.screenSetup.OriginCol + 1;
-  s.pc.screen.cursorRow = st.screenSetup.ScreenRows + 1;
+  s.pc.screen.cursorRow = st.screenSetup.ScreenRows;
   SetColourState(s, kColourText);
   s.pc.console->SetTextAttr(st.colours.colour[kColourText]);
   --instance.TextEnd;
@@ -420,7 +429,6 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   }
   struct stat old {};
   const bool hadOld = stat(target->c_str(), &old) == 0;
-  if (hadOld && !S_ISREG(old.st_mode)) return 1;
 
   const std::string dir = Directory(*target);
   std::string temp = dir + "/." + BaseName(*target) + ".XXXXXX";

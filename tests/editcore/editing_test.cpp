@@ -22,6 +22,7 @@ const Case kCases[] = {
     {"typing into an empty file", "", "a", "a", 1},
     {"two lines kept as they were", "ab\r\ncd\r\n", kDown + kDown, "ab\r\ncd\r\n", 8},
     {"split abcdef at d", "abcdef\r\n", Repeat(kRight, 3) + kEnter, "abc\r\ndef\r\n", 5},
+    {"split after blanks drops them", "ab   cd", Repeat(kRight, 5) + kEnter + "X", "ab\r\nXcd", 5},
     {"auto indent from four blanks", "    one two\r\n", kEnd + kEnter + "x", "    one two\r\n    x\r\n", 18},
     {"no indent without the option", "    one two\r\n", kEnd + kEnter + "x", "    one two\r\nx\r\n", 14,
      editcore::OptInsert},

@@ -2,8 +2,12 @@
 // A headless PC with one editor instance on it, set up as the logo editor
 // program sets it up, and helpers to write key scripts.
 #include <cctype>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "editcore/editor.h"
 #include "editcore/engine.h"
@@ -41,6 +45,47 @@ inline std::string TestName(const char* description) {
   return name;
 }
 
+// A keyboard whose keys are either typed ahead (waiting before they are
+// read) or typed slowly (the program waits for them), and may come from a
+// paste. onWait runs whenever the program waits for a slow key, so a test
+// can look at the screen the user sees then.
+class ScriptKeyboard : public platform::Keyboard {
+ public:
+  struct Key {
+    platform::Keystroke stroke;
+    bool typedAhead = true;
+    bool pasted = false;
+  };
+  // Adds key bytes as keystrokes (0 and a scan code form one keystroke).
+  void Add(const std::string& bytes, bool typedAhead = true, bool pasted = false) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      platform::Keystroke stroke{static_cast<std::uint8_t>(bytes[i]), 0};
+      if (stroke.ch == 0 && i + 1 < bytes.size()) stroke.scan = static_cast<std::uint8_t>(bytes[++i]);
+      keys.push_back({stroke, typedAhead, pasted});
+    }
+  }
+  bool KeyWaiting() override { return !keys.empty() && keys.front().typedAhead; }
+  void WaitForKey() override {
+    if (keys.empty()) throw std::runtime_error("out of keys");
+    if (!keys.front().typedAhead && onWait) onWait();
+    keys.front().typedAhead = true;
+  }
+  platform::Keystroke ReadKey() override {
+    WaitForKey();
+    lastPasted_ = keys.front().pasted;
+    const platform::Keystroke stroke = keys.front().stroke;
+    keys.pop_front();
+    return stroke;
+  }
+  bool LastKeyPasted() const override { return lastPasted_; }
+
+  std::deque<Key> keys;
+  std::function<void()> onWait;
+
+ private:
+  bool lastPasted_ = false;
+};
+
 struct Rig {
   explicit Rig(std::string keyboardKeys = "", std::uint16_t options = editcore::OptInsert | editcore::OptIndent,
                int left = 2, int top = 2, int right = 79, int bottom = 23, std::uint16_t bufSize = 65504)
@@ -58,6 +103,18 @@ struct Rig {
   }
 
   int Run(const std::string& keys) { return editcore::EditorRun(engine, in, keys); }
+
+  // Puts a scripted keyboard in the PC's place.
+  ScriptKeyboard& UseScriptKeyboard() {
+    auto keyboard = std::make_unique<ScriptKeyboard>();
+    ScriptKeyboard& ref = *keyboard;
+    pc->keyboard = std::move(keyboard);
+    pc->console = std::make_unique<platform::Console>(pc->screen, *pc->keyboard, *pc->clock, *pc->display);
+    return ref;
+  }
+
+  editcore::Session Session() { return editcore::MakeSession(engine, in); }
+  platform::VirtualClock& Clock() const { return static_cast<platform::VirtualClock&>(*pc->clock); }
 
   // The text between runs, without its terminator.
   std::string Text() const { return std::string(reinterpret_cast<const char*>(in.TextStart), in.TextEnd); }

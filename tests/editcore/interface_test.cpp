@@ -1,0 +1,354 @@
+// Opening, loading and saving, the full names, and the emergency copy.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "editcore/engine.h"
+#include "editor_rig.h"
+
+namespace {
+
+using namespace editor_test;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+// A PC whose drive C is dir with the current directory dir/ART, and drive B
+// another directory.
+struct DriveRig {
+  DriveRig() {
+    fs::create_directories(c.Path() / "ART");
+    platform::DriveMap drives;
+    drives.roots['C' - 'A'] = c.Path().string();
+    drives.roots['B' - 'A'] = b.Path().string();
+    pc = platform::MakeTestPC("", platform::DosFiles(drives, (c.Path() / "ART").string()), c.File("LPT1.PRN"));
+  }
+  TempDir c, b;
+  std::unique_ptr<platform::PC> pc;
+};
+
+struct NameCase {
+  const char* name;
+  std::string given;
+  std::string full;
+  bool usable;
+};
+
+const NameCase kNameCases[] = {
+    {"current directory and extension", "logo", "C:\\ART\\LOGO.PTN", true},
+    {"own extension kept", "logo.txt", "C:\\ART\\LOGO.TXT", true},
+    {"from the root", "\\top\\logo", "C:\\TOP\\LOGO.PTN", true},
+    {"other drive at its root", "b:x.txt", "B:\\X.TXT", true},
+    {"subdirectory", "sub\\pic", "C:\\ART\\SUB\\PIC.PTN", true},
+    {"dot in a directory only", "dir.d\\pic", "C:\\ART\\DIR.D\\PIC.PTN", true},
+    {"stops at a blank", "a b", "C:\\ART\\A", false},
+    {"stops at a plus", "x+y.txt", "C:\\ART\\X", false},
+    {"stops at a slash", "x/y", "C:\\ART\\X", false},
+    {"unmapped drive has no directory", "z:foo", "Z:FOO.PTN", true},
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class FullNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FullNameTest, NameIsCompleted) {
+  const NameCase& c = GetParam();
+  DriveRig rig;
+  const editcore::FullName full = editcore::CompleteFileName(*rig.pc, c.given, ".PTN");
+  EXPECT_EQ(editcore::UpperCase(full.name), c.full);
+  EXPECT_EQ(full.usable, c.usable);
+  // EditorLoad stores the name in upper case, shortened or not.
+  editcore::EditorEngine engine(*rig.pc);
+  editcore::EditorInstance in;
+  ASSERT_EQ(editcore::EditorOpen(engine, in, 65504, 2, 2, 79, 23, true, 3, ".PTN", kExitKeys, {}), 0);
+  EXPECT_EQ(editcore::EditorLoad(engine, in, c.given), 1);
+  EXPECT_EQ(editcore::EditorFileName(in), c.full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FullNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& param) { return TestName(param.param.name); });
+
+TEST(InterfaceTest, OpenGivesTheWorkAreaAndItsLimits) {
+  Rig rig;
+  ASSERT_EQ(rig.openResult, 0);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(rig.in.WorkArea) % 16, 0u);
+  EXPECT_EQ(rig.in.TextStart, rig.in.WorkArea + 8091);
+  EXPECT_EQ(rig.in.TextLimit, 57412);
+  EXPECT_EQ(rig.in.WinLeft, 1);
+  EXPECT_EQ(rig.in.WinBottom, 22);
+  EXPECT_EQ(rig.in.PendingKeys[0], 0);
+  EXPECT_EQ(rig.in.ErrorList[0], 0);
+  EXPECT_EQ(rig.in.ErrorTextHook, nullptr);
+  EXPECT_EQ(rig.in.IdleHook, nullptr);
+  EXPECT_STREQ(rig.in.Setup->DefaultExtension, ".PTN");
+  EXPECT_EQ(rig.in.Setup->DelayFactor, 5);
+  EXPECT_EQ(rig.in.Setup->Screen->SnowCheck, 255);
+  // A buffer with no room for a text is refused.
+  editcore::EditorInstance small;
+  EXPECT_EQ(editcore::EditorOpen(rig.engine, small, 8093, 2, 2, 79, 23, false, 3, ".PTN", kExitKeys, {}), 1);
+}
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+  int result;
+  std::string text;
+};
+
+// A text of exactly the program's limit, in lines of 100 bytes.
+std::string FullText() {
+  std::string text;
+  while (text.size() + 100 <= 57412) text += std::string(98, 'x') + "\r\n";
+  return text + std::string(57412 - text.size(), 'x');
+}
+const std::string kFull = FullText();
+
+const LoadCase kLoadCases[] = {
+    {"end mark in the last 512 bytes", "abc\x1a" "junk", 0, "abc"},
+    {"only the first end mark counts", "ab\x1a" "c\x1a", 0, "ab"},
+    {"an earlier end mark is text", "a\x1a" + std::string(600, 'b'), 0, "a\x1a" + std::string(600, 'b')},
+    {"exactly the limit", kFull, 0, kFull},
+    {"one byte more", kFull + "x", 2, "old"},
+    {"one line of 60000 characters", std::string(60000, 'y'), 2, "old"},
+    {"binary bytes", std::string("\0\x01\xff\r\r\n\n", 7), 0, std::string("\0\x01\xff\r\r\n\n", 7)},
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTest, FileBecomesTheText) {
+  const LoadCase& c = GetParam();
+  Rig rig;
+  ASSERT_EQ(rig.Load("old", "OLD.PTN"), 0);
+  EXPECT_EQ(rig.Load(c.bytes), c.result);
+  EXPECT_EQ(rig.Text(), c.text);
+  if (c.result == 0) {
+    EXPECT_EQ(rig.in.TextStart[rig.in.TextEnd], 0);
+  }
+  // Every loaded text survives a run through all its lines unchanged.
+  if (c.result == 0 && c.bytes.size() < 200) {
+    rig.Run(kCtrlPgDn + kCtrlPgUp + kF1);
+    EXPECT_FALSE(editcore::EditorIsModified(rig.in));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, LoadTest, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& param) { return TestName(param.param.name); });
+
+TEST(InterfaceTest, FullTextRunsAndEndsWithItsMark) {
+  // No room for the letter: the line cannot be stored, the run goes on
+  // until the letter is taken back.
+  Rig rig("\x1b" + kBackspace + kF1);
+  ASSERT_EQ(rig.Load(kFull), 0);
+  EXPECT_EQ(rig.Run(kCtrlPgDn + "z" + kF1), 1);
+  EXPECT_EQ(rig.Text(), kFull);
+  EXPECT_EQ(rig.in.TextStart[rig.in.TextEnd], 26);
+}
+
+TEST(InterfaceTest, MissingFileGivesAnEmptyTextAndSavingCreatesIt) {
+  Rig rig;
+  EXPECT_EQ(editcore::EditorLoad(rig.engine, rig.in, "new"), 1);
+  editcore::EditorReset(rig.engine, rig.in);
+  EXPECT_EQ(rig.in.TextEnd, 0);
+  EXPECT_EQ(rig.Run("a" + kF1), 1);
+  EXPECT_TRUE(editcore::EditorIsModified(rig.in));
+  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0);
+  EXPECT_FALSE(editcore::EditorIsModified(rig.in));
+  EXPECT_EQ(rig.dir.Read("NEW.PTN"), "a\x1a");
+  EXPECT_FALSE(rig.dir.Exists("NEW.BAK"));
+}
+
+TEST(InterfaceTest, LongFullNameIsRefused) {
+  Rig rig;
+  EXPECT_EQ(editcore::EditorLoad(rig.engine, rig.in, std::string(300, 'n')), 1);
+  EXPECT_EQ(editcore::EditorFileName(rig.in), "");
+}
+
+TEST(InterfaceTest, SavedTextEndsWithOneEndMark) {
+  Rig rig;
+  rig.Load("ab\r\ncd\r\n");
+  rig.Run(kDown + kDown + kF1);
+  EXPECT_FALSE(editcore::EditorIsModified(rig.in));
+  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0);
+  EXPECT_EQ(rig.dir.Read("LOGO.PTN"), "ab\r\ncd\r\n\x1a");
+}
+
+TEST(InterfaceTest, BackupKeepsTheOldFile) {
+  Rig rig;
+  rig.dir.Write("logo.bak", "oldest");
+  rig.Load("old", "logo.ptn");
+  EXPECT_EQ(editcore::EditorFileName(rig.in).substr(editcore::EditorFileName(rig.in).size() - 9), "\\LOGO.PTN");
+  rig.Run("new " + kF1);
+  ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0);
+  // The file keeps its own name; the backup replaces the old one of any case.
+  EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old\x1a");
+  EXPECT_EQ(rig.dir.Read("logo.bak"), "old");
+  EXPECT_FALSE(rig.dir.Exists("LOGO.PTN"));
+  EXPECT_FALSE(rig.dir.Exists("LOGO.BAK"));
+  // Saving again: the backup holds the text saved before.
+  ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0);
+  EXPECT_EQ(rig.dir.Read("logo.bak"), "new old\x1a");
+}
+
+TEST(InterfaceTest, BackupOfANameWithoutExtension) {
+  testing_support::TempDir dir;
+  auto pc = testing_support::HeadlessPC(dir, "");
+  editcore::EditorEngine engine(*pc);
+  editcore::EditorInstance in;
+  ASSERT_EQ(editcore::EditorOpen(engine, in, 65504, 2, 2, 79, 23, true, 3, "", kExitKeys, {}), 0);
+  dir.Write("LOGO", "old");
+  ASSERT_EQ(editcore::EditorLoad(engine, in, "logo"), 0);
+  editcore::EditorReset(engine, in);
+  editcore::EditorRun(engine, in, "x" + kF1);
+  ASSERT_EQ(editcore::EditorSave(engine, in, true), 0);
+  EXPECT_EQ(dir.Read("LOGO"), "xold\x1a");
+  EXPECT_EQ(dir.Read("LOGO.BAK"), "old");
+}
+
+TEST(InterfaceTest, SaveKeepsPermissionsAndWritesThroughALink) {
+  Rig rig;
+  fs::create_directories(rig.dir.Path() / "real");
+  rig.dir.Write("real/target.ptn", "old");
+  chmod(rig.dir.File("real/target.ptn").c_str(), 0640);
+  fs::create_symlink("real/target.ptn", rig.dir.Path() / "LOGO.PTN");
+  ASSERT_EQ(editcore::EditorLoad(rig.engine, rig.in, "LOGO.PTN"), 0);
+  editcore::EditorReset(rig.engine, rig.in);
+  rig.Run("x" + kF1);
+  ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0);
+  EXPECT_TRUE(fs::is_symlink(rig.dir.Path() / "LOGO.PTN"));
+  EXPECT_EQ(rig.dir.Read("real/target.ptn"), "xold\x1a");
+  struct stat info {};
+  ASSERT_EQ(stat(rig.dir.File("real/target.ptn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// What is left after a failed save: the old file, the modified flag, and no
+// temporary file.
+void ExpectNothingChanged(const Rig& rig, const std::string& name, const std::string& old) {
+  EXPECT_EQ(rig.dir.Read(name), old);
+  EXPECT_TRUE(editcore::EditorIsModified(rig.in));
+  for (const auto& entry : fs::directory_iterator(rig.dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".LOGO.PTN."), std::string::npos) << entry.path();
+  }
+}
+
+TEST(InterfaceTest, ReadOnlyDirectoryGivesResult1) {
+  Rig rig;
+  rig.Load("old");
+  rig.Run("x" + kF1);
+  // Permission bits do not stop root; the immutable flag does.
+  const bool root = geteuid() == 0;
+  const std::string dir = rig.dir.Path().string();
+  chmod(dir.c_str(), 0555);
+  if (root) {
+    ASSERT_EQ(std::system(("chattr +i '" + dir + "'").c_str()), 0);
+  }
+  const int result = editcore::EditorSave(rig.engine, rig.in, true);
+  if (root) {
+    EXPECT_EQ(std::system(("chattr -i '" + dir + "'").c_str()), 0);
+  }
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(result, 1);
+  ExpectNothingChanged(rig, "LOGO.PTN", "old");
+  EXPECT_FALSE(rig.dir.Exists("LOGO.BAK"));
+}
+
+TEST(InterfaceTest, WriteFailureGivesResult2) {
+  Rig rig;
+  rig.Load("old");
+  rig.Run(Repeat("x", 200) + kF1);
+  // A file size limit makes the write fail as a full disk would.
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit limit = old;
+  limit.rlim_cur = 100;
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int result = editcore::EditorSave(rig.engine, rig.in, true);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 2);
+  ExpectNothingChanged(rig, "LOGO.PTN", "old");
+}
+
+TEST(InterfaceTest, FailingRenameGivesResult3) {
+  Rig rig;
+  rig.Load("old");
+  rig.Run("x" + kF1);
+  // The name now stands for a directory that is not empty.
+  fs::remove(rig.dir.Path() / "LOGO.PTN");
+  fs::create_directories(rig.dir.Path() / "LOGO.PTN" / "inside");
+  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 3);
+  EXPECT_TRUE(fs::is_directory(rig.dir.Path() / "LOGO.PTN" / "inside"));
+  EXPECT_TRUE(editcore::EditorIsModified(rig.in));
+}
+
+TEST(InterfaceTest, BackupThatCannotBeMadeGivesResult1) {
+  Rig rig;
+  rig.Load("old");
+  rig.Run("x" + kF1);
+  fs::create_directories(rig.dir.Path() / "LOGO.BAK" / "inside");
+  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 1);
+  ExpectNothingChanged(rig, "LOGO.PTN", "old");
+}
+
+// The emergency copy as it would be written at a moment of the run.
+std::string EmergencyCopy(const editcore::EditorInstance& in, const TempDir& dir) {
+  const std::string path = dir.File("emergency");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_TRUE(editcore::EditorWriteEmergencyCopy(in, fd));
+  close(fd);
+  return testing_support::ReadFile(path);
+}
+
+struct EmergencyCase {
+  const char* name;
+  std::string file;
+  std::string keys;
+  std::string copy;
+};
+
+const EmergencyCase kEmergencyCases[] = {
+    {"line in the middle with trailing blanks", "ab\r\ncd\r\nef", kDown + "xy  ", "ab\r\nxy  cd\r\nef"},
+    {"typed blanks at the end go", "ab\r\ncd", kDown + kEnd + "   ", "ab\r\ncd"},
+    {"the last line", "ab\r\ncd", kDown + kEnd + "z", "ab\r\ncdz"},
+    {"a new line", "ab", kEnd + kEnter + "q", "ab\r\nq"},
+    {"a lone line feed", "ab\ncd", "x", "xab\r\ncd"},
+    {"an empty text", "", "", ""},
+};
+
+void PrintTo(const EmergencyCase& c, std::ostream* os) { *os << c.name; }
+
+class EmergencyTest : public ::testing::TestWithParam<EmergencyCase> {};
+
+TEST_P(EmergencyTest, CopyHoldsTheLineBeingEdited) {
+  const EmergencyCase& c = GetParam();
+  Rig rig;
+  rig.Load(c.file);
+  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+  std::string copy;
+  keyboard.onWait = [&] { copy = EmergencyCopy(rig.in, rig.dir); };
+  keyboard.Add(c.keys);
+  keyboard.Add(kF1, false);
+  rig.Run("");
+  EXPECT_EQ(copy, c.copy);
+  // Between runs the copy is the text as saved, without its end mark.
+  EXPECT_EQ(EmergencyCopy(rig.in, rig.dir), c.copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emergency, EmergencyTest, ::testing::ValuesIn(kEmergencyCases),
+                         [](const auto& param) { return TestName(param.param.name); });
+
+TEST(InterfaceTest, EmergencyCopyReportsAFailedWrite) {
+  Rig rig;
+  rig.Load("abc");
+  EXPECT_FALSE(editcore::EditorWriteEmergencyCopy(rig.in, -1));
+}
+
+}  // namespace

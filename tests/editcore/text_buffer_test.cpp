@@ -1,0 +1,182 @@
+// Long lines, running out of room, and the tracked positions.
+#include <gtest/gtest.h>
+
+#include "editcore/engine.h"
+#include "editor_rig.h"
+
+namespace {
+
+using namespace editor_test;
+
+constexpr int kStatusRow = 2;
+const std::string kEscape = "\x1b";
+
+std::string Letters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// A work area whose text may be limit bytes long.
+std::uint16_t BufSizeFor(int limit) { return static_cast<std::uint16_t>(limit + 8092); }
+
+TEST(TextBufferTest, LineOf248CellsLoadsWhole) {
+  Rig rig;
+  rig.Load(Letters(248) + "\r\nx");
+  EXPECT_EQ(rig.Run(kDown + "y" + kF1), 1);
+  EXPECT_EQ(rig.Text(), Letters(248) + "\r\nyx");
+}
+
+TEST(TextBufferTest, LineOf249CellsIsSplitAfter242) {
+  // The message waits for Escape straight from the keyboard; other keys go.
+  Rig rig;
+  rig.Load(Letters(249));
+  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+  std::vector<std::string> seen;
+  keyboard.onWait = [&] { seen.push_back(rig.Row(kStatusRow, 2, 41)); };
+  keyboard.Add("q", false);
+  keyboard.Add(kEscape, false);
+  EXPECT_EQ(rig.Run(kF1), 1);
+  EXPECT_EQ(rig.Text(), Letters(242) + "\r\n" + Letters(249).substr(242));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "Line too long - CR inserted. Press <ESC>");
+  EXPECT_TRUE(keyboard.keys.empty());
+  EXPECT_FALSE(editcore::EditorIsModified(rig.in));
+}
+
+TEST(TextBufferTest, TabsCountTheirCellsInTheLineLength) {
+  // 31 tabs fill 248 cells; one more letter makes the line too long.
+  Rig rig(kEscape);
+  rig.Load(std::string(31, '\t') + "x");
+  rig.Run(kF1);
+  EXPECT_EQ(rig.Text(), std::string(31, '\t') + "\r\nx");
+}
+
+TEST(TextBufferTest, TypingAtCell248SoundsTheBell) {
+  Rig rig;
+  rig.Load("");
+  rig.Run(Repeat(Ctrl('D'), 250) + "x" + kF1);
+  EXPECT_EQ(rig.State().CursorCell, 248);
+  EXPECT_EQ(rig.Text(), "");
+  EXPECT_TRUE(rig.Clock().events.size() >= 1);
+  EXPECT_EQ(rig.Clock().events[0], (platform::ClockEvent{platform::ClockEvent::kSound, 800}));
+}
+
+TEST(TextBufferTest, InsertionThatWouldPushACharacterOutIsRefused) {
+  Rig rig;
+  rig.Load(Letters(248));
+  rig.Run("x" + kF1);
+  EXPECT_EQ(rig.Text(), Letters(248));
+  ASSERT_FALSE(rig.Clock().events.empty());
+  EXPECT_EQ(rig.Clock().events[0].kind, platform::ClockEvent::kSound);
+  // A tab pushed off its tab stop needs seven cells more than it had.
+  Rig tabs;
+  tabs.Load(Letters(239) + "\tab");
+  tabs.Run("x" + kF1);
+  EXPECT_EQ(tabs.Text(), Letters(239) + "\tab");
+  tabs.Run(kEnd + "x" + kF1);
+  EXPECT_EQ(tabs.Text(), Letters(239) + "\tabx");
+}
+
+TEST(TextBufferTest, OutOfSpaceLeavesTheTextUnchanged) {
+  // 20 bytes of room: the text and its final line end fill it.
+  Rig rig("", editcore::OptInsert, 2, 2, 79, 23, BufSizeFor(20));
+  rig.Load(Letters(19));
+  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+  std::string seen;
+  std::uint8_t colour = 0;
+  keyboard.onWait = [&] {
+    seen = rig.Row(kStatusRow, 2, 33);
+    colour = rig.Attr(2, kStatusRow);
+  };
+  keyboard.Add(kEnd + kEnter);
+  keyboard.Add(kEscape, false);
+  keyboard.Add(kF1);
+  EXPECT_EQ(rig.Run(""), 1);
+  EXPECT_EQ(rig.Text(), Letters(19));
+  EXPECT_EQ(seen, "ERROR: Out of space. Press <ESC>");
+  EXPECT_EQ(colour, 30);
+}
+
+TEST(TextBufferTest, LineThatCannotBeStoredStaysInTheLineBuffer) {
+  // Leaving the line and ending the run both fail for want of room; the
+  // run goes on until the line fits again.
+  Rig rig(kEscape + kEscape + Repeat(kBackspace, 10) + kF1, editcore::OptInsert, 2, 2, 79, 23, BufSizeFor(20));
+  rig.Load(Letters(10) + "\r\nab");
+  EXPECT_EQ(rig.Run(Repeat("x", 10) + kDown + kF1), 1);
+  EXPECT_EQ(rig.Text(), Letters(10) + "\r\nab");
+  EXPECT_EQ(rig.State().CurrentLine, 0);
+}
+
+TEST(TextBufferTest, WarningShowsTheBytesLeftAfterEachGrowth) {
+  Rig rig("", editcore::OptInsert, 2, 2, 79, 23, BufSizeFor(600));
+  rig.Load(Letters(100));
+  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+  std::vector<std::string> seen;
+  std::vector<std::uint8_t> colours;
+  keyboard.onWait = [&] {
+    seen.push_back(rig.Row(kStatusRow, 2, 30));
+    colours.push_back(rig.Attr(2, kStatusRow));
+  };
+  keyboard.Add(kEnter + kEnter + kEnter, false);
+  keyboard.Add(kF1);
+  rig.Run("");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].substr(0, 25), "WARNING: 497 byte(s) left");
+  EXPECT_EQ(seen[2].substr(0, 25), "WARNING: 495 byte(s) left");
+  EXPECT_EQ(colours[1], 30);
+}
+
+TEST(TextBufferTest, TrackedPositionsMoveWithTheText) {
+  Rig rig;
+  rig.Load("abc\r\ndef\r\nghi");
+  editcore::EngineState& st = rig.State();
+  st.Markers[0] = 5;   // d
+  st.Markers[1] = 10;  // g
+  st.Markers[2] = 6;   // e
+  rig.in.BlockBegin = 10;
+  rig.in.BlockEnd = 12;
+  // Three letters more in line 1, then line 2 deleted.
+  rig.Run("xyz" + kDown + Ctrl('Y') + kF1);
+  EXPECT_EQ(rig.Text(), "xyzabc\r\nghi");
+  EXPECT_EQ(st.Markers[0], 8);
+  EXPECT_EQ(st.Markers[1], 8);
+  EXPECT_EQ(st.Markers[2], 8);
+  EXPECT_EQ(rig.in.BlockBegin, 8);
+  EXPECT_EQ(rig.in.BlockEnd, 10);
+}
+
+TEST(TextBufferTest, BlockMarkInTheLineFollowsItsCharacter) {
+  Rig rig;
+  rig.Load("abcdef");
+  rig.in.BlockBegin = 3;  // d
+  rig.in.BlockEnd = 5;    // f
+  rig.Run("xy" + Repeat(kRight, 3) + kDel + kF1);
+  EXPECT_EQ(rig.Text(), "xyabcef");
+  EXPECT_EQ(rig.in.BlockBegin, 5);
+  EXPECT_EQ(rig.in.BlockEnd, 6);
+}
+
+TEST(TextBufferTest, GoToBlockBeginAndEnd) {
+  Rig rig;
+  rig.Load("abc\r\ndef\r\nghi");
+  rig.in.BlockBegin = 6;
+  rig.in.BlockEnd = 11;
+  rig.Run(Ctrl('Q') + "b" + kF1);
+  EXPECT_EQ(rig.in.CursorPos, 6);
+  rig.Run(Ctrl('Q') + "k" + kF1);
+  EXPECT_EQ(rig.in.CursorPos, 11);
+  rig.State().Markers[3] = 2;
+  rig.Run(Ctrl('Q') + "3" + kF1);
+  EXPECT_EQ(rig.in.CursorPos, 2);
+}
+
+TEST(TextBufferTest, ResizeByHandKeepsTheTerminatorRoom) {
+  Rig rig;
+  rig.Load("abc");
+  rig.Run(kF1);
+  // Between runs the byte after the text is the end mark.
+  EXPECT_EQ(rig.in.TextStart[3], 26);
+}
+
+}  // namespace

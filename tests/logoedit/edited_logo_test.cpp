@@ -138,7 +138,7 @@ TEST_F(EditedLogo, PrintsBandsOfSevenLinesAndABlankBandAfterAFullOne) {
   }
 }
 
-TEST_F(EditedLogo, AWideLineIsReportedAndCut) {
+TEST_F(EditedLogo, AWideLineIsCutAt200Columns) {
   EditedText text(std::string(210, '#'));
   EditorTextReader reader = text.Reader();
   PrintEditorLogo(*state, reader);

@@ -88,8 +88,7 @@ class SteppedRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(unread, 0) << "the program stopped reading keys";
-    // The last key's work is done well within this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    WaitUntilReadingKeys();
   }
   // Ends the input: the program writes its dumps and ends if still waiting.
   int Finish() {
@@ -110,6 +109,23 @@ class SteppedRun {
   std::string Stderr() const { return testing_support::ReadFile((dumps_ / "stderr").string()); }
 
  private:
+  // The program blocks in a read of its keys once the last key's work is
+  // done; where the kernel does not tell, a pause stands in.
+  void WaitUntilReadingKeys() {
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    const auto reading = [&] { return testing_support::ReadFile(wchan).find("pipe_read") != std::string::npos; };
+    if (!reading() && testing_support::ReadFile(wchan).find_first_not_of("0") == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int seen = 0;
+    while (seen < 2 && std::chrono::steady_clock::now() < deadline) {
+      seen = reading() ? seen + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   int Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);

@@ -291,6 +291,10 @@ bool HandleExitCommand(LogoEditor& editor, int result) {
 
 int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::string& message) {
   LogoEditor editor(pc);
+  // However the run ends, a later signal must not reach the editor's state.
+  struct HangUpDisarm {
+    ~HangUpDisarm() { platform::SetEndingSignalAction(nullptr, nullptr, false); }
+  } disarm;
   common::ProgramState& state = editor.state;
   state.typewriterLimit = kTypewriterLimit;
   state.console.SetBeforeWait([&state] { state.printer.Flush(); });
@@ -305,7 +309,6 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
     message = exit.message;
     state.printer.SetRefusalHandler(nullptr);
   }
-  platform::SetEndingSignalAction(nullptr, nullptr, false);
   state.printer.EndJob();
   pc.display->Present();
   state.console.SetBeforeWait(nullptr);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/ending_signals.h"
 #include "platform/key_decoder.h"
 #include "platform/program_exit.h"
 #include "platform/terminal_graphics.h"
@@ -115,6 +116,7 @@ void RestoreInEmergency() {
 }
 
 void EndOnSignal(int sig) {
+  RunEndingSignalAction(sig);
   RestoreInEmergency();
   signal(sig, SIG_DFL);
   raise(sig);

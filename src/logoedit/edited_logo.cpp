@@ -1,0 +1,61 @@
+#include "logoedit/edited_logo.h"
+
+#include "common/logo_display.h"
+#include "common/program_state.h"
+
+namespace logoedit {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+
+bool IsLineEnd(std::uint8_t c) { return c == kCarriageReturn || c == kLineFeed; }
+
+std::uint8_t CharAt(const EditorTextReader& reader, std::size_t pos) {
+  return pos < reader.textEnd ? reader.text[pos] : kEndOfTextMark;
+}
+
+}  // namespace
+
+void ReadEditorLine(EditorTextReader& reader, std::string& line, bool& atEnd) {
+  line.clear();
+  atEnd = false;
+  for (;;) {
+    const std::uint8_t c = CharAt(reader, reader.EditorReadPos);
+    if (IsLineEnd(c)) {
+      ++reader.EditorReadPos;
+      if (IsLineEnd(CharAt(reader, reader.EditorReadPos))) ++reader.EditorReadPos;
+      return;
+    }
+    if (c == kEndOfTextMark) {
+      atEnd = true;
+      reader.EditorReadPos = 0;
+      return;
+    }
+    if (line.size() < kEditorLineLimit) line += static_cast<char>(c);
+    ++reader.EditorReadPos;
+  }
+}
+
+std::string EditedTextSource::NextLine() {
+  std::string line;
+  ReadEditorLine(reader_, line, atEnd_);
+  return line;
+}
+
+void DrawEditedText(common::ProgramState& state, EditorTextReader& reader) {
+  std::string line;
+  bool atEnd = false;
+  for (int n = 1; !atEnd; ++n) {
+    ReadEditorLine(reader, line, atEnd);
+    common::DrawLogoLine(state.pc.graphics, n, line);
+  }
+}
+
+void PrintEditorLogo(common::ProgramState& state, EditorTextReader& reader) {
+  EditedTextSource source(reader);
+  common::PrintLogoInNotice(state, source, nullptr, nullptr);
+  state.printer.EndJob();
+}
+
+}  // namespace logoedit

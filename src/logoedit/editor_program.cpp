@@ -1,0 +1,318 @@
+#include "logoedit/editor_program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "common/logo_display.h"
+#include "logoedit/editor_screens.h"
+#include "platform/ending_signals.h"
+#include "platform/program_exit.h"
+#include "printing/print_jobs.h"
+
+namespace logoedit {
+namespace {
+
+using namespace platform::colours;
+
+constexpr std::uint16_t kBufSize = 65504;
+constexpr bool kAvoidSnow = true;
+constexpr std::uint16_t kOptions = editcore::OptInsert | editcore::OptIndent;
+constexpr const char* kDefaultExtension = ".PTN";
+constexpr int kScreenRows = platform::kScreenRows;
+constexpr int kShortControlFileCode = 100;
+// The logo editor's typewriter takes longer texts than the main program's.
+constexpr std::size_t kTypewriterLimit = 255;
+
+constexpr std::string_view kKeyLegend =
+    " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
+constexpr std::string_view kSaveQuestion = "File modified. Save it? (Y/N) ";
+
+// Records of a length byte and that many key bytes, ended by length 0; an
+// extended key is 0 and its scan code. EditorRun returns the record number.
+constexpr std::uint8_t kEditorExitKeys[] = {
+    2, 11, 17,  // ^KQ
+    2, 0,  59,  // F1
+    2, 0,  60,  // F2
+    2, 11, 19,  // ^KS
+    2, 0,  67,  // F9
+    2, 0,  68,  // F10
+    2, 0,  61,  // F3
+    0,
+};
+
+constexpr std::string_view kNoControlFileLines[] = {
+    "",
+    "Quodline.def is not found.  Use the main program",
+    "option 5 to create the default control file.",
+    "",
+    "QuodEdit program terminated.....",
+};
+
+enum class ExitAction { kSave, kAbandon, kHelp, kDisplay, kPrint };
+
+struct ExitCommand {
+  int result;
+  ExitAction action;
+  bool endsEditing;
+};
+
+// By the result of EditorRun; -1 is the engine's own ^KD.
+constexpr ExitCommand kExitCommands[] = {
+    {-1, ExitAction::kSave, true},  {0, ExitAction::kAbandon, true}, {1, ExitAction::kHelp, false},
+    {2, ExitAction::kDisplay, false}, {3, ExitAction::kSave, true},  {4, ExitAction::kAbandon, true},
+    {5, ExitAction::kSave, true},   {6, ExitAction::kPrint, false},
+};
+
+// Each followed by the file's full name.
+struct ResultMessage {
+  int result;
+  std::string_view text;
+};
+
+constexpr ResultMessage kSaveMessages[] = {
+    {1, "Unable to create output file "},
+    {2, "Error while writing output to "},
+    {3, "Unable to close output file "},
+};
+constexpr std::string_view kUnknownWriteError = "Unknown write error";
+
+[[noreturn]] void EndWithStatus(LogoEditor& editor, const std::string& text) {
+  ShowStatus(editor, text);
+  editor.state.console.GotoXY(1, kScreenRows);
+  throw platform::ProgramExit{1, "quodedit: " + text};
+}
+
+void LoadControlRecord(LogoEditor& editor) {
+  common::ProgramState& state = editor.state;
+  switch (state.controlFile.Load(state.pc.files, state.record)) {
+    case common::ControlFile::LoadResult::kLoaded:
+      return;
+    case common::ControlFile::LoadResult::kMissing:
+      state.console.ClrScr();
+      for (std::string_view line : kNoControlFileLines) state.console.WriteLn(line);
+      throw platform::ProgramExit{0, "quodedit: Quodline.def is not found; quodline's option 5 creates it."};
+    case common::ControlFile::LoadResult::kUnreadable:
+      throw platform::ProgramExit{kShortControlFileCode,
+                                  "quodedit: cannot read Quodline.def: it holds less than one control record (" +
+                                      std::to_string(common::kControlRecordSize) + " bytes)"};
+  }
+}
+
+void ShowOpenResult(LogoEditor& editor, int result) {
+  if (result == 0) return;
+  const std::string text = result == 1 ? "Insufficient heap space for text buffer" : "Unknown load error";
+  editor.state.console.GotoXY(1, kScreenRows);
+  editor.state.console.WriteLn(text);
+  throw platform::ProgramExit{1, "quodedit: " + text};
+}
+
+// A new file is tried for once and removed again: nothing is on disk until
+// the first save. An existing file that could not be read is never created
+// over.
+bool CanCreate(const platform::DosFiles& files, const std::string& name) {
+  const auto path = files.ResolveForCreate(name);
+  if (!path) return false;
+  const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(path->c_str());
+  return true;
+}
+
+void ShowNewFile(common::ProgramState& state) {
+  platform::Console& console = state.console;
+  console.Write("New File");
+  console.Delay(2000);
+  console.Write("\r");
+  console.ClrEol();
+  console.GotoXY(1, 1);
+  console.ClrEol();
+}
+
+void ShowLoadResult(LogoEditor& editor, int result, const std::string& name) {
+  platform::Console& console = editor.state.console;
+  switch (result) {
+    case 0:
+      console.GotoXY(1, 1);
+      console.ClrEol();
+      return;
+    case 1:
+      if (!CanCreate(editor.state.pc.files, name)) EndWithStatus(editor, "Illegal file name " + name);
+      ShowNewFile(editor.state);
+      return;
+    case 2:
+      EndWithStatus(editor, "Insufficient text buffer size");
+    default:
+      EndWithStatus(editor, "Unknown read error");
+  }
+}
+
+void ShowSaveResult(LogoEditor& editor, int result, const std::string& name) {
+  if (result == 0) return;
+  for (const ResultMessage& m : kSaveMessages) {
+    if (m.result == result) {
+      ShowStatus(editor, std::string(m.text) + name);
+      return;
+    }
+  }
+  ShowStatus(editor, kUnknownWriteError);
+}
+
+void RescueOnHangUp(const void* context) {
+  const HangUpRescue& rescue = *static_cast<const HangUpRescue*>(context);
+  if (!editcore::EditorIsModified(*rescue.instance)) return;
+  const int fd = CreateRescueFile(rescue.targets);
+  if (fd < 0) return;
+  editcore::EditorWriteEmergencyCopy(*rescue.instance, fd);
+  close(fd);
+}
+
+// From here on a hang-up keeps the unsaved text beside the file.
+void ArmHangUpRescue(LogoEditor& editor) {
+  const std::string name = editcore::EditorFileName(editor.instance);
+  const auto hostPath = editor.state.pc.files.ResolveForCreate(name);
+  const char* home = std::getenv("HOME");
+  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, home != nullptr ? home : "");
+  editor.rescue.instance = &editor.instance;
+  platform::SetEndingSignalAction(RescueOnHangUp, &editor.rescue, editor.state.pc.settings.headless);
+}
+
+void BindReader(LogoEditor& editor) {
+  editor.reader.text = editor.instance.TextStart;
+  editor.reader.textEnd = editor.instance.TextEnd;
+}
+
+void DisplayEditedLogo(LogoEditor& editor) {
+  BindReader(editor);
+  common::LogoDrawing drawing;
+  drawing.program = common::DisplayingProgram::LogoEditor;
+  drawing.draw = [&editor](common::ProgramState& state) { DrawEditedText(state, editor.reader); };
+  common::DisplayLogo(editor.state, drawing);
+}
+
+// A name given the Linux way ("../art/cat.ptn", "/home/ann/cat.ptn") as the
+// DOS name of the same file: the engine takes a slash for the end of a name.
+std::string AsDosName(std::string name) {
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+const ExitCommand* FindExitCommand(int result) {
+  for (const ExitCommand& command : kExitCommands) {
+    if (command.result == result) return &command;
+  }
+  return nullptr;
+}
+
+void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
+  common::ProgramState& state = editor.state;
+  platform::Console& console = state.console;
+  common::RegisterGraphicsDrivers(state);
+  LoadControlRecord(editor);
+  console.TextColor(kYellow);
+  editor.fileName = AskFileName(state, args);
+  state.graphics.GraphicsFirstUse = true;
+  console.ClrScr();
+  editor.reader.EditorReadPos = 0;
+  common::ResetWindowStack(state);
+  const EditingWindow& w = kEditingWindow;
+  ShowOpenResult(editor, editcore::EditorOpen(editor.engine, editor.instance, kBufSize, w.left, w.top, w.right,
+                                              w.bottom, kAvoidSnow, kOptions, kDefaultExtension, kEditorExitKeys,
+                                              [](int /*changed*/, int /*lockBits*/) {}));
+  editor.lastResult = editcore::EditorLoad(editor.engine, editor.instance, AsDosName(editor.fileName));
+  ShowLoadResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
+  editcore::EditorReset(editor.engine, editor.instance);
+  ArmHangUpRescue(editor);
+  ShowStatus(editor, kKeyLegend);
+}
+
+void EditLoop(LogoEditor& editor) {
+  do {
+    DrawEditorFrame(editor);
+    editor.runResult = editcore::EditorRun(editor.engine, editor.instance, "");
+  } while (!HandleExitCommand(editor, editor.runResult));
+}
+
+void EndInBlack(common::ProgramState& state) {
+  state.console.TextBackground(kBlack);
+  state.console.Window(1, 1, platform::kScreenColumns, kScreenRows);
+  state.console.ClrScr();
+}
+
+}  // namespace
+
+void EditorWriteAtScreen(LogoEditor& editor, int column, int row, std::string_view text) {
+  editcore::EditorWriteAt(editor.engine, column, row, text);
+}
+
+bool SaveEditedFile(LogoEditor& editor) {
+  editor.lastResult = editcore::EditorSave(editor.engine, editor.instance, true);
+  ShowSaveResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
+  return editor.lastResult == 0;
+}
+
+bool HandleExitCommand(LogoEditor& editor, int result) {
+  const ExitCommand* command = FindExitCommand(result);
+  if (command == nullptr) return false;
+  common::ProgramState& state = editor.state;
+  bool saved = true;
+  switch (command->action) {
+    case ExitAction::kSave:
+      saved = SaveEditedFile(editor);
+      state.console.GotoXY(1, kScreenRows);
+      break;
+    case ExitAction::kAbandon:
+      if (editcore::EditorIsModified(editor.instance) && AskYesNo(editor, kSaveQuestion)) {
+        saved = SaveEditedFile(editor);
+      }
+      state.console.GotoXY(1, kScreenRows);
+      break;
+    case ExitAction::kHelp:
+      ShowHelp(state);
+      break;
+    case ExitAction::kDisplay:
+      DisplayEditedLogo(editor);
+      break;
+    case ExitAction::kPrint:
+      BindReader(editor);
+      PrintEditorLogo(state, editor.reader);
+      break;
+  }
+  // A failed save goes back to editing with its message standing, so that
+  // the cause can be mended and the text saved again.
+  if (!saved) return false;
+  ShowStatus(editor, kKeyLegend);
+  return command->endsEditing;
+}
+
+int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::string& message) {
+  LogoEditor editor(pc);
+  // However the run ends, a later signal must not reach the editor's state.
+  struct HangUpDisarm {
+    ~HangUpDisarm() { platform::SetEndingSignalAction(nullptr, nullptr, false); }
+  } disarm;
+  common::ProgramState& state = editor.state;
+  state.typewriterLimit = kTypewriterLimit;
+  state.console.SetBeforeWait([&state] { state.printer.Flush(); });
+  printing::InstallPrinterRefusalBox(state);
+  int code = 0;
+  try {
+    StartUp(editor, args);
+    EditLoop(editor);
+    EndInBlack(state);
+  } catch (const platform::ProgramExit& exit) {
+    code = exit.code;
+    message = exit.message;
+    state.printer.SetRefusalHandler(nullptr);
+  }
+  state.printer.EndJob();
+  pc.display->Present();
+  state.console.SetBeforeWait(nullptr);
+  return code;
+}
+
+}  // namespace logoedit

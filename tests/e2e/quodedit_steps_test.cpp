@@ -1,0 +1,308 @@
+// quodedit runs whose keys arrive in steps, so that the test can change the
+// world between them: a save that fails until its cause is gone, and the
+// program ended by a hang-up or a termination request.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::DumpLines;
+using testing_support::TempDir;
+
+const std::string kF1("\0;", 2), kF9("\0C", 2), kF10("\0D", 2);
+constexpr const char* kLegend = " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
+constexpr int kNobody = 65534;
+
+// How the program is started: as another user, with a limit on file sizes.
+struct Start {
+  uid_t user = 0;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// quodedit headless in a directory of its own, its keys through a pipe.
+class SteppedRun {
+ public:
+  SteppedRun(const fs::path& workDir, const fs::path& dumpDir, const std::vector<std::string>& args,
+             const Start& start = {})
+      : dumps_(dumpDir) {
+    int in[2];
+    if (pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      close(in[0]);
+      close(in[1]);
+      const int err = open((dumpDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(err, 2);
+      if (chdir(workDir.c_str()) != 0) _exit(126);
+      setenv("QUODLINE_CONSOLE", "headless", 1);
+      setenv("QUODLINE_SCREEN", (dumpDir / "screen").c_str(), 1);
+      setenv("QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").c_str(), 1);
+      setenv("HOME", (dumpDir / "home").c_str(), 1);
+      if (start.fileSizeLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        // Only the soft limit, so that the test may lift it again.
+        const rlimit limit{start.fileSizeLimit, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (start.user != 0 && (setgid(start.user) != 0 || setuid(start.user) != 0)) _exit(125);
+      std::vector<char*> argv = {const_cast<char*>(QUODEDIT_BIN)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(QUODEDIT_BIN, argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    keys_ = in[1];
+  }
+  ~SteppedRun() {
+    if (keys_ >= 0) close(keys_);
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Sends keys and waits until the program has read them and is waiting
+  // for the next one.
+  void Keys(const std::string& keys) {
+    ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int unread = 1;
+    while (unread > 0 && std::chrono::steady_clock::now() < deadline) {
+      ioctl(keys_, FIONREAD, &unread);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(unread, 0) << "the program stopped reading keys";
+    WaitUntilReadingKeys();
+  }
+  // Ends the input: the program writes its dumps and ends if still waiting.
+  int Finish() {
+    close(keys_);
+    keys_ = -1;
+    return Wait();
+  }
+  int Signal(int sig) {
+    kill(pid_, sig);
+    return Wait();
+  }
+  // The limit on file sizes is lifted while the program runs.
+  void LiftFileSizeLimit() {
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, &none, nullptr), 0);
+  }
+  std::string Screen() const { return testing_support::ReadFile((dumps_ / "screen").string()); }
+  std::string Stderr() const { return testing_support::ReadFile((dumps_ / "stderr").string()); }
+
+ private:
+  // The program blocks in a read of its keys once the last key's work is
+  // done; where the kernel does not tell, a pause stands in.
+  void WaitUntilReadingKeys() {
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    const auto reading = [&] { return testing_support::ReadFile(wchan).find("pipe_read") != std::string::npos; };
+    if (!reading() && testing_support::ReadFile(wchan).find_first_not_of("0") == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int seen = 0;
+    while (seen < 2 && std::chrono::steady_clock::now() < deadline) {
+      seen = reading() ? seen + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+  }
+
+  fs::path dumps_;
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int status_ = -1;
+};
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A work directory art/ with the control file and the logo, and a
+// directory for the dumps and the home directory that anyone may write.
+struct Stepped : ::testing::Test {
+  TempDir dir;
+  fs::path art, dumps;
+  void SetUp() override {
+    art = dir.Path() / "art";
+    dumps = dir.Path() / "dumps";
+    fs::create_directories(art);
+    fs::create_directories(dumps / "home");
+    for (const fs::path& p : {dumps, dumps / "home"}) fs::permissions(p, fs::perms::all);
+    testing_support::WriteFile((art / "Quodline.def").string(), testing_support::ControlFileBytes());
+    testing_support::WriteFile((art / "logo.ptn").string(), "AB\r\n");
+  }
+  std::string Art(const std::string& name) const { return testing_support::ReadFile((art / name).string()); }
+  std::string Row25(const SteppedRun& run) const {
+    const auto lines = DumpLines(run.Screen());
+    return lines.size() == 25 ? lines[24] : "(no screen)";
+  }
+};
+
+::testing::AssertionResult StartsWith(const std::string& line, const std::string& prefix) {
+  if (line.compare(0, prefix.size(), prefix) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\n  line: " << line << "\nprefix: " << prefix;
+}
+
+// A failed save goes back to editing with the message on row 25; the file
+// stays as it was, and once the cause is gone the next save succeeds.
+TEST_F(Stepped, AFailedSaveKeepsEditingAndALaterSaveSucceeds) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user and to lift limits";
+  struct Case {
+    const char* name;
+    Start start;
+    std::function<void(Stepped&)> cause;
+    std::function<void(Stepped&, SteppedRun&)> mend;
+    std::string message;
+  };
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += std::string(50, '#') + "\r\n";
+  const Case cases[] = {
+      {"a directory that cannot be written", {kNobody, RLIM_INFINITY},
+       [](Stepped& s) { fs::permissions(s.art, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec); },
+       [](Stepped& s, SteppedRun&) { fs::permissions(s.art, fs::perms::all); }, "Unable to create output file "},
+      {"a full disk", {0, 16384},
+       [&big](Stepped& s) { testing_support::WriteFile((s.art / "logo.ptn").string(), big); },
+       [](Stepped&, SteppedRun& run) { run.LiftFileSizeLimit(); }, "Error while writing output to "},
+      {"a backup that cannot be made", {},
+       [](Stepped& s) {
+         fs::create_directories(s.art / "LOGO.BAK" / "inside");
+       },
+       [](Stepped& s, SteppedRun&) { fs::remove_all(s.art / "LOGO.BAK"); }, "Unable to create output file "},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.cause(*this);
+    const std::string before = Art("logo.ptn");
+    {
+      SteppedRun failed(art, dumps, {"logo.ptn"}, c.start);
+      failed.Keys("\rX" + kF10);
+      EXPECT_EQ(failed.Finish(), 3) << c.name << failed.Stderr();
+      EXPECT_TRUE(StartsWith(Row25(failed), c.message)) << c.name;
+      EXPECT_EQ(Art("logo.ptn"), before) << c.name;
+    }
+    SteppedRun run(art, dumps, {"logo.ptn"}, c.start);
+    run.Keys("\rX" + kF10 + kF10);
+    EXPECT_EQ(Art("logo.ptn"), before) << c.name;
+    c.mend(*this, run);
+    // Another command between the failure and the save that works.
+    run.Keys(kF1 + "z" + kF10);
+    EXPECT_EQ(run.Finish(), 0) << c.name << run.Stderr();
+    EXPECT_EQ(Art("logo.ptn"), "X" + before + "\x1a") << c.name;
+    fs::remove_all(art);
+    fs::remove_all(dumps);
+  }
+}
+
+TEST_F(Stepped, TheFailureMessageStandsUntilTheNextCommand) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  fs::permissions(art, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  run.Keys("\rX" + kF10 + "more typing");
+  EXPECT_EQ(run.Finish(), 3);
+  EXPECT_TRUE(StartsWith(Row25(run), "Unable to create output file C:\\")) << Row25(run);
+  EXPECT_EQ(Art("logo.ptn"), "AB\r\n");
+
+  SteppedRun again(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  again.Keys("\rX" + kF10 + kF1 + "z");
+  EXPECT_EQ(again.Finish(), 3);
+  EXPECT_EQ(Row25(again), kLegend + std::string(80 - std::string(kLegend).size(), ' '));
+}
+
+// The test for a new file creates the file and removes it again; a file
+// that exists but cannot be read must survive it.
+TEST_F(Stepped, AFileThatCannotBeReadIsNeitherEmptiedNorRemoved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  fs::permissions(art, fs::perms::all);
+  // Its owner may write it but not read it.
+  ASSERT_EQ(chown((art / "logo.ptn").c_str(), kNobody, kNobody), 0);
+  fs::permissions(art / "logo.ptn", fs::perms::owner_write);
+  SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  run.Keys("\r");
+  EXPECT_EQ(run.Finish(), 1);
+  EXPECT_TRUE(StartsWith(Row25(run), "Illegal file name C:\\")) << Row25(run);
+  EXPECT_EQ(Art("logo.ptn"), "AB\r\n");
+}
+
+// The unsaved text goes beside the file as .save, .save.1, ...; the file
+// itself is never touched, and nothing is written without changes.
+TEST_F(Stepped, AHangUpOrTerminationKeepsUnsavedChangesBesideTheFile) {
+  struct Case {
+    const char* name;
+    int sig;
+    std::string keys;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"hang-up while editing", SIGHUP, "\rX\rY", true},
+      {"termination while editing", SIGTERM, "\rX\rY", true},
+      {"hang-up in the help window", SIGHUP, "\rX\rY" + kF1, true},
+      {"nothing changed", SIGTERM, "\r", false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SteppedRun run(art, dumps, {"logo.ptn"});
+    run.Keys(c.keys);
+    EXPECT_EQ(run.Signal(c.sig), 128 + c.sig) << c.name;
+    EXPECT_EQ(Art("logo.ptn"), "AB\r\n") << c.name;
+    EXPECT_EQ(fs::exists(art / "logo.ptn.save"), c.changed) << c.name;
+    if (c.changed) {
+      EXPECT_TRUE(StartsWith(Art("logo.ptn.save"), "X\r\nYAB\r\n")) << c.name;
+      EXPECT_EQ(ModeOf(art / "logo.ptn.save"), 0600u) << c.name;
+    }
+    fs::remove_all(art);
+    fs::remove_all(dumps);
+  }
+}
+
+TEST_F(Stepped, AnExistingSaveFileIsKeptAndTheNextNumberTaken) {
+  testing_support::WriteFile((art / "logo.ptn.save").string(), "first");
+  testing_support::WriteFile((art / "logo.ptn.save.1").string(), "second");
+  SteppedRun run(art, dumps, {"logo.ptn"});
+  run.Keys("\rZ");
+  EXPECT_EQ(run.Signal(SIGHUP), 128 + SIGHUP);
+  EXPECT_EQ(Art("logo.ptn.save"), "first");
+  EXPECT_EQ(Art("logo.ptn.save.1"), "second");
+  EXPECT_TRUE(StartsWith(Art("logo.ptn.save.2"), "ZAB\r\n"));
+}
+
+TEST_F(Stepped, AHangUpGoesHomeWhenTheDirectoryCannotBeWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  fs::permissions(art, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  run.Keys("\rZ");
+  EXPECT_EQ(run.Signal(SIGHUP), 128 + SIGHUP);
+  EXPECT_FALSE(fs::exists(art / "logo.ptn.save"));
+  EXPECT_TRUE(StartsWith(testing_support::ReadFile((dumps / "home" / "logo.ptn.save").string()), "ZAB\r\n"));
+  EXPECT_EQ(Art("logo.ptn"), "AB\r\n");
+}
+
+}  // namespace

@@ -165,8 +165,10 @@ std::uint8_t ReadKeyboardKey(Session& s) {
     st.extendedWaiting = false;
     return st.extendedScan;
   }
+  // The screen is shown only when the keyboard has to be waited for, so that
+  // keys typed ahead are taken without a terminal update for each.
   if (!s.pc.keyboard->KeyWaiting()) WaitForKeystroke(s);
-  const platform::Keystroke key = s.pc.console->ReadKey();
+  const platform::Keystroke key = s.pc.keyboard->ReadKey();
   st.keyPasted = s.pc.keyboard->LastKeyPasted();
   if (key.ch != 0) return key.ch;
   if (key.scan == 0) return 3;  // Ctrl-Break reads as ^C

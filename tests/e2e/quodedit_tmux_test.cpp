@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/key_decoder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -123,12 +122,6 @@ class Tmux {
   std::string socket_;
 };
 
-// Alt+digits and marked pastes come with the key decoder that tells which
-// keys were pasted; until the terminal layer has it, those tests wait.
-template <typename Decoder>
-constexpr bool kDecoderMarksPastes = requires(const Decoder& d) { d.NextKeyPasted(); };
-constexpr const char* kAwaitingDecoder = "the terminal layer does not map Alt+digits or mark pastes yet";
-
 constexpr const char* kLegend = " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
 
 bool Ended(const TempDir& dir) { return dir.Exists("stty.after"); }
@@ -187,7 +180,6 @@ TEST(QuodeditTmux, FromTheMainMenuIntoTheEditorAndBack) {
 // Many terminals keep F1 and F10 for themselves.
 TEST(QuodeditTmux, AltDigitsActAsFunctionKeys) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  if (!kDecoderMarksPastes<platform::KeyDecoder>) GTEST_SKIP() << kAwaitingDecoder;
   TempDir dir;
   PrepareData(dir);
   Tmux tmux;
@@ -244,7 +236,6 @@ TEST(QuodeditTmux, ASmallTerminalAsksForTheSize) {
 // not, and pasted tabs stay tabs.
 TEST(QuodeditTmux, AnIndentedLogoPastedArrivesExactly) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  if (!kDecoderMarksPastes<platform::KeyDecoder>) GTEST_SKIP() << kAwaitingDecoder;
   TempDir dir;
   PrepareData(dir);
   dir.Write("paste.ptn", "");

@@ -1,8 +1,6 @@
 #include "common/control_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,51 +10,12 @@
 
 #include "common/program_state.h"
 #include "platform/fd_io.h"
+#include "platform/file_replace.h"
 
 namespace common {
 namespace {
 
 using namespace platform::colours;
-
-std::string Directory(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-// The signals that end the program from outside. They wait while the file
-// is written and renamed, so that no temporary file outlives the program.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, sig);
-    pthread_sigmask(SIG_BLOCK, &ending, &old_);
-  }
-  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
-
-constexpr int kLinkHopLimit = 40;
-
-// The file a chain of symbolic links ends at, so that saving writes through
-// a link instead of replacing it. Empty when the chain does not end.
-std::string FinalTarget(std::string path) {
-  for (int hop = 0; hop < kLinkHopLimit; ++hop) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return path;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : Directory(path) + "/" + target;
-  }
-  return {};
-}
 
 // 0 when the existing file may be written, else the reason's errno. A file
 // whose owner took away its write permission counts as write-protected even
@@ -95,39 +54,22 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
     error = "the current directory cannot be reached";
     return false;
   }
-  const std::string target = FinalTarget(*path);
-  if (target.empty()) {
+  const auto target = platform::FinalLinkTarget(*path);
+  if (!target) {
     error = std::strerror(ELOOP);
     return false;
   }
   struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
-  if (const int refusal = exists ? WriteRefusal(target, old) : 0; refusal != 0) {
+  const bool exists = stat(target->c_str(), &old) == 0;
+  if (const int refusal = exists ? WriteRefusal(*target, old) : 0; refusal != 0) {
     error = std::strerror(refusal);
     return false;
   }
-  const EndingSignalsHeld held;
-  std::string temp = Directory(target) + "/.quodline.def.XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  fchmod(fd, exists ? (old.st_mode & 07777) : 0644);
+  platform::ReplaceOptions options;
+  options.tempStem = ".quodline.def.";
   const RecordBytes bytes = SerializeRecord(record);
-  bool ok = platform::WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    error = std::strerror(err);
+  if (const auto result = platform::ReplaceFile(*target, bytes, options); !result.Done()) {
+    error = std::strerror(result.error);
     return false;
   }
   hostPath_ = *path;

@@ -11,14 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editcore/commands.h"
-#include "platform/fd_io.h"
+#include "platform/file_replace.h"
 
 namespace editcore {
 namespace {
@@ -86,59 +85,25 @@ void BecomeBlock(Session& s, int begin, int length) {
 
 enum class WriteOutcome { kWritten, kCannotCreate, kWriteFailed };
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// A symbolic link is written through to the file it names.
-std::string LinkTarget(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string target(real);
-  std::free(real);
-  return target;
-}
-
-// Writes the bytes to a temporary file beside path and renames it over path
-// only when they are all on the disk, so that a failed write leaves an
-// existing file as it was.
+// Writes the bytes so that a failed write leaves an existing file as it was.
 WriteOutcome WriteReplacing(const std::string& name, const std::string& bytes) {
-  const std::string path = LinkTarget(name);
+  // A symbolic link is written through to the file it names.
+  const auto path = platform::FinalLinkTarget(name);
+  if (!path) return WriteOutcome::kCannotCreate;
   struct stat old {};
-  const bool existed = stat(path.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) return WriteOutcome::kCannotCreate;
-  const std::string dir = DirectoryOf(path);
-  std::string temp = dir + "/." + BaseNameOf(path) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return WriteOutcome::kCannotCreate;
-  fchmod(fd, existed ? (old.st_mode & 07777) : NewFileMode());
-  bool ok = platform::WriteFully(fd, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
-            fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(temp.c_str());
-    return WriteOutcome::kWriteFailed;
+  if (stat(path->c_str(), &old) == 0 && S_ISDIR(old.st_mode)) return WriteOutcome::kCannotCreate;
+  platform::ReplaceOptions options;
+  options.newFileMode = platform::UmaskedFileMode();
+  const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  switch (platform::ReplaceFile(*path, data, options).step) {
+    case platform::ReplaceStep::kDone:
+      return WriteOutcome::kWritten;
+    case platform::ReplaceStep::kWrite:
+    case platform::ReplaceStep::kClose:
+      return WriteOutcome::kWriteFailed;
+    default:  // no temporary file, or no rename
+      return WriteOutcome::kCannotCreate;
   }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return WriteOutcome::kCannotCreate;
-  }
-  // The new name is on the disk too.
-  if (const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return WriteOutcome::kWritten;
 }
 
 // The file of a DOS name opened for reading, or -1.

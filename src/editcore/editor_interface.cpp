@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "editcore/commands.h"
 #include "editcore/key_config.h"
+#include "platform/ending_signals.h"
+#include "platform/fd_io.h"
+#include "platform/file_replace.h"
 
 namespace editcore {
 namespace {
@@ -74,29 +75,6 @@ void QueueKeys(EngineState& st, std::string_view keys) {
   std::memset(st.pendingKeys + st.pendingCount, 0, kPendingKeysSize - st.pendingCount);
 }
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string Directory(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The backup name of a DOS name: its extension replaced by BAK, or .BAK added.
 std::string BackupName(const std::string& name) {
   const auto mark = name.find_last_of(".\\:");
@@ -117,7 +95,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
       ok = n == 0;
       break;
     }
-    ok = WriteAll(out, buffer, static_cast<std::size_t>(n));
+    ok = platform::WriteFully(out, buffer, static_cast<std::size_t>(n));
   }
   close(in);
   if (out >= 0) {
@@ -152,17 +130,17 @@ bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::s
   return true;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+// The result of a save that stopped at the step.
+int SaveFailure(platform::ReplaceStep step) {
+  switch (step) {
+    case platform::ReplaceStep::kWrite:
+      return 2;
+    case platform::ReplaceStep::kClose:
+    case platform::ReplaceStep::kRename:
+      return 3;
+    default:  // the temporary file or the backup could not be made
+      return 1;
+  }
 }
 
 }  // namespace
@@ -420,34 +398,19 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   const platform::PC& pc = engine.pc;
   const std::string name = EditorFileName(instance);
   const auto existing = pc.files.Resolve(name);
-  auto target = existing ? existing : pc.files.ResolveForCreate(name);
-  if (!target) return 1;
+  const auto path = existing ? existing : pc.files.ResolveForCreate(name);
+  if (!path) return 1;
   // A symbolic link is written through to the file it names.
-  if (char* real = existing ? realpath(target->c_str(), nullptr) : nullptr) {
-    target = std::string(real);
-    std::free(real);
-  }
-  struct stat old {};
-  const bool hadOld = stat(target->c_str(), &old) == 0;
-
-  const std::string dir = Directory(*target);
-  std::string temp = dir + "/." + BaseName(*target) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return 1;
-  fchmod(fd, hadOld ? (old.st_mode & 07777) : NewFileMode());
-  const auto fail = [&](int result) {
-    unlink(temp.c_str());
-    return result;
-  };
-  const bool written = WriteAll(fd, instance.TextStart, instance.TextEnd + 1u) && fsync(fd) == 0;
-  if (!written) {
-    close(fd);
-    return fail(2);
-  }
-  if (close(fd) != 0) return fail(3);
-  if (backup && hadOld && !MakeBackup(pc, name, *target)) return fail(1);
-  if (rename(temp.c_str(), target->c_str()) != 0) return fail(3);
-  SyncDirectory(dir);
+  const auto target = platform::FinalLinkTarget(*path);
+  if (!target) return 1;
+  platform::ReplaceOptions options;
+  options.newFileMode = platform::UmaskedFileMode();
+  if (backup) options.keepOld = [&] { return MakeBackup(pc, name, *target); };
+  // A hang-up that comes during the save finds the text saved.
+  const platform::EndingSignalsHeld held;
+  const platform::ReplaceResult replaced =
+      platform::ReplaceFile(*target, std::span(instance.TextStart, instance.TextEnd + 1u), options);
+  if (!replaced.Done()) return SaveFailure(replaced.step);
   instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
   return 0;
 }
@@ -479,7 +442,7 @@ bool EditorWriteEmergencyCopy(const EditorInstance& instance, int fd) {
   const EngineState& st = StateOf(instance);
   const std::uint8_t* text = instance.TextStart;
   const int end = st.running ? instance.TextEnd - 1 : instance.TextEnd;
-  if (!st.running || !st.LineLoaded) return WriteAll(fd, text, static_cast<std::size_t>(std::max(end, 0)));
+  if (!st.running || !st.LineLoaded) return platform::WriteFully(fd, text, static_cast<std::size_t>(std::max(end, 0)));
 
   // The line being edited, trimmed as storing it would.
   int cells = 0;
@@ -496,9 +459,9 @@ bool EditorWriteEmergencyCopy(const EditorInstance& instance, int fd) {
   const int after = lineStart + st.StoredLength;
   const bool lastLine = after > end;
   if (st.cutCells == 0 && !lastLine) line[length++] = 13;
-  return WriteAll(fd, text, static_cast<std::size_t>(lineStart)) &&
-         WriteAll(fd, line, static_cast<std::size_t>(length)) &&
-         (lastLine || WriteAll(fd, text + after, static_cast<std::size_t>(end - after)));
+  return platform::WriteFully(fd, text, static_cast<std::size_t>(lineStart)) &&
+         platform::WriteFully(fd, line, static_cast<std::size_t>(length)) &&
+         (lastLine || platform::WriteFully(fd, text + after, static_cast<std::size_t>(end - after)));
 }
 
 }  // namespace editcore

@@ -16,6 +16,7 @@ struct RegisteredAction {
 
 RegisteredAction registered;
 constexpr int kSavingSignals[] = {SIGHUP, SIGTERM};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 void EndAfterAction(int sig) {
   RunEndingSignalAction(sig);
@@ -57,5 +58,14 @@ void RunEndingSignalAction(int sig) {
   registered.done = 1;
   action(registered.context);
 }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &old_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 }  // namespace platform

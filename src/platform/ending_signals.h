@@ -1,4 +1,5 @@
 #pragma once
+#include <signal.h>
 
 namespace platform {
 
@@ -18,5 +19,19 @@ void SetEndingSignalAction(EndingSignalAction action, const void* context, bool 
 // Called by the signal handler that ends the program: runs the registered
 // action for SIGHUP and SIGTERM, once per run.
 void RunEndingSignalAction(int sig);
+
+// Holds back the signals that end the program from outside (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT) while it lives, so that a file being replaced is
+// never left half done; one that came meanwhile arrives when it ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace platform

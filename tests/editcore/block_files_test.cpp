@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -197,17 +198,25 @@ TEST(WriteBlock, DiskFullLeavesTheOldFileAndNoOther) {
 }
 
 TEST(WriteBlock, ReadOnlyDirectoryLeavesTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only directory does not stop root";
   Rig rig(kText);
   rig.dir.Write("OUT.PTN", "old");
   const std::string sub = rig.dir.File("RO");
   std::filesystem::create_directory(sub);
   testing_support::WriteFile(sub + "/OUT.PTN", "old");
   std::filesystem::permissions(sub, std::filesystem::perms(0555));
+  // Permission bits do not stop root; the immutable flag does.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(std::system(("chattr +i '" + sub + "'").c_str()), 0);
+  }
   rig.Type("y" + kEscape);
   rig.Edit(MarkBlock(2, 1, 4, 1) + kWrite + "ro\\out" + kEnter + Ctrl('A') + kEnter);
+  if (root) {
+    EXPECT_EQ(std::system(("chattr -i '" + sub + "'").c_str()), 0);
+  }
   std::filesystem::permissions(sub, std::filesystem::perms(0755));
   EXPECT_EQ(testing_support::ReadFile(sub + "/OUT.PTN"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sub), {}), 1);
 }
 
 // ---- Read block ---------------------------------------------------------

@@ -1,0 +1,263 @@
+#include "platform/file_replace.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// ---- Link chains ------------------------------------------------------------
+
+struct LinkCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> links;  // name, what it names; "@" is the directory
+  std::string start;
+  std::string end;  // "" when the chain does not end
+};
+
+TEST(FinalLinkTarget, FollowsTheChainToItsEnd) {
+  const LinkCase cases[] = {
+      {"a plain file", {}, "plain", "plain"},
+      {"a name not yet made", {}, "new", "new"},
+      {"a relative link", {{"a", "plain"}}, "a", "plain"},
+      {"an absolute link", {{"a", "@/plain"}}, "a", "plain"},
+      {"a chain through a directory", {{"a", "sub/b"}, {"sub/b", "../sub/c"}, {"sub/c", "d"}}, "a", "sub/d"},
+      {"a link to a file not yet made", {{"a", "sub/new"}}, "a", "sub/new"},
+      {"a link to itself", {{"a", "a"}}, "a", ""},
+      {"a loop of two", {{"a", "b"}, {"b", "a"}}, "a", ""},
+  };
+  for (const LinkCase& c : cases) {
+    TempDir dir;
+    const std::string root = dir.Path().string();
+    fs::create_directory(dir.Path() / "sub");
+    dir.Write("plain", "x");
+    dir.Write("sub/d", "x");
+    for (const auto& [name, target] : c.links) {
+      fs::create_symlink(target[0] == '@' ? root + target.substr(1) : target, dir.Path() / name);
+    }
+    const auto end = FinalLinkTarget(dir.File(c.start));
+    if (c.end.empty()) {
+      EXPECT_FALSE(end.has_value()) << c.what;
+    } else {
+      ASSERT_TRUE(end.has_value()) << c.what;
+      EXPECT_EQ(fs::path(*end).lexically_normal(), fs::path(dir.File(c.end)).lexically_normal()) << c.what;
+    }
+  }
+}
+
+TEST(FinalLinkTarget, FollowsUpTo40Links) {
+  TempDir dir;
+  dir.Write("l40", "x");
+  for (int i = 0; i < 40; ++i) fs::create_symlink("l" + std::to_string(i + 1), dir.Path() / ("l" + std::to_string(i)));
+  EXPECT_EQ(FinalLinkTarget(dir.File("l0")), dir.File("l40"));
+  fs::create_symlink("l0", dir.Path() / "m");
+  EXPECT_FALSE(FinalLinkTarget(dir.File("m")).has_value());
+}
+
+// ---- Replacing --------------------------------------------------------------
+
+TEST(ReplaceFile, NewFileGetsTheGivenModeAndAnOldOneKeepsItsOwn) {
+  TempDir dir;
+  ReplaceOptions options;
+  options.newFileMode = 0604;
+  ASSERT_TRUE(ReplaceFile(dir.File("new"), Bytes("fresh"), options).Done());
+  EXPECT_EQ(dir.Read("new"), "fresh");
+  EXPECT_EQ(Mode(dir.File("new")), 0604u);
+
+  dir.Write("old", "old");
+  chmod(dir.File("old").c_str(), 0640);
+  ASSERT_TRUE(ReplaceFile(dir.File("old"), Bytes("newer"), options).Done());
+  EXPECT_EQ(dir.Read("old"), "newer");
+  EXPECT_EQ(Mode(dir.File("old")), 0640u);
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new", "old"}));
+}
+
+TEST(ReplaceFile, TempFileIsNamedByTheStem) {
+  TempDir dir;
+  dir.Write("file", "old");
+  std::vector<std::string> seen;
+  ReplaceOptions options;
+  options.tempStem = ".stem.";
+  options.keepOld = [&] {
+    seen = Entries(dir.Path());
+    return true;
+  };
+  ASSERT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].rfind(".stem.", 0), 0u) << seen[0];
+  EXPECT_EQ(seen[1], "file");
+}
+
+volatile sig_atomic_t termsSeen = 0;
+void CountTerm(int) { termsSeen = termsSeen + 1; }
+
+bool Held(int sig) {
+  sigset_t now;
+  pthread_sigmask(SIG_SETMASK, nullptr, &now);
+  return sigismember(&now, sig) == 1;
+}
+
+TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
+  TempDir dir;
+  dir.Write("file", "old");
+  std::string tempBytes;
+  std::string oldBytes;
+  std::vector<int> held;
+  termsSeen = 0;
+  const auto previous = signal(SIGTERM, CountTerm);
+  ReplaceOptions options;
+  options.keepOld = [&] {
+    for (const std::string& name : Entries(dir.Path())) {
+      if (name != "file") tempBytes = dir.Read(name);
+    }
+    oldBytes = dir.Read("file");
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      if (Held(sig)) held.push_back(sig);
+    }
+    raise(SIGTERM);
+    return termsSeen == 0;
+  };
+  const ReplaceResult result = ReplaceFile(dir.File("file"), Bytes("new"), options);
+  const int termsAfter = termsSeen;
+  const bool heldAfter = Held(SIGTERM);
+  signal(SIGTERM, previous);
+  EXPECT_TRUE(result.Done());
+  EXPECT_EQ(tempBytes, "new");
+  EXPECT_EQ(oldBytes, "old");
+  EXPECT_EQ(held, (std::vector<int>{SIGTERM, SIGHUP, SIGINT, SIGQUIT}));
+  // The signal that came meanwhile arrives once the file is replaced.
+  EXPECT_EQ(termsAfter, 1);
+  EXPECT_FALSE(heldAfter);
+  EXPECT_EQ(dir.Read("file"), "new");
+}
+
+TEST(ReplaceFile, KeepOldDoesNotRunWithoutAnOldFile) {
+  TempDir dir;
+  bool ran = false;
+  ReplaceOptions options;
+  options.keepOld = [&] { return ran = true; };
+  EXPECT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
+  EXPECT_FALSE(ran);
+}
+
+// Makes one step fail while it lives.
+class Obstacle {
+ public:
+  explicit Obstacle(std::function<void()> undo) : undo_(std::move(undo)) {}
+  ~Obstacle() { undo_(); }
+  Obstacle(const Obstacle&) = delete;
+  Obstacle& operator=(const Obstacle&) = delete;
+
+ private:
+  std::function<void()> undo_;
+};
+
+// Permission bits do not stop root; the immutable flag does.
+Obstacle ReadOnlyDirectory(const TempDir& dir) {
+  const std::string path = dir.Path().string();
+  chmod(path.c_str(), 0555);
+  const bool root = geteuid() == 0;
+  if (root) {
+    EXPECT_EQ(std::system(("chattr +i '" + path + "'").c_str()), 0);
+  }
+  return Obstacle([path, root] {
+    if (root) {
+      EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0);
+    }
+    chmod(path.c_str(), 0755);
+  });
+}
+
+// A file size limit makes the write fail as a full disk would.
+Obstacle FileSizeLimit(const TempDir&) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = 2;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  return Obstacle([old, previous] {
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+  });
+}
+
+struct FailureCase {
+  const char* what;
+  Obstacle (*obstacle)(const TempDir&);
+  bool keepOld;
+  bool directoryTarget;
+  ReplaceStep step;
+};
+
+TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
+  const auto none = [](const TempDir&) { return Obstacle([] {}); };
+  const FailureCase cases[] = {
+      {"read-only directory", ReadOnlyDirectory, true, false, ReplaceStep::kCreate},
+      {"full disk", FileSizeLimit, true, false, ReplaceStep::kWrite},
+      {"old file not kept", none, false, false, ReplaceStep::kKeepOld},
+      {"a directory in the way", none, true, true, ReplaceStep::kRename},
+  };
+  for (const FailureCase& c : cases) {
+    TempDir dir;
+    if (c.directoryTarget) {
+      fs::create_directories(dir.Path() / "file" / "inside");
+    } else {
+      dir.Write("file", "old");
+    }
+    ReplaceOptions options;
+    options.keepOld = [&c] { return c.keepOld; };
+    ReplaceResult result;
+    {
+      const Obstacle obstacle = c.obstacle(dir);
+      result = ReplaceFile(dir.File("file"), Bytes("new bytes"), options);
+    }
+    EXPECT_EQ(result.step, c.step) << c.what;
+    EXPECT_NE(result.error, 0) << c.what;
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"}) << c.what;
+    if (c.directoryTarget) {
+      EXPECT_TRUE(fs::is_directory(dir.Path() / "file" / "inside")) << c.what;
+    } else {
+      EXPECT_EQ(dir.Read("file"), "old") << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

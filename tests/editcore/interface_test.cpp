@@ -228,6 +228,33 @@ TEST(InterfaceTest, SaveKeepsPermissionsAndWritesThroughALink) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST(InterfaceTest, SaveThroughALinkToAFileNotYetMadeOrInALoop) {
+  struct Case {
+    const char* what;
+    std::string linkTarget;
+    int result;
+  };
+  const Case cases[] = {
+      {"a link to a file not yet made", "real/new.ptn", 0},
+      {"a loop of links", "LOOP.PTN", 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    fs::create_directories(rig.dir.Path() / "real");
+    fs::create_symlink(c.linkTarget, rig.dir.Path() / "LOGO.PTN");
+    fs::create_symlink("LOGO.PTN", rig.dir.Path() / "LOOP.PTN");
+    EXPECT_EQ(editcore::EditorLoad(rig.engine, rig.in, "LOGO.PTN"), 1) << c.what;
+    editcore::EditorReset(rig.engine, rig.in);
+    rig.Run("x" + kF1);
+    EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, true), c.result) << c.what;
+    EXPECT_TRUE(fs::is_symlink(rig.dir.Path() / "LOGO.PTN")) << c.what;
+    EXPECT_EQ(rig.dir.Exists("real/new.ptn"), c.result == 0) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(rig.dir.Read("real/new.ptn"), "x\x1a") << c.what;
+    }
+  }
+}
+
 // What is left after a failed save: the old file, the modified flag, and no
 // temporary file.
 void ExpectNothingChanged(const Rig& rig, const std::string& name, const std::string& old) {

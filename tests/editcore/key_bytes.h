@@ -2,6 +2,8 @@
 // Key bytes as the engine reads them, for the editor rigs' key scripts.
 #include <string>
 
+#include "support/test_support.h"
+
 namespace key_bytes {
 
 inline std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
@@ -15,10 +17,6 @@ inline const std::string kCtrlLeft = Ext(115), kCtrlRight = Ext(116);
 inline const std::string kCtrlPgUp = Ext(132), kCtrlPgDn = Ext(118);
 inline const std::string kF1 = Ext(59);
 
-inline std::string Repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
+using testing_support::Repeat;
 
 }  // namespace key_bytes

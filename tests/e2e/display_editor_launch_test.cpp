@@ -9,6 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::DumpLines;
+using testing_support::Repeat;
 using testing_support::RunHeadless;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -44,12 +45,6 @@ struct LaunchSession : ::testing::Test {
   }
   std::vector<std::string> EditorLog() { return DumpLines(dir.Read("fake_editor.log")); }
 };
-
-std::string Repeat(const std::string& text, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += text;
-  return s;
-}
 
 std::string Framed(const std::string& text) { return "│" + text + std::string(78 - text.size(), ' ') + "│"; }
 

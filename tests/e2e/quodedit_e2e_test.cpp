@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::DumpLines;
+using testing_support::Repeat;
 using testing_support::RunHeadless;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -27,12 +28,6 @@ const std::string kMessageAttrs = [] {
   for (int i = 0; i < 80; ++i) row += "1e";
   return row;
 }();
-
-std::string Repeat(const std::string& text, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += text;
-  return s;
-}
 
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 

@@ -2,232 +2,47 @@
 // types keys with send-keys and reads the screen back with capture-pane.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/tmux_session.h"
 
 namespace {
 
+using testing_support::Cell;
+using testing_support::ChildOf;
+using testing_support::Ended;
+using testing_support::ExitCode;
 using testing_support::TempDir;
+using testing_support::TmuxSession;
+using testing_support::WaitUntil;
 
-struct CommandResult {
-  int exitCode = -1;
-  std::string output;
-};
+class TmuxTerminal : public testing_support::TmuxTest {};
 
-// Runs a program without a shell and collects its standard output.
-CommandResult Run(const std::vector<std::string>& argv) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  CommandResult result;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+std::vector<std::string> QuodlineCommand(const TempDir& dir) {
+  return testing_support::Recorded(dir, testing_support::OnTheTerminal(dir.File("LPT1.PRN"), {QUODLINE_BIN}));
 }
 
-bool TmuxInstalled() { return Run({"tmux", "-V"}).exitCode == 0; }
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return ready();
+// Starts quodline in dir through the recording wrapper.
+void Start(TmuxSession& tmux, const TempDir& dir, const std::string& terminal, int width = 80, int height = 25) {
+  tmux.Start(dir, QuodlineCommand(dir), terminal, width, height);
 }
 
-// One cell of the captured screen with the attributes tmux reported.
-struct Cell {
-  std::string glyph;
-  int fg = -1;  // -1: the terminal's default
-  int bg = -1;
-  bool bold = false;
-  bool reverse = false;
-};
-
-struct Attributes {
-  int fg = -1, bg = -1;
-  bool bold = false, reverse = false;
-};
-
-// SGR parameters as tmux writes them: 0-7 and 90-97 colours, 38;5;n and
-// 38;2;r;g;b, bold and reverse on and off.
-void ApplySgr(const std::string& parameters, Attributes& a) {
-  std::vector<int> p;
-  std::stringstream in(parameters);
-  for (std::string field; std::getline(in, field, ';');) p.push_back(field.empty() ? 0 : std::stoi(field));
-  if (p.empty()) p.push_back(0);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const int v = p[i];
-    if (v == 0) a = {};
-    if (v == 1) a.bold = true;
-    if (v == 22) a.bold = false;
-    if (v == 7) a.reverse = true;
-    if (v == 27) a.reverse = false;
-    if (v >= 30 && v <= 37) a.fg = v - 30;
-    if (v >= 40 && v <= 47) a.bg = v - 40;
-    if (v >= 90 && v <= 97) a.fg = v - 90 + 8;
-    if (v >= 100 && v <= 107) a.bg = v - 100 + 8;
-    if (v == 39) a.fg = -1;
-    if (v == 49) a.bg = -1;
-    if ((v == 38 || v == 48) && i + 1 < p.size()) {
-      int colour = 256;  // a direct colour: none of the indexed ones
-      if (p[i + 1] == 5 && i + 2 < p.size()) colour = p[i + 2];
-      (v == 38 ? a.fg : a.bg) = colour;
-      i += p[i + 1] == 5 ? 2 : 4;
-    }
-  }
+// Types the command into an interactive shell instead, which has job control.
+void StartInAShell(TmuxSession& tmux, const TempDir& dir, const std::string& terminal) {
+  ASSERT_NO_FATAL_FAILURE(tmux.Start(dir, {"env", "PS1=$ ", "sh", "-i"}, terminal));
+  std::string line;
+  for (const std::string& word : QuodlineCommand(dir)) line += word + " ";
+  tmux.Keys({"-l", line});
+  tmux.Keys({"Enter"});
 }
-
-std::vector<std::vector<Cell>> ParseCapture(const std::string& text) {
-  std::vector<std::vector<Cell>> rows;
-  Attributes a;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<Cell> row;
-    for (std::size_t i = 0; i < line.size();) {
-      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-        const std::size_t end = line.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
-        if (end == std::string::npos) break;
-        if (line[end] == 'm') ApplySgr(line.substr(i + 2, end - i - 2), a);
-        i = end + 1;
-        continue;
-      }
-      std::size_t length = 1;
-      const auto lead = static_cast<unsigned char>(line[i]);
-      if (lead >= 0xF0) length = 4;
-      else if (lead >= 0xE0) length = 3;
-      else if (lead >= 0xC0) length = 2;
-      row.push_back({line.substr(i, length), a.fg, a.bg, a.bold, a.reverse});
-      i += length;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-pid_t ChildOf(pid_t pid) {
-  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  pid_t child = 0;
-  children >> child;
-  return child;
-}
-
-std::atomic<int> sessionCounter{0};
-
-// A tmux server of its own for one test, killed when the test ends.
-class Tmux {
- public:
-  Tmux() : socket_("quodline-" + std::to_string(getpid()) + "-" + std::to_string(sessionCounter++)) {}
-  ~Tmux() { Run({"tmux", "-L", socket_, "kill-server"}); }
-
-  // Starts quodline in dir through a wrapper that records the terminal
-  // modes before and after it, and its exit code. While the file "hold" is
-  // there, the wrapper waits before it starts the program.
-  void Start(const TempDir& dir, const std::string& terminal, int width = 80, int height = 25) {
-    dir.Write("tmux.conf", "set -g remain-on-exit on\nset -g status off\nset -g default-terminal " + terminal +
-                               "\nset -g escape-time 0\n");
-    dir.Write("run.sh",
-              "ulimit -c 0\nwhile [ -e hold ]; do sleep 0.02; done\nstty -g > stty.before\n\"$@\"\n"
-              "echo $? > exit.code\nstty -g > stty.after\n");
-    std::vector<std::string> command = {"tmux", "-u", "-L", socket_, "-f", dir.File("tmux.conf"), "new-session",
-                                        "-d", "-x", std::to_string(width), "-y", std::to_string(height), "-c",
-                                        dir.Path().string()};
-    if (!interactiveShell_) {
-      const std::vector<std::string> program = ProgramCommand(dir);
-      command.insert(command.end(), program.begin(), program.end());
-    } else {
-      command.insert(command.end(), {"env", "PS1=$ ", "sh", "-i"});
-    }
-    ASSERT_EQ(Run(command).exitCode, 0) << "tmux did not start";
-    if (!interactiveShell_) return;
-    std::string line;
-    for (const std::string& word : ProgramCommand(dir)) line += word + " ";
-    Run({"tmux", "-L", socket_, "send-keys", "-t", "0", "-l", line});
-    Keys({"Enter"});
-  }
-  // Start types the command into an interactive shell instead, which has
-  // job control.
-  void UseInteractiveShell() { interactiveShell_ = true; }
-
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> command = {"tmux", "-L", socket_, "send-keys", "-t", "0"};
-    command.insert(command.end(), keys.begin(), keys.end());
-    Run(command);
-  }
-
-  std::string Text() { return Run({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "0"}).output; }
-  // The screen with the lines scrolled off it.
-  std::string TextWithHistory() {
-    return Run({"tmux", "-L", socket_, "capture-pane", "-p", "-S", "-", "-t", "0"}).output;
-  }
-  std::vector<std::vector<Cell>> Cells() {
-    return ParseCapture(Run({"tmux", "-L", socket_, "capture-pane", "-p", "-e", "-t", "0"}).output);
-  }
-  bool Shows(const std::string& text) { return Text().find(text) != std::string::npos; }
-  bool WaitFor(const std::string& text) {
-    return WaitUntil([&] { return Shows(text); });
-  }
-  std::string Format(const std::string& format) {
-    return Run({"tmux", "-L", socket_, "display-message", "-p", "-t", "0", format}).output;
-  }
-  // Copies what the program sends to the terminal into a file, or stops.
-  void PipeOutput(const std::string& path) {
-    std::vector<std::string> command = {"tmux", "-L", socket_, "pipe-pane", "-t", "0"};
-    if (!path.empty()) command.push_back("cat >> " + path);
-    Run(command);
-  }
-  void Paste(const std::string& path, bool bracketed) {
-    Run({"tmux", "-L", socket_, "load-buffer", path});
-    std::vector<std::string> command = {"tmux", "-L", socket_, "paste-buffer", "-d", "-t", "0"};
-    if (bracketed) command.push_back("-p");
-    Run(command);
-  }
-  void Resize(int width, int height) {
-    Run({"tmux", "-L", socket_, "resize-window", "-t", "0", "-x", std::to_string(width), "-y",
-         std::to_string(height)});
-  }
-  // The process that the pane's shell started.
-  pid_t ProgramPid() { return ChildOf(std::atoi(Format("#{pane_pid}").c_str())); }
-
- private:
-  static std::vector<std::string> ProgramCommand(const TempDir& dir) {
-    return {"sh", "run.sh", "env", "-u", "QUODLINE_VIDEO_MODE", "-u", "QUODLINE_SCREEN", "-u", "QUODLINE_SCREEN_ATTRS",
-            "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "QUODLINE_CONSOLE=terminal", "QUODLINE_PRINTER=" + dir.File("LPT1.PRN"),
-            QUODLINE_BIN};
-  }
-
-  std::string socket_;
-  bool interactiveShell_ = false;
-};
 
 // A directory with a control file (created by a first headless run that
 // answers the dialogue) and a small logo.
@@ -237,9 +52,24 @@ void PrepareData(const TempDir& dir) {
   dir.Write("quodline.ptn", "  ####  \r\n ##  ## \r\n ##  ## \r\n  ####  \r\n");
 }
 
-bool Ended(const TempDir& dir) { return dir.Exists("stty.after"); }
+// Starts quodline on prepared data.
+void StartPrepared(TmuxSession& tmux, const TempDir& dir, const std::string& terminal) {
+  ASSERT_NO_FATAL_FAILURE(PrepareData(dir));
+  Start(tmux, dir, terminal);
+}
 
-int ExitCode(const TempDir& dir) { return std::atoi(dir.Read("exit.code").c_str()); }
+// Starts quodline on prepared data and waits for the main menu's prompt.
+void StartAtTheMenu(TmuxSession& tmux, const TempDir& dir, const std::string& terminal = "tmux-256color") {
+  ASSERT_NO_FATAL_FAILURE(StartPrepared(tmux, dir, terminal));
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+}
+
+// Types the keys that end the program; it must end normally.
+void QuitWith(TmuxSession& tmux, const TempDir& dir, const std::vector<std::string>& keys) {
+  tmux.Keys(keys);
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+}
 
 constexpr const char* kMenuRows[] = {
     "│               1.  Display/Edit the Logo ",
@@ -258,8 +88,7 @@ struct TerminalCase {
   int blackBg;
 };
 
-TEST(TmuxTerminal, MainMenuTextFrameAndColours) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, MainMenuTextFrameAndColours) {
   const TerminalCase cases[] = {
       {"tmux-256color", 11, false, 0},  // 16 colours and more: bright yellow
       {"screen", 3, true, 0},           // 8 colours: bold brown
@@ -268,11 +97,9 @@ TEST(TmuxTerminal, MainMenuTextFrameAndColours) {
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.terminal);
     TempDir dir;
-    PrepareData(dir);
-    Tmux tmux;
-    tmux.Start(dir, c.terminal);
+    TmuxSession tmux;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMenu(tmux, dir, c.terminal));
     ASSERT_TRUE(tmux.WaitFor("and 0 ends the program.")) << tmux.Text();
-    ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
 
     const std::vector<std::string> lines = testing_support::DumpLines(tmux.Text());
     ASSERT_GE(lines.size(), 24u);
@@ -302,38 +129,29 @@ TEST(TmuxTerminal, MainMenuTextFrameAndColours) {
     EXPECT_EQ(menuDigit.fg, c.yellowFg);
     EXPECT_EQ(menuDigit.bold, c.yellowBold);
 
-    tmux.Keys({"0", "Enter"});
-    ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-    EXPECT_EQ(ExitCode(dir), 0);
+    ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
     EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
   }
 }
 
-TEST(TmuxTerminal, ControlKeysArriveAsKeys) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, ControlKeysArriveAsKeys) {
   TempDir dir;
-  PrepareData(dir);
-  Tmux tmux;
-  tmux.Start(dir, "tmux-256color");
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartPrepared(tmux, dir, "tmux-256color"));
   ASSERT_TRUE(tmux.WaitFor("and 0 ends the program.")) << tmux.Text();
   // As signals, ^C would end the program, ^Z stop it and ^S stop its output.
   tmux.Keys({"C-c", "C-z", "C-s", "C-q", "Escape", "Enter", "7", "Enter"});
   tmux.Keys({"x"});
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: x")) << tmux.Text();
   EXPECT_FALSE(Ended(dir));
-  tmux.Keys({"BSpace", "0", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));
 }
 
-TEST(TmuxTerminal, ATypedKeySendsOnlyTheChangedCell) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, ATypedKeySendsOnlyTheChangedCell) {
   TempDir dir;
-  PrepareData(dir);
-  Tmux tmux;
-  tmux.Start(dir, "tmux-256color");
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheMenu(tmux, dir));
   ASSERT_TRUE(tmux.WaitFor("and 0 ends the program.")) << tmux.Text();
-  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tmux.PipeOutput(dir.File("sent"));
   tmux.Keys({"7"});
@@ -357,20 +175,19 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 // Starts quodline with everything it sends copied to dir/sent from its
 // first byte on.
-void StartWatched(Tmux& tmux, const TempDir& dir, const std::string& terminal, int width = 80, int height = 25) {
+void StartWatched(TmuxSession& tmux, const TempDir& dir, const std::string& terminal, int width = 80, int height = 25) {
   dir.Write("hold", "");
   dir.Write("sent", "");
-  tmux.Start(dir, terminal, width, height);
+  Start(tmux, dir, terminal, width, height);
   tmux.PipeOutput(dir.File("sent"));
   std::filesystem::remove(dir.File("hold"));
 }
 
 // tmux does not take the size it is asked for, like any terminal that does not.
-TEST(TmuxTerminal, SmallTerminalAsksForTheSizeThenShowsTheNoticeAndDropsKeysTypedMeanwhile) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, SmallTerminalAsksForTheSizeThenShowsTheNoticeAndDropsKeysTypedMeanwhile) {
   TempDir dir;
   PrepareData(dir);
-  Tmux tmux;
+  TmuxSession tmux;
   StartWatched(tmux, dir, "tmux-256color", 70, 20);
   ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80 x 25 characters")) << tmux.Text();
   EXPECT_TRUE(tmux.Shows("this one has 70 x 20.")) << tmux.Text();
@@ -391,9 +208,7 @@ TEST(TmuxTerminal, SmallTerminalAsksForTheSizeThenShowsTheNoticeAndDropsKeysType
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   tmux.Keys({"7"});
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
-  tmux.Keys({"BSpace", "0", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));
   const std::string sent = dir.Read("sent");
   EXPECT_EQ(Count(sent, kSizeRequest), 1u);
   EXPECT_EQ(sent.find("\x1b[8;20;70t"), std::string::npos) << "a size restored that was never changed";
@@ -401,20 +216,17 @@ TEST(TmuxTerminal, SmallTerminalAsksForTheSizeThenShowsTheNoticeAndDropsKeysType
 
 // The test stands in for a terminal that takes the size: it resizes the
 // window when the request comes.
-TEST(TmuxTerminal, ATerminalThatTakesTheSizeShowsNoNoticeAndGetsItsSizeBack) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, ATerminalThatTakesTheSizeShowsNoNoticeAndGetsItsSizeBack) {
   TempDir dir;
   PrepareData(dir);
-  Tmux tmux;
+  TmuxSession tmux;
   StartWatched(tmux, dir, "tmux-256color", 80, 24);
   const auto asked = [&] { return dir.Read("sent").find(kSizeRequest) != std::string::npos; };
   ASSERT_TRUE(WaitUntil(asked, std::chrono::seconds(20))) << tmux.Text();
   tmux.Resize(80, 25);
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   EXPECT_EQ(dir.Read("sent").find("Please make it larger."), std::string::npos) << "the notice was shown";
-  tmux.Keys({"0", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
   const std::string sent = dir.Read("sent");
   const std::size_t restore = sent.rfind("\x1b[8;24;80t");
   ASSERT_NE(restore, std::string::npos) << "the old size was not asked for at the end";
@@ -423,7 +235,7 @@ TEST(TmuxTerminal, ATerminalThatTakesTheSizeShowsNoNoticeAndGetsItsSizeBack) {
 
 // The drawing fills cells with colour 3 (cyan) or, without colours, with
 // block symbols; no text is left.
-bool LogoShown(Tmux& tmux) {
+bool LogoShown(TmuxSession& tmux) {
   if (tmux.Shows("[ Display/Edit ]") || tmux.Shows("[ Main Menu ]")) return false;
   for (const auto& row : tmux.Cells()) {
     for (const Cell& cell : row) {
@@ -434,7 +246,7 @@ bool LogoShown(Tmux& tmux) {
   return false;
 }
 
-void ShowTheLogo(Tmux& tmux) {
+void ShowTheLogo(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   tmux.Keys({"1", "Enter"});
   ASSERT_TRUE(tmux.WaitFor("[ Display/Edit ]")) << tmux.Text();
@@ -442,15 +254,13 @@ void ShowTheLogo(Tmux& tmux) {
   ASSERT_TRUE(WaitUntil([&] { return LogoShown(tmux); })) << tmux.Text();
 }
 
-TEST(TmuxTerminal, LogoShowsOnTheTerminalAndTheTextScreenComesBack) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, LogoShowsOnTheTerminalAndTheTextScreenComesBack) {
   // vt100's strings carry padding, which must not reach the screen.
   for (const char* terminal : {"tmux-256color", "vt100"}) {
     SCOPED_TRACE(terminal);
     TempDir dir;
-    PrepareData(dir);
-    Tmux tmux;
-    tmux.Start(dir, terminal);
+    TmuxSession tmux;
+    ASSERT_NO_FATAL_FAILURE(StartPrepared(tmux, dir, terminal));
     ShowTheLogo(tmux);
     EXPECT_FALSE(tmux.Shows("$<")) << tmux.Text();
     tmux.Keys({"0"});
@@ -459,9 +269,7 @@ TEST(TmuxTerminal, LogoShowsOnTheTerminalAndTheTextScreenComesBack) {
     EXPECT_FALSE(tmux.Shows("$<")) << tmux.Text();
     tmux.Keys({"Enter"});
     ASSERT_TRUE(WaitUntil([&] { return !tmux.Shows("[ Display/Edit ]"); })) << tmux.Text();
-    tmux.Keys({"0", "Enter"});
-    ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-    EXPECT_EQ(ExitCode(dir), 0);
+    ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
     EXPECT_FALSE(tmux.Shows("$<")) << tmux.Text();
   }
 }
@@ -469,8 +277,7 @@ TEST(TmuxTerminal, LogoShowsOnTheTerminalAndTheTextScreenComesBack) {
 // Every way out gives the terminal back in the modes it had: the ending
 // signals, and the signals of a crash (which a sanitizer may report before
 // the program ends).
-TEST(TmuxTerminal, SignalsRestoreTheTerminal) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, SignalsRestoreTheTerminal) {
   struct SignalCase {
     int sig;
     bool crash;
@@ -479,10 +286,8 @@ TEST(TmuxTerminal, SignalsRestoreTheTerminal) {
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.sig);
     TempDir dir;
-    PrepareData(dir);
-    Tmux tmux;
-    tmux.Start(dir, "tmux-256color");
-    ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+    TmuxSession tmux;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheMenu(tmux, dir));
     const pid_t pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0);
     kill(pid, c.sig);
@@ -499,10 +304,10 @@ TEST(TmuxTerminal, SignalsRestoreTheTerminal) {
 }
 
 // The terminal's modes while the program is stopped, read from outside.
-std::string PaneModes(Tmux& tmux) {
+std::string PaneModes(TmuxSession& tmux) {
   std::string tty = tmux.Format("#{pane_tty}");
   if (!tty.empty()) tty.pop_back();
-  return Run({"stty", "-g", "-F", tty}).output;
+  return testing_support::RunCommand({"stty", "-g", "-F", tty}).output;
 }
 
 char ProcessState(pid_t pid) {
@@ -514,13 +319,11 @@ char ProcessState(pid_t pid) {
 
 // A stop from a shell's job control gives the terminal back; after `fg`
 // the screen that was shown comes back by itself.
-TEST(TmuxTerminal, StopAndContinueDuringTheLogoRedrawsIt) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, StopAndContinueDuringTheLogoRedrawsIt) {
   TempDir dir;
   PrepareData(dir);
-  Tmux tmux;
-  tmux.UseInteractiveShell();
-  tmux.Start(dir, "tmux-256color");
+  TmuxSession tmux;
+  StartInAShell(tmux, dir, "tmux-256color");
   ShowTheLogo(tmux);
   // The job is the wrapper shell and the program. The program stops first,
   // then the wrapper, as when the program is the job itself: the shell
@@ -544,20 +347,16 @@ TEST(TmuxTerminal, StopAndContinueDuringTheLogoRedrawsIt) {
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 0")) << tmux.Text();
   tmux.Keys({"Enter"});
   ASSERT_TRUE(WaitUntil([&] { return !tmux.Shows("[ Display/Edit ]"); })) << tmux.Text();
-  tmux.Keys({"0", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
-TEST(TmuxTerminal, TerminalsThatCannotShowTheScreenAreRefused) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, TerminalsThatCannotShowTheScreenAreRefused) {
   for (const std::string terminal : {"dumb", "no-such-terminal"}) {
     SCOPED_TRACE(terminal);
     TempDir dir;
-    PrepareData(dir);
-    Tmux tmux;
-    tmux.Start(dir, terminal);
+    TmuxSession tmux;
+    ASSERT_NO_FATAL_FAILURE(StartPrepared(tmux, dir, terminal));
     ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
     EXPECT_EQ(ExitCode(dir), 1);
     EXPECT_NE(tmux.TextWithHistory().find("terminal: cannot use the terminal type " + terminal), std::string::npos)
@@ -568,41 +367,33 @@ TEST(TmuxTerminal, TerminalsThatCannotShowTheScreenAreRefused) {
 
 // Keypad keys send their own sequences while the program runs (so that the
 // keypad's Enter is not Ctrl+J) and act as the PC's keypad keys.
-TEST(TmuxTerminal, KeypadKeys) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, KeypadKeys) {
   TempDir dir;
-  PrepareData(dir);
-  Tmux tmux;
-  tmux.Start(dir, "tmux-256color");
-  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheMenu(tmux, dir));
   EXPECT_EQ(tmux.Format("#{keypad_flag}"), "1\n");
   for (const std::string key : {"KP7", "KP*", "KP."}) {
     tmux.Keys({key});
     ASSERT_TRUE(tmux.WaitFor("Select Item Number: " + key.substr(2))) << tmux.Text();
     tmux.Keys({"BSpace"});
   }
-  tmux.Keys({"KP0", "KPEnter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"KP0", "KPEnter"}));
   EXPECT_EQ(tmux.Format("#{keypad_flag}"), "0\n");
 }
 
 // Pasted text is text: an Escape in it starts no key. The paste marks are
 // asked for while the program runs and turned off when it ends.
-TEST(TmuxTerminal, BracketedPaste) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, BracketedPaste) {
   TempDir dir;
   PrepareData(dir);
-  Tmux tmux;
+  TmuxSession tmux;
   StartWatched(tmux, dir, "tmux-256color");
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   EXPECT_NE(dir.Read("sent").find("\x1b[?2004h"), std::string::npos);
   dir.Write("paste", "\x1b" "7\x1b[A");
-  tmux.Paste(dir.File("paste"), true);
+  tmux.PasteFile(dir.File("paste"), true);
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
-  tmux.Keys({"BSpace", "0", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));
   const std::string sent = dir.Read("sent");
   const std::size_t off = sent.rfind("\x1b[?2004l");
   ASSERT_NE(off, std::string::npos);
@@ -611,21 +402,16 @@ TEST(TmuxTerminal, BracketedPaste) {
 
 // A paste of 100,000 Escape bytes (line noise, a stuck key) is taken in
 // stride: the program still answers typed keys and ends normally.
-TEST(TmuxTerminal, AHundredThousandPastedEscapes) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TmuxTerminal, AHundredThousandPastedEscapes) {
   TempDir dir;
-  PrepareData(dir);
-  Tmux tmux;
-  tmux.Start(dir, "tmux-256color");
-  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheMenu(tmux, dir));
   // The run ends in rxvt's Alt+Up, so nothing is left waiting for more.
   dir.Write("paste", std::string(100'000, '\x1b') + "\x1b[A");
-  tmux.Paste(dir.File("paste"), false);
+  tmux.PasteFile(dir.File("paste"), false);
   tmux.Keys({"7"});
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
-  tmux.Keys({"BSpace", "0", "Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(ExitCode(dir), 0);
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 

@@ -9,16 +9,8 @@
 
 namespace {
 
-using block_find_rig::At;
-using block_find_rig::Ctrl;
-using block_find_rig::Extended;
-using block_find_rig::Lines;
-using block_find_rig::Rig;
+using namespace block_find_rig;
 
-const std::string kDown = Extended(80);
-const std::string kUp = Extended(72);
-const std::string kRight = Extended(77);
-const std::string kHome = Extended(71);
 const std::string kBlockBegin = Ctrl('K') + "B";
 const std::string kBlockEnd = Ctrl('K') + "K";
 const std::string kCopy = Ctrl('K') + "C";
@@ -26,17 +18,6 @@ const std::string kMove = Ctrl('K') + "V";
 const std::string kDelete = Ctrl('K') + "Y";
 const std::string kHide = Ctrl('K') + "H";
 const std::string kMarkWord = Ctrl('K') + "T";
-
-std::string Repeat(const std::string& keys, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += keys;
-  return out;
-}
-
-// The cursor to line and column (1-based) from the start of the text.
-std::string Go(int line, int column) {
-  return Ctrl('Q') + "R" + Repeat(kDown, line - 1) + kHome + Repeat(kRight, column - 1);
-}
 
 // Eight lines of four letters: line n column c is at 6(n-1) + c - 1.
 const std::string kEight = Lines({"aaaa", "bbbb", "cccc", "dddd", "eeee", "ffff", "gggg", "hhhh"});

@@ -13,27 +13,12 @@
 
 namespace {
 
-using block_find_rig::Ctrl;
-using block_find_rig::Extended;
-using block_find_rig::kEnter;
-using block_find_rig::kEscape;
-using block_find_rig::Lines;
-using block_find_rig::Rig;
+using namespace block_find_rig;
 
-const std::string kDown = Extended(80);
-const std::string kRight = Extended(77);
 const std::string kWrite = Ctrl('K') + "W";
 const std::string kRead = Ctrl('K') + "R";
 const std::string kPrint = Ctrl('K') + "P";
-const std::string kF10 = Extended(68);
-
-std::string Go(int line, int column) {
-  std::string keys = Ctrl('Q') + "R";
-  for (int i = 1; i < line; ++i) keys += kDown;
-  keys += Extended(71);
-  for (int i = 1; i < column; ++i) keys += kRight;
-  return keys;
-}
+const std::string kF10 = Ext(68);
 
 std::string MarkBlock(int fromLine, int fromColumn, int toLine, int toColumn) {
   return Go(fromLine, fromColumn) + Ctrl('K') + "B" + Go(toLine, toColumn) + Ctrl('K') + "K";
@@ -358,7 +343,7 @@ TEST(PrintBlock, ShowsPrinting) {
 }
 
 TEST(PrintBlock, AWaitingKeyStopsItAndIsDropped) {
-  for (const std::string& key : {std::string("x"), Extended(77), Ctrl('Y')}) {
+  for (const std::string& key : {std::string("x"), Ext(77), Ctrl('Y')}) {
     Rig rig(kText);
     rig.Edit(kPrint + key);
     EXPECT_EQ(rig.Printed(), "f");
@@ -395,8 +380,8 @@ TEST(PrintBlock, AFailingSpoolerIsShownAfterTheJob) {
 
 // ---- Error list ---------------------------------------------------------
 
-const std::string kAltE = Extended(18);
-const std::string kAltX = Extended(45);
+const std::string kAltE = Ext(18);
+const std::string kAltX = Ext(45);
 
 TEST(ErrorList, EmptyListShowsNoErrorsAndKeepsTheCursor) {
   for (const std::string& command : {kAltE, kAltX}) {

@@ -17,16 +17,20 @@
 
 #include "editcore/editor.h"
 #include "editcore/engine.h"
+#include "key_bytes.h"
 #include "platform/program_exit.h"
 #include "support/test_support.h"
 
 namespace block_find_rig {
 
-inline std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter & 31)); }
-inline const std::string kEnter = "\r";
-inline const std::string kEscape = "\x1b";
+using namespace key_bytes;
+
 inline const std::string kEndEdit = Ctrl('K') + "D";
-inline std::string Extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// The cursor to line and column (1-based) from the start of the text.
+inline std::string Go(int line, int column) {
+  return Ctrl('Q') + "R" + Repeat(kDown, line - 1) + kHome + Repeat(kRight, column - 1);
+}
 
 // Lines each ended by a carriage return and a line feed.
 inline std::string Lines(const std::vector<std::string>& lines) {

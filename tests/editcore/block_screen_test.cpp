@@ -8,51 +8,11 @@
 #include <vector>
 
 #include "block_find_rig.h"
+#include "window_check.h"
 
 namespace {
 
-using block_find_rig::Ctrl;
-using block_find_rig::Extended;
-using block_find_rig::kEnter;
-using block_find_rig::kEscape;
-using block_find_rig::Rig;
-
-constexpr int kFirstTextRow = 3;
-constexpr int kRows = 21;
-constexpr int kColumns = 78;
-
-// The characters of the window as the state says they must be: the lines
-// from the top line, the cursor row from the line buffer. The texts of these
-// tests hold no tabs or control characters.
-std::vector<std::string> ExpectedRows(const Rig& rig) {
-  const editcore::EngineState& st = rig.State();
-  const std::string text(reinterpret_cast<const char*>(rig.in.TextStart), rig.in.TextEnd);
-  std::vector<std::string> rows;
-  std::size_t line = st.TopLine;
-  bool more = true;
-  for (int row = 1; row <= kRows; ++row) {
-    std::string shown;
-    if (row == st.CursorRow) {
-      shown.assign(reinterpret_cast<const char*>(st.LineBuffer), editcore::kLineCells);
-    } else if (more) {
-      shown = text.substr(line, text.find_first_of("\r\n", line) - line);
-    }
-    const auto scroll = static_cast<std::size_t>(st.ScrollCol);
-    shown = scroll < shown.size() ? shown.substr(scroll) : "";
-    shown.resize(kColumns, ' ');
-    rows.push_back(shown);
-    if (more) {
-      const std::size_t next = text.find('\n', line);
-      more = next != std::string::npos && next + 1 < text.size();
-      line = next + 1;
-    }
-  }
-  return rows;
-}
-
-std::string WindowRow(const Rig& rig, int row) {
-  return testing_support::ScreenRow(*rig.pc, kFirstTextRow + row - 1).substr(1, kColumns);
-}
+using namespace block_find_rig;
 
 std::string RandomCommand(std::mt19937& random) {
   static const std::string kCommands[] = {
@@ -63,8 +23,8 @@ std::string RandomCommand(std::mt19937& random) {
       Ctrl('Q') + "A" + "NEW" + kEnter + "n" + kEnter + "gn" + kEnter + kEscape,
       Ctrl('Q') + "A" + "w" + kEnter + "ww" + kEnter + "y" + kEnter + "yny" + kEscape,
       Ctrl('Q') + "F" + "ine 1" + kEnter + "b" + kEnter + kEscape, Ctrl('L') + kEscape,
-      Extended(72), Extended(80), Extended(73), Extended(81), Extended(71), Extended(79), Extended(77),
-      Extended(75), Extended(116), kEnter, "x", "yz", Ctrl('Y'),
+      Ext(72), Ext(80), Ext(73), Ext(81), Ext(71), Ext(79), Ext(77),
+      Ext(75), Ext(116), kEnter, "x", "yz", Ctrl('Y'),
   };
   return kCommands[random() % std::size(kCommands)];
 }
@@ -81,11 +41,8 @@ TEST(BlockScreen, WindowShowsTheTextWheneverTheEditorWaits) {
     int checks = 0;
     rig.keyboard->onWait = [&] {
       // Only a message on the status line alone: none of these wraps.
-      const std::vector<std::string> expected = ExpectedRows(rig);
-      for (int row = 1; row <= kRows; ++row) {
-        ASSERT_EQ(WindowRow(rig, row), expected[static_cast<std::size_t>(row - 1)])
-            << "seed " << seed << " check " << checks << " row " << row;
-      }
+      ASSERT_NO_FATAL_FAILURE(window_check::ExpectWindowAsDrawn(
+          *rig.pc, rig.in, "seed " + std::to_string(seed) + " check " + std::to_string(checks)));
       ++checks;
     };
     EXPECT_THROW(rig.Run(""), platform::ProgramExit);

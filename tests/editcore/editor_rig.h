@@ -11,30 +11,17 @@
 
 #include "editcore/editor.h"
 #include "editcore/engine.h"
+#include "key_bytes.h"
 #include "support/test_support.h"
 
 namespace editor_test {
 
+using namespace key_bytes;
+
+inline const std::string kEndEdit = "\x0b\x04";  // ^K ^D
+
 // The logo editor program's exit table: ^KQ, F1, F2, ^KS, F9, F10, F3.
 inline const std::uint8_t kExitKeys[] = {2, 11, 17, 2, 0, 59, 2, 0, 60, 2, 11, 19, 2, 0, 67, 2, 0, 68, 2, 0, 61, 0};
-
-// Key bytes as the engine reads them.
-inline std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-inline std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter & 0x1F)); }
-inline const std::string kEnter = "\r";
-inline const std::string kEndEdit = "\x0b\x04";  // ^K D
-inline const std::string kLeft = Ext(75), kRight = Ext(77), kUp = Ext(72), kDown = Ext(80);
-inline const std::string kHome = Ext(71), kEnd = Ext(79), kPgUp = Ext(73), kPgDn = Ext(81);
-inline const std::string kDel = Ext(83), kBackspace = "\x08", kTab = "\x09", kIns = Ext(82);
-inline const std::string kCtrlLeft = Ext(115), kCtrlRight = Ext(116);
-inline const std::string kCtrlPgUp = Ext(132), kCtrlPgDn = Ext(118);
-inline const std::string kF1 = Ext(59);
-
-inline std::string Repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
 
 // A test name from a case's description.
 inline std::string TestName(const char* description) {

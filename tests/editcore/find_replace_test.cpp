@@ -8,17 +8,8 @@
 
 namespace {
 
-using block_find_rig::CaseName;
-using block_find_rig::Ctrl;
-using block_find_rig::Extended;
-using block_find_rig::kEnter;
-using block_find_rig::kEscape;
-using block_find_rig::Lines;
-using block_find_rig::Rig;
+using namespace block_find_rig;
 
-const std::string kEnd = Extended(79);
-const std::string kRight = Extended(77);
-const std::string kDown = Extended(80);
 const std::string kFindNext = Ctrl('L');
 
 std::string Find(const std::string& text, const std::string& options) {
@@ -29,11 +20,7 @@ std::string Replace(const std::string& text, const std::string& with, const std:
   return Ctrl('Q') + "A" + text + kEnter + with + kEnter + options + kEnter;
 }
 
-std::string Rights(int n) {
-  std::string keys;
-  for (int i = 0; i < n; ++i) keys += kRight;
-  return keys;
-}
+std::string Rights(int n) { return Repeat(kRight, n); }
 
 // Line 2 as the block, shown or hidden.
 const std::string kBlockLine2 = kDown + Ctrl('K') + "B" + kDown + Ctrl('K') + "K" + Ctrl('Q') + "R";

@@ -7,42 +7,11 @@
 
 #include "editcore/engine.h"
 #include "editor_rig.h"
+#include "window_check.h"
 
 namespace {
 
 using namespace editor_test;
-
-constexpr int kFirstTextRow = 3;
-constexpr int kRows = 21;
-constexpr int kColumns = 78;
-
-// The window as it should look: lines from the top line, the cursor line
-// from the line buffer, every row from the scroll column on.
-std::vector<std::string> ExpectedRows(const Rig& rig) {
-  const editcore::EngineState& st = rig.State();
-  const std::string text(reinterpret_cast<const char*>(rig.in.TextStart), rig.in.TextEnd);
-  std::vector<std::string> rows;
-  std::size_t line = st.TopLine;
-  bool more = true;
-  for (int row = 1; row <= kRows; ++row) {
-    std::string shown;
-    if (row == st.CursorRow) {
-      shown.assign(reinterpret_cast<const char*>(st.LineBuffer), editcore::kLineCells);
-    } else if (more) {
-      const std::size_t end = text.find_first_of("\r\n", line);
-      shown = text.substr(line, end - line);
-    }
-    shown = st.ScrollCol < static_cast<int>(shown.size()) ? shown.substr(static_cast<std::size_t>(st.ScrollCol)) : "";
-    shown.resize(kColumns, ' ');
-    rows.push_back(shown);
-    if (more) {
-      const std::size_t next = text.find('\n', line);
-      more = next != std::string::npos && next + 1 < text.size();
-      line = next + 1;
-    }
-  }
-  return rows;
-}
 
 std::string RandomKey(std::mt19937& random) {
   static const std::string kKeys[] = {kEnter, kBackspace, kDel, kLeft, kRight, kUp, kDown, kHome, kEnd, kPgUp,
@@ -64,11 +33,8 @@ TEST(ScreenConsistencyTest, WindowShowsTheTextWheneverTheEditorWaits) {
     for (int i = 0; i < 3000; ++i) keyboard.Add(RandomKey(random), random() % 3 == 0);
     int checks = 0;
     keyboard.onWait = [&] {
-      const std::vector<std::string> expected = ExpectedRows(rig);
-      for (int row = 1; row <= kRows; ++row) {
-        ASSERT_EQ(rig.Row(kFirstTextRow + row - 1, 2, 1 + kColumns), expected[static_cast<std::size_t>(row - 1)])
-            << "seed " << seed << " check " << checks << " row " << row;
-      }
+      ASSERT_NO_FATAL_FAILURE(window_check::ExpectWindowAsDrawn(
+          *rig.pc, rig.in, "seed " + std::to_string(seed) + " check " + std::to_string(checks)));
       ++checks;
     };
     EXPECT_THROW(rig.Run(""), std::runtime_error);

@@ -9,7 +9,6 @@ namespace {
 using namespace editor_test;
 
 constexpr int kStatusRow = 2;
-const std::string kEscape = "\x1b";
 
 std::string Letters(int count) {
   std::string text;

@@ -39,11 +39,7 @@ inline std::string Band(std::initializer_list<std::pair<int, int>> dots = {}) {
 
 inline std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-inline std::string Repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing_support::Repeat;
 
 // Each text followed by a line end.
 inline std::string Lines(const std::vector<std::string>& lines) {

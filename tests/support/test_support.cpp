@@ -118,4 +118,10 @@ std::vector<std::string> DumpLines(const std::string& dump) {
   return lines;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 }  // namespace testing_support

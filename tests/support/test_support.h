@@ -55,6 +55,9 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
 // The bytes of a control file: the defaults with the given changes.
 std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit = {});
 
+// text the given number of times over.
+std::string Repeat(const std::string& text, int times);
+
 // Lines of a UTF-8 screen dump.
 std::vector<std::string> DumpLines(const std::string& dump);
 

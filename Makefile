@@ -32,11 +32,12 @@ test: setup
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(RUN_DIR) --prefix "$(PREFIX)"
 
-# The fuzzers need clang's libFuzzer; the rest of the build does not.
+# The fuzzers need clang's libFuzzer; the rest of the build does not. Warnings
+# are left to the GCC builds of `make test`.
 fuzz-build:
 	@scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUODLINE_FUZZ=ON -DQUODLINE_SANITIZE=ON -DQUODLINE_TESTS=OFF
+	  -DQUODLINE_FUZZ=ON -DQUODLINE_SANITIZE=ON -DQUODLINE_TESTS=OFF -DQUODLINE_WERROR=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
 
 # New inputs collect in $(FUZZ_DIR)/corpus; a crash case is written straight

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// libFuzzer saves an input that runs longer than its -timeout (10 s in
+// `make fuzz`) as a fault; the replay holds every input to the same bound.
+constexpr std::chrono::seconds kInputTimeLimit{10};
+
 TEST(FuzzCorpus, EveryInputHolds) {
   std::vector<fs::path> inputs;
   for (const auto& entry : fs::recursive_directory_iterator(QUODLINE_FUZZ_CORPUS)) {
@@ -24,11 +29,13 @@ TEST(FuzzCorpus, EveryInputHolds) {
   for (const fs::path& path : inputs) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto start = std::chrono::steady_clock::now();
     try {
       LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     } catch (const std::exception& broken) {
       ADD_FAILURE() << path.filename() << ": " << broken.what();
     }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kInputTimeLimit) << path.filename() << " is too slow";
   }
 }
 

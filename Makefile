@@ -1,13 +1,19 @@
 # Wraps CMake. `make run` starts quodline on a working copy of examples/;
 # `make test` builds with the sanitizers and runs every test; `make preview`
-# prints the example jobs headless and renders them to build/preview/preview.pdf.
+# prints the example jobs headless and renders them to build/preview/preview.pdf;
+# `make install` puts the programs and their manual pages under PREFIX (DESTDIR
+# honoured); `make fuzz` runs each fuzz target for FUZZ_TIME seconds.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 RUN_DIR := build/run
 TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
 DATA_DIR := $(RUN_DIR)/data
 PREVIEW_DIR := build/preview
+FUZZ_TIME ?= 60
+FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band
 
-.PHONY: all run test setup clean preview
+.PHONY: all run test install setup fuzz fuzz-build fuzz-merge clean preview
 
 all: setup
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUODLINE_TESTS=OFF
@@ -29,9 +35,38 @@ preview: all
 	scripts/preview.sh $(RUN_DIR) $(PREVIEW_DIR)
 
 test: setup
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUODLINE_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUODLINE_SANITIZE=ON -DQUODLINE_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(RUN_DIR) --prefix "$(PREFIX)"
+
+# The fuzzers need clang's libFuzzer; the rest of the build does not. Warnings
+# are left to the GCC builds of `make test`.
+fuzz-build:
+	@scripts/setup.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUODLINE_FUZZ=ON -DQUODLINE_SANITIZE=ON -DQUODLINE_TESTS=OFF -DQUODLINE_WERROR=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
+
+# New inputs collect in $(FUZZ_DIR)/corpus; a crash case is written straight
+# into fuzz/corpus/<target>/, where `make test` replays it.
+fuzz: fuzz-build
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
+	  echo "== $$t: $(FUZZ_TIME) s"; \
+	  $(FUZZ_DIR)/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_TIME) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=fuzz/corpus/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: faults found by:$$failed (cases in fuzz/corpus/)" >&2; exit 1; fi
+
+# Adds to fuzz/corpus/ the inputs of the last runs that reach new code.
+fuzz-merge: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
+	  $(FUZZ_DIR)/fuzz/$${t}_fuzzer -merge=1 fuzz/corpus/$$t $(FUZZ_DIR)/corpus/$$t || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -30,6 +30,7 @@ constexpr std::string_view kMenuRows[] = {
 constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
 
 constexpr std::string_view kTitleLine = "                 Vellumate  3.0C";
+static_assert(kTitleLine.ends_with(kVersion));
 constexpr std::string_view kNoticeLines[] = {
     "         Letterheads, envelopes, index cards and address labels",
     "         for Epson-compatible 9-pin dot-matrix printers.",

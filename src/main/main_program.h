@@ -1,11 +1,15 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/program_state.h"
 #include "printing/print_jobs.h"
 
 namespace mainprog {
+
+// The version that the title screen and `quodline --version` show.
+inline constexpr std::string_view kVersion = "3.0C";
 
 // The state of quodline for one run.
 struct MainProgram {

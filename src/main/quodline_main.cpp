@@ -1,13 +1,54 @@
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/main_program.h"
 #include "platform/pc.h"
 #include "platform/program_exit.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: quodline [parameter ...]\n"
+    "Prints letterheads, envelopes and labels on an Epson-compatible 9-pin\n"
+    "dot-matrix printer. Without a job parameter it shows its main menu.\n"
+    "\n"
+    "Parameters, one letter each, in either case:\n"
+    "  L [file]   print one letterhead, with the letter in file when one is given\n"
+    "  E [file]   print envelopes, the mailing addresses taken from the letters in file\n"
+    "  F name     use name for every data file (name.PTN, .ADR, .ENV, .LBL, .MRG)\n"
+    "             and name.DOC for the letter\n"
+    "  R          create the control file Quodline.def anew with the default settings\n"
+    "  M, C, B    monochrome, colour or white-on-black windows\n"
+    "  --help     show this summary and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "The settings are kept in Quodline.def in the current directory, the data files\n"
+    "are looked for there too. The printer and the console are chosen with the\n"
+    "environment variables QUODLINE_PRINTER, QUODLINE_CONSOLE and others; see quodline(1).\n";
+
+// The program's own parameters are single letters, so these two can never be
+// taken for one of them. The first of them on the command line is answered.
+bool AnswerInformationRequest(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return true;
+    }
+    if (arg == "--version") {
+      std::cout << "quodline " << mainprog::kVersion << '\n';
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (AnswerInformationRequest(args)) return std::cout.flush() ? 0 : 1;
   try {
     auto pc = platform::MakePC(platform::PlatformSettings::FromEnvironment());
     const int code = mainprog::RunQuodline(*pc, args);

@@ -1,0 +1,87 @@
+// The DOS text file reader against a plain model of its line rules: a
+// carriage return or a line feed ends a line, a line feed right after a
+// carriage return belongs to it, Ctrl-Z or the physical end ends the file,
+// and a line keeps at most the limit's characters.
+//
+// Input: the line limit, a layout byte, the number of lines to read before a
+// rewind, then the file's bytes. With the layout's top bit the file starts
+// with a run of 'x' that ends just short of the reader's 64 KiB buffer, so
+// that the rest of the input straddles a refill.
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/text_file.h"
+
+namespace {
+
+constexpr std::size_t kReaderBuffer = 64 * 1024;
+constexpr char kCtrlZ = 26;
+
+struct LineModel {
+  std::string_view data;
+  std::size_t pos = 0;
+
+  bool Eof() const { return pos >= data.size() || data[pos] == kCtrlZ; }
+  std::string ReadLine(std::size_t limit) {
+    std::string line;
+    while (pos < data.size()) {
+      const char c = data[pos];
+      if (c == kCtrlZ) return line;
+      ++pos;
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && pos < data.size() && data[pos] == '\n') ++pos;
+        return line;
+      }
+      if (line.size() < limit) line += c;
+    }
+    return line;
+  }
+};
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  FUZZ_CHECK(f != nullptr);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  FUZZ_CHECK(std::fclose(f) == 0 && written);
+}
+
+// Reads lines from both until the model's end (at most `lines` of them) and
+// compares every line and every end test; then both must stay at their end.
+void CompareLines(platform::DosTextFile& file, LineModel& model, std::size_t limit, std::size_t lines) {
+  for (std::size_t i = 0; i < lines; ++i) {
+    FUZZ_CHECK(file.Eof() == model.Eof());
+    if (model.Eof()) return;
+    FUZZ_CHECK(file.ReadLine(limit) == model.ReadLine(limit));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::InputReader input(data, size);
+  const std::size_t limit = input.Byte();
+  const std::uint8_t layout = input.Byte();
+  const std::size_t rewindAfter = input.Byte() % 8;
+  std::string bytes;
+  if (layout & 0x80) bytes.assign(kReaderBuffer - (layout & 0x7F), 'x');
+  bytes += input.Rest();
+
+  const std::string path = fuzz::ScratchDirectory() + "/text";
+  WriteWhole(path, bytes);
+  platform::DosTextFile file;
+  FUZZ_CHECK(file.OpenHost(path));
+  const std::size_t allLines = bytes.size() + 1;
+
+  LineModel model{bytes};
+  if (rewindAfter > 0) {
+    CompareLines(file, model, limit, rewindAfter);
+    file.Rewind();
+    model.pos = 0;
+  }
+  CompareLines(file, model, limit, allLines);
+  FUZZ_CHECK(model.Eof() && file.Eof());
+  FUZZ_CHECK(file.ReadLine(limit).empty());
+  FUZZ_CHECK(file.Eof());
+  return 0;
+}

@@ -133,12 +133,13 @@ std::vector<std::string> OnTheTerminal(const std::string& printer, const std::ve
 std::vector<std::string> Recorded(const TempDir& dir, const std::vector<std::string>& command) {
   dir.Write("run.sh",
             "ulimit -c 0\nwhile [ -e hold ]; do sleep 0.02; done\nstty -g > stty.before\n\"$@\"\n"
-            "echo $? > exit.code\nstty -g > stty.after\n");
+            "echo $? > exit.code\nstty -g > stty.tmp\nmv stty.tmp stty.after\n");
   std::vector<std::string> wrapped = {"sh", "run.sh"};
   wrapped.insert(wrapped.end(), command.begin(), command.end());
   return wrapped;
 }
 
+// stty.after appears whole (renamed into place), after exit.code.
 bool Ended(const TempDir& dir) { return dir.Exists("stty.after"); }
 
 int ExitCode(const TempDir& dir) { return std::atoi(dir.Read("exit.code").c_str()); }

@@ -132,7 +132,7 @@ void GraphicsAbort(ProgramState& state, std::string_view name) {
 
 void DisplayLogo(ProgramState& state, const LogoDrawing& drawing) {
   const ProgramDifferences& differences = DifferencesOf(drawing.program);
-  if (differences.setsNothingChosen) state.MenuChoice = "9";
+  if (differences.setsNothingChosen) state.MenuChoice = '9';
   if (drawing.open && !drawing.open(state)) return;
   auto release = [&] {
     if (drawing.close) drawing.close(state);

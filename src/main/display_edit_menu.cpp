@@ -97,7 +97,7 @@ void DisplayEditMenu(common::ProgramState& state) {
 
   do {
     state.MenuChoice = console.ReadLn(1);
-    if (!IsMenuEntry(state.MenuChoice)) state.MenuChoice = "9";
+    if (!IsMenuEntry(state.MenuChoice)) state.MenuChoice = '9';
     console.GotoXY(promptColumn, promptRow);
     console.Write("  ");
     console.GotoXY(promptColumn, promptRow);
@@ -105,7 +105,7 @@ void DisplayEditMenu(common::ProgramState& state) {
     if (state.MenuChoice == "2") LaunchEditor(state);
   } while (state.MenuChoice != "0");
 
-  state.MenuChoice = "9";
+  state.MenuChoice = '9';
   common::CloseWindow(state);
 }
 

@@ -153,7 +153,7 @@ void MainMenu(MainProgram& program) {
       program.jobs.PageEjected = false;
       state.MenuChoice = console.ReadLn(1);
       const std::string& entry = state.MenuChoice;
-      if (!state.FileFound && entry != "4" && entry != "5" && entry != "0") state.MenuChoice = "9";
+      if (!state.FileFound && entry != "4" && entry != "5" && entry != "0") state.MenuChoice = '9';
       console.GotoXY(program.promptColumn, program.promptRow);
       console.Write("  ");
       console.GotoXY(program.promptColumn, program.promptRow);
@@ -169,7 +169,7 @@ void MainMenu(MainProgram& program) {
       } else if (choice == "5") {
         ProgramVariablesMenu(state);
       } else if (choice != "0") {
-        state.MenuChoice = "9";
+        state.MenuChoice = '9';
       }
       if (state.MenuChoice != "9") break;
     }

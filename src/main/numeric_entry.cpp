@@ -51,7 +51,8 @@ std::optional<double> ParseSize(std::string_view text) {
   }
   if (whole + fraction == 0 || length != text.size()) return std::nullopt;
   // from_chars wants a digit first; a bare ".5" gets its zero.
-  const std::string digits = (whole == 0 ? "0" : "") + std::string(text);
+  std::string digits(whole == 0 ? 1 : 0, '0');
+  digits += text;
   double value = 0;
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) return std::nullopt;

@@ -17,7 +17,7 @@ constexpr double kSizeLimit = 12;
 constexpr int kMenuPauseMs = 1000;
 constexpr int kSavedNoticeMs = 1500;
 // The main-menu entry that led here; the main menu goes on as after any option.
-constexpr const char* kSettingsChoice = "5";
+constexpr char kSettingsChoice = '5';
 
 constexpr MenuLine kProgramVariablesLines[] = {
     {3, "               1. Data File Options"},

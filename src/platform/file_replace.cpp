@@ -42,8 +42,15 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
                              const ReplaceOptions& options) {
   struct stat old {};
   const bool hadOld = stat(target.c_str(), &old) == 0;
-  const std::string stem = options.tempStem.empty() ? "." + BaseName(target) + "." : options.tempStem;
-  std::string temp = Directory(target) + "/" + stem + "XXXXXX";
+  std::string temp = Directory(target) + "/";
+  if (options.tempStem.empty()) {
+    temp += '.';
+    temp += BaseName(target);
+    temp += '.';
+  } else {
+    temp += options.tempStem;
+  }
+  temp += "XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return {ReplaceStep::kCreate, errno};
   fchmod(fd, hadOld ? (old.st_mode & 07777) : options.newFileMode);

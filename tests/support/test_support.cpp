@@ -17,7 +17,11 @@ std::atomic<int> counter{0};
 TempDir::TempDir() {
   const auto base = std::filesystem::path(QUODLINE_BUILD_DIR) / "test-tmp";
   std::filesystem::create_directories(base);
-  path_ = base / ("t" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::string name(1, 't');
+  name += std::to_string(getpid());
+  name += '-';
+  name += std::to_string(counter++);
+  path_ = base / name;
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }

@@ -131,4 +131,23 @@ void FileErrorBox(ProgramState& state, const ErrorBoxRect& rect, const std::vect
   CloseWindow(state);
 }
 
+void ShowTitleScreen(ProgramState& state, const TitleScreenText& text) {
+  platform::Console& console = state.console;
+  OpenWindow(state, 1, 1, 80, 24, platform::colours::kYellow, platform::colours::kBlack, text.windowTitle);
+  console.ClrScr();
+  console.GotoXY(1, 1);
+  console.Write(kTitleLine);
+  int row = 12;
+  for (std::string_view line : text.notices) {
+    console.GotoXY(1, row++);
+    console.Write(line);
+  }
+  console.GotoXY(1, 17);
+  console.Write(" ");
+  console.GotoXY(1, 18);
+  console.Write(text.helpLine);
+  row = 20;
+  for (std::string_view line : text.typedLines) Typewriter(state, 25, row++, line);
+}
+
 }  // namespace common

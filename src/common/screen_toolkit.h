@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,19 @@ void OpenWindow(ProgramState& state, int x1, int y1, int x2, int y2, int fg, int
 void CloseWindow(ProgramState& state);
 void Typewriter(ProgramState& state, int x, int y, std::string_view text);
 void PrintingNotice(ProgramState& state);
+
+// The title screen that both programs open with: a yellow-on-black window
+// over rows 1 to 24 that stays open, the title line at its top, five notice
+// lines from row 12, a help line on row 18 and three lines typed from
+// column 25 of row 20 on.
+struct TitleScreenText {
+  std::string_view windowTitle;
+  std::span<const std::string_view> notices;
+  std::string_view helpLine;
+  std::span<const std::string_view> typedLines;
+};
+inline constexpr std::string_view kTitleLine = "                 Vellumate  3.0C";
+void ShowTitleScreen(ProgramState& state, const TitleScreenText& text);
 
 // The first column of a bracketed title over a frame from x1 to x2.
 int TitleColumn(int x1, int x2, std::size_t titleLength);

@@ -19,7 +19,6 @@ constexpr char kColourSwitch = '\xff';
 constexpr char kNormalColour = 1;
 constexpr char kMessageColour = 4;
 
-constexpr std::string_view kTitleLine = "                 Vellumate  3.0C";
 constexpr std::string_view kNoticeLines[] = {
     "         The logo is character art: every character that is not a",
     "         blank becomes one printer dot, seven lines to a band and",
@@ -95,22 +94,7 @@ std::string AskFileName(common::ProgramState& state, const std::vector<std::stri
 }
 
 void ShowEditorTitle(common::ProgramState& state) {
-  platform::Console& console = state.console;
-  common::OpenWindow(state, 1, 1, 80, 24, kYellow, kBlack, "QUODLINE Logo Editor Module");
-  console.ClrScr();
-  console.Write(kTitleLine);
-  for (int i = 0; i < 11; ++i) console.WriteLn();
-  int row = 12;
-  for (std::string_view line : kNoticeLines) {
-    console.GotoXY(1, row++);
-    console.Write(line);
-  }
-  console.GotoXY(1, 17);
-  console.Write(" ");
-  console.GotoXY(1, 18);
-  console.Write(kHelpNotice);
-  row = 20;
-  for (std::string_view line : kTypewriterLines) common::Typewriter(state, 25, row++, line);
+  common::ShowTitleScreen(state, {"QUODLINE Logo Editor Module", kNoticeLines, kHelpNotice, kTypewriterLines});
 }
 
 void ShowHelp(common::ProgramState& state) {

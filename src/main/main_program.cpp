@@ -29,8 +29,7 @@ constexpr std::string_view kMenuRows[] = {
 };
 constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
 
-constexpr std::string_view kTitleLine = "                 Vellumate  3.0C";
-static_assert(kTitleLine.ends_with(kVersion));
+static_assert(common::kTitleLine.ends_with(kVersion));
 constexpr std::string_view kNoticeLines[] = {
     "         Letterheads, envelopes, index cards and address labels",
     "         for Epson-compatible 9-pin dot-matrix printers.",
@@ -84,22 +83,7 @@ void StartUp(MainProgram& program, const std::vector<std::string>& args) {
 void ResetPrinter(common::ProgramState& state) { state.pc.printer->Initialise(); }
 
 void ShowTitle(common::ProgramState& state) {
-  platform::Console& console = state.console;
-  common::OpenWindow(state, 1, 1, 80, 24, kYellow, kBlack, "Main Menu");
-  console.ClrScr();
-  console.GotoXY(1, 1);
-  console.Write(kTitleLine);
-  int row = 12;
-  for (std::string_view line : kNoticeLines) {
-    console.GotoXY(1, row++);
-    console.Write(line);
-  }
-  console.GotoXY(1, 17);
-  console.Write(" ");
-  console.GotoXY(1, 18);
-  console.Write(kHelpLine);
-  row = 20;
-  for (std::string_view line : kTypewriterLines) common::Typewriter(state, 25, row++, line);
+  common::ShowTitleScreen(state, {"Main Menu", kNoticeLines, kHelpLine, kTypewriterLines});
 }
 
 void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& args) {

@@ -57,7 +57,8 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-PrinterPort::PrinterPort(std::string target) : target_(std::move(target)) {}
+PrinterPort::PrinterPort(std::string target, int stallLimitMs)
+    : target_(std::move(target)), stallLimitMs_(stallLimitMs) {}
 
 PrinterPort::~PrinterPort() {
   onWait_ = nullptr;
@@ -145,7 +146,12 @@ void PrinterPort::CollectSpoolerErrors() {
 
 bool PrinterPort::WaitWritable(std::string& error) {
   pollfd fds[2] = {{fd_, POLLOUT, 0}, {spoolerErrFd_, POLLIN, 0}};
+  int waitedMs = 0;
   for (int timeout = 0;; timeout = kWaitStepMs) {
+    if (waitedMs >= stallLimitMs_) {
+      error = target_ + ": the printer takes no data";
+      return false;
+    }
     const int n = poll(fds, 2, timeout);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -158,7 +164,10 @@ bool PrinterPort::WaitWritable(std::string& error) {
     }
     // An error or a hang-up is reported by the write itself.
     if (fds[0].revents != 0) return true;
-    if (n == 0) Waiting();
+    if (n == 0) {
+      waitedMs += timeout;
+      Waiting();
+    }
   }
 }
 

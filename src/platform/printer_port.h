@@ -13,13 +13,17 @@ namespace platform {
 // target and ends by closing it, so a file deleted between jobs is created
 // again and a spooler gets one job per pipe. Bytes arrive unchanged and in
 // order. No target can end or hang the program: a broken pipe, a FIFO that
-// nobody reads and a spooler that fails are refusals with their reason.
+// nobody reads, a device that takes no byte for a long while (a printer out
+// of paper or switched off line) and a spooler that fails are refusals with
+// their reason, which the user can retry.
 class PrinterPort {
  public:
   // How often a wait for the device shows the screen again.
   static constexpr int kWaitStepMs = 100;
+  // How long a device may take no byte at all before that is a refusal.
+  static constexpr int kStallLimitMs = 30000;
 
-  explicit PrinterPort(std::string target);
+  explicit PrinterPort(std::string target, int stallLimitMs = kStallLimitMs);
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
   ~PrinterPort();
@@ -60,6 +64,7 @@ class PrinterPort {
   void Waiting();
 
   std::string target_;
+  int stallLimitMs_;
   int fd_ = -1;
   pid_t spooler_ = -1;
   int spoolerErrFd_ = -1;

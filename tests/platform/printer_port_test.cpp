@@ -113,6 +113,57 @@ TEST(PrinterPort, RefusalsAreReportedWithTheReason) {
   EXPECT_NE(error.find("/nonexistent-dir/LPT1.PRN"), std::string::npos);
 }
 
+// A reader that holds the FIFO open but never reads stands for a printer out
+// of paper: once the pipe is full the port waits, showing the screen, and
+// after its stall limit that is a refusal the user can retry.
+TEST(PrinterPort, ADeviceThatTakesNoDataIsARefusalAfterTheStallLimit) {
+  TempDir dir;
+  const std::string fifo = dir.File("printer");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PrinterPort port(fifo, 500);
+  int waits = 0;
+  port.SetWaitHook([&waits] { ++waits; });
+  const std::string bytes(1 << 20, 'x');
+  std::size_t written = 0;
+  std::string error;
+  const std::int64_t start = NowMs();
+  EXPECT_FALSE(port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, error));
+  const std::int64_t took = NowMs() - start;
+  EXPECT_EQ(error, fifo + ": the printer takes no data");
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, bytes.size());
+  EXPECT_GE(took, 500);
+  EXPECT_LT(took, 5000);
+  EXPECT_GE(waits, 5);
+
+  // Once the printer reads again, a retry of the rest goes through and every
+  // byte arrives once.
+  std::size_t taken = 0;
+  std::thread drain([&] {
+    char buffer[65536];
+    const std::int64_t deadline = NowMs() + 10000;
+    while (taken < bytes.size() && NowMs() < deadline) {
+      const ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n > 0) {
+        taken += static_cast<std::size_t>(n);
+      } else {
+        std::this_thread::sleep_for(Ms(1));
+      }
+    }
+  });
+  std::size_t rest = 0;
+  EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()) + written, bytes.size() - written,
+                         rest, error))
+      << error;
+  EXPECT_TRUE(port.EndJob(error)) << error;
+  drain.join();
+  EXPECT_EQ(rest, bytes.size() - written);
+  EXPECT_EQ(taken, bytes.size());
+  close(reader);
+}
+
 TEST(PrinterPort, AFifoWithoutAReaderOrWhoseReaderHasGoneIsARefusal) {
   TempDir dir;
   const std::string fifo = dir.File("printer");

@@ -297,22 +297,14 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
   } disarm;
   common::ProgramState& state = editor.state;
   state.typewriterLimit = kTypewriterLimit;
-  state.console.SetBeforeWait([&state] { state.printer.Flush(); });
-  printing::InstallPrinterRefusalBox(state);
-  int code = 0;
-  try {
-    StartUp(editor, args);
-    EditLoop(editor);
-    EndInBlack(state);
-  } catch (const platform::ProgramExit& exit) {
-    code = exit.code;
-    message = exit.message;
-    state.printer.SetRefusalHandler(nullptr);
-  }
-  state.printer.EndJob();
-  pc.display->Present();
-  state.console.SetBeforeWait(nullptr);
-  return code;
+  return printing::RunWithPrinter(
+      state,
+      [&] {
+        StartUp(editor, args);
+        EditLoop(editor);
+        EndInBlack(state);
+      },
+      message);
 }
 
 }  // namespace logoedit

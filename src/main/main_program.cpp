@@ -165,28 +165,21 @@ void MainMenu(MainProgram& program) {
 int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
   MainProgram program(pc);
   common::ProgramState& state = program.state;
-  state.console.SetBeforeWait([&state] { state.printer.Flush(); });
-  printing::InstallPrinterRefusalBox(state);
-  int code = 0;
-  try {
-    StartUp(program, args);
-    if (program.CommandJobDone) {
-      common::CloseWindow(state);
-    } else {
-      ShowTitle(state);
-      MainMenu(program);
-    }
-    ExitSequence(state);
-  } catch (const platform::ProgramExit& exit) {
-    if (!exit.message.empty()) std::cerr << exit.message << '\n';
-    code = exit.code;
-    // Nobody is left to answer a refusal on the way out: what the printer
-    // will not take is dropped.
-    state.printer.SetRefusalHandler(nullptr);
-  }
-  state.printer.EndJob();
-  pc.display->Present();
-  state.console.SetBeforeWait(nullptr);
+  std::string message;
+  const int code = printing::RunWithPrinter(
+      state,
+      [&] {
+        StartUp(program, args);
+        if (program.CommandJobDone) {
+          common::CloseWindow(state);
+        } else {
+          ShowTitle(state);
+          MainMenu(program);
+        }
+        ExitSequence(state);
+      },
+      message);
+  if (!message.empty()) std::cerr << message << '\n';
   return code;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -78,5 +79,11 @@ void LabelJob(common::ProgramState& state, PrintJobState& jobs);
 
 // Shows the red "Printer ERROR" box when the printer refuses data.
 void InstallPrinterRefusalBox(common::ProgramState& state);
+
+// Runs a program: the printer stream hands its bytes to the device before
+// every wait, refusals are answered in the "Printer ERROR" box, and a
+// ProgramExit ends the run with its code and message. However it ends, the
+// last print job is ended and the screen shown.
+int RunWithPrinter(common::ProgramState& state, const std::function<void()>& program, std::string& message);
 
 }  // namespace printing

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "common/program_state.h"
+#include "platform/program_exit.h"
 #include "printing/print_jobs.h"
 
 namespace printing {
@@ -48,6 +49,25 @@ bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
 
 void InstallPrinterRefusalBox(common::ProgramState& state) {
   state.printer.SetRefusalHandler([&state](const std::string& reason) { return PrinterErrorBox(state, reason); });
+}
+
+int RunWithPrinter(common::ProgramState& state, const std::function<void()>& program, std::string& message) {
+  state.console.SetBeforeWait([&state] { state.printer.Flush(); });
+  InstallPrinterRefusalBox(state);
+  int code = 0;
+  try {
+    program();
+  } catch (const platform::ProgramExit& exit) {
+    code = exit.code;
+    message = exit.message;
+    // Nobody is left to answer a refusal on the way out: what the printer
+    // will not take is dropped.
+    state.printer.SetRefusalHandler(nullptr);
+  }
+  state.printer.EndJob();
+  state.pc.display->Present();
+  state.console.SetBeforeWait(nullptr);
+  return code;
 }
 
 }  // namespace printing

@@ -9,6 +9,18 @@ namespace {
 constexpr int kReal48Bias = 129;
 constexpr int kFractionBits = 39;
 
+// Spare: 'Q' 'L', the table, the label source, and a check byte over the
+// four before it.
+constexpr std::uint8_t kSpareMarker0 = 'Q';
+constexpr std::uint8_t kSpareMarker1 = 'L';
+constexpr std::uint8_t kSpareCheckSeed = 0xA5;
+
+std::uint8_t SpareCheck(const std::array<std::uint8_t, 5>& spare) {
+  std::uint8_t check = kSpareCheckSeed;
+  for (int i = 0; i < 4; ++i) check = static_cast<std::uint8_t>(((check << 1) | (check >> 7)) ^ spare[i]);
+  return check;
+}
+
 // Writes and reads the record field by field, so that the offsets come from
 // the order of the fields alone.
 class FieldWriter {
@@ -216,6 +228,24 @@ std::string DataPath(const ControlRecord& record, std::string_view name) {
   }
   if (path.size() > 80) path.resize(80);
   return path;
+}
+
+SpareSettings ReadSpareSettings(const ControlRecord& record) {
+  const auto& spare = record.Spare;
+  SpareSettings settings;
+  if (spare[0] != kSpareMarker0 || spare[1] != kSpareMarker1 || spare[4] != SpareCheck(spare)) return settings;
+  if (spare[2] <= static_cast<std::uint8_t>(CharacterTable::Ascii)) settings.Table = CharacterTable{spare[2]};
+  if (spare[3] <= static_cast<std::uint8_t>(LabelSource::MergeFile)) settings.Labels = LabelSource{spare[3]};
+  return settings;
+}
+
+void WriteSpareSettings(ControlRecord& record, const SpareSettings& settings) {
+  auto& spare = record.Spare;
+  spare[0] = kSpareMarker0;
+  spare[1] = kSpareMarker1;
+  spare[2] = static_cast<std::uint8_t>(settings.Table);
+  spare[3] = static_cast<std::uint8_t>(settings.Labels);
+  spare[4] = SpareCheck(spare);
 }
 
 }  // namespace common

@@ -89,6 +89,41 @@ void SetAllDataNames(ControlRecord& record, std::string_view base, std::string_v
 
 bool HasCurrentVersion(const ControlRecord& record);
 
+// The printer's character table: code page 437, one of the printer's
+// international sets (chosen with ESC R n, n = value - 1) or ASCII only.
+enum class CharacterTable : std::uint8_t {
+  Pc437 = 0,
+  Usa,
+  France,
+  Germany,
+  Uk,
+  DenmarkI,
+  Sweden,
+  Italy,
+  SpainI,
+  Japan,
+  Norway,
+  DenmarkII,
+  SpainII,
+  LatinAmerica,
+  Ascii,
+};
+
+// Where the label job takes a label's lines from.
+enum class LabelSource : std::uint8_t { LabelFile = 0, MergeFile = 1 };
+
+// The settings this program keeps in the record's Spare bytes, which the DOS
+// program neither reads nor changes. A record made on DOS holds whatever
+// memory held there, so the bytes carry a marker and a check byte; anything
+// without them, or with a value out of range, reads as the defaults.
+struct SpareSettings {
+  CharacterTable Table = CharacterTable::Pc437;
+  LabelSource Labels = LabelSource::LabelFile;
+};
+
+SpareSettings ReadSpareSettings(const ControlRecord& record);
+void WriteSpareSettings(ControlRecord& record, const SpareSettings& settings);
+
 // 'M', 'C' or 'B'; anything else behaves like 'B'.
 char DisplayLetter(const ControlRecord& record);
 

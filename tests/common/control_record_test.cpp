@@ -127,6 +127,40 @@ TEST(ControlRecord, DisplayLetterTreatsAnythingElseAsB) {
   }
 }
 
+TEST(SpareSettings, RoundTripThroughTheFileAndLeaveOtherFieldsAlone) {
+  ControlRecord record;
+  SetDefaults(record);
+  const RecordBytes before = SerializeRecord(record);
+  WriteSpareSettings(record, {CharacterTable::Germany, LabelSource::MergeFile});
+  const RecordBytes after = SerializeRecord(record);
+  for (std::size_t i = 0; i < kControlRecordSize; ++i) {
+    if (i < 100 || i >= 105) {
+      EXPECT_EQ(before[i], after[i]) << "offset " << i;
+    }
+  }
+  const SpareSettings read = ReadSpareSettings(DeserializeRecord(after));
+  EXPECT_EQ(read.Table, CharacterTable::Germany);
+  EXPECT_EQ(read.Labels, LabelSource::MergeFile);
+}
+
+TEST(SpareSettings, BytesWithoutTheMarkerReadAsTheDefaults) {
+  ControlRecord record;
+  SetDefaults(record);
+  std::mt19937 random(11);
+  int defaults = 0;
+  for (int i = 0; i < 5000; ++i) {
+    for (auto& b : record.Spare) b = static_cast<std::uint8_t>(random());
+    const SpareSettings s = ReadSpareSettings(record);
+    defaults += s.Table == CharacterTable::Pc437 && s.Labels == LabelSource::LabelFile;
+  }
+  EXPECT_EQ(defaults, 5000);
+  record.Spare = {};
+  EXPECT_EQ(ReadSpareSettings(record).Table, CharacterTable::Pc437);
+  WriteSpareSettings(record, {CharacterTable::Ascii, LabelSource::LabelFile});
+  record.Spare[2] = 200;  // out of range, check byte no longer matches
+  EXPECT_EQ(ReadSpareSettings(record).Table, CharacterTable::Pc437);
+}
+
 TEST(DataPath, CompletesNamesWithDriveAndDirectory) {
   ControlRecord record;
   SetDefaults(record);

@@ -142,8 +142,9 @@ void Printer::Print(ByteSource& source) {
 
 void Printer::Finish() {
   // Dots of the last line that reach past the end of the form are printed on
-  // the next one.
-  while (state_.pageTouched) EndPage(state_.formLength);
+  // the next one. A sheet with nothing on it is not ejected, however far the
+  // last line feeds moved into it.
+  while (state_.pageTouched && state_.lowestDot >= 0) EndPage(state_.formLength);
 }
 
 void Printer::Warn(const std::string& kind, const std::string& text) { warnings_.Warn(kind, sequenceStart_, text); }

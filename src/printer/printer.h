@@ -58,7 +58,7 @@ class Printer {
   // Prints everything the source holds.
   void Print(ByteSource& source);
   // The end of the stream: the page in progress is finished at its full
-  // length when anything stands on it or the head has moved down it.
+  // length when anything stands on it; a sheet still blank is no page.
   void Finish();
 
   int PagesEnded() const { return pagesEnded_; }

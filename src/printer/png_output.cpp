@@ -76,6 +76,8 @@ bool WritePng(const PageImage& page, const std::string& name, std::vector<std::u
             (file.failed ? std::strerror(file.error)
              : closed    ? cairo_status_to_string(status)
                          : std::strerror(errno));
+    // Half an image is no page.
+    unlink(name.c_str());
     return false;
   }
   return true;

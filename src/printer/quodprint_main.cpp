@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,11 +182,14 @@ int Run(const Options& options) {
   std::unique_ptr<printer::PdfOutput> pdf;
   std::unique_ptr<printer::PngOutput> png;
   std::vector<printer::PageOutput*> outputs;
+  std::string pdfFile;  // the file this run created for the PDF
   if (toStdout || !options.pdf.empty()) {
-    pdf = std::make_unique<printer::PdfOutput>([&options, toStdout](std::string& error) {
+    pdf = std::make_unique<printer::PdfOutput>([&options, &pdfFile, toStdout](std::string& error) {
       if (toStdout) return dup(STDOUT_FILENO);
       std::string used;
-      return printer::CreateNumberedFile(options.pdf, used, error);
+      const int fd = printer::CreateNumberedFile(options.pdf, used, error);
+      if (fd >= 0) pdfFile = used;
+      return fd;
     });
     outputs.push_back(pdf.get());
   }
@@ -199,8 +203,15 @@ int Run(const Options& options) {
     if (!PrintInput(input, raster)) status = 1;
   }
   if (pdf && !pdf->Finish()) {
-    Complain(pdf->Error());
     status = 1;
+    // A PDF cut short is no document; left behind, it would also push the
+    // next run to the next number.
+    if (pdfFile.empty()) {
+      Complain(pdf->Error());
+    } else {
+      unlink(pdfFile.c_str());
+      Complain(pdfFile + ": " + pdf->Error() + "; the unfinished file is removed");
+    }
   }
   if (png && !png->Error().empty()) {
     Complain(png->Error());
@@ -213,6 +224,9 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An output that meets the file-size limit fails like a full disk, and is
+  // reported and removed, instead of ending the program half-written.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {

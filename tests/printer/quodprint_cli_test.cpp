@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +21,16 @@ struct Ran {
   std::string err;
 };
 
-// Runs quodprint in dir with the arguments and the bytes on standard input.
-Ran Quodprint(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+// Runs quodprint in dir with the arguments and the bytes on standard input;
+// a fileSizeLimit above 0 is the `ulimit -f` it runs under, in bytes.
+Ran Quodprint(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
+              rlim_t fileSizeLimit = 0) {
   dir.Write(".in", input);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     const int in = open(".in", O_RDONLY);
     const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -149,6 +154,37 @@ TEST(QuodprintProgram, StandardOutputFilesOneAfterTheOtherAndNothingToPrint) {
   const Ran denied = Quodprint(dir, {"-o", "no-such-dir/x.pdf"}, kTwoPages);
   EXPECT_EQ(denied.exitCode, 1);
   EXPECT_NE(denied.err.find("no-such-dir/x.pdf: No such file or directory"), std::string::npos);
+}
+
+// An output that meets the file-size limit is reported and removed, so the
+// next run writes the name again; the program is not killed by the limit.
+TEST(QuodprintProgram, AnOutputThatMeetsTheFileSizeLimitIsReportedAndRemoved) {
+  std::string pages;
+  for (int page = 0; page < 20; ++page) pages += std::string(80, static_cast<char>('A' + page)) + "\r\n\x0c";
+  struct Case {
+    std::vector<std::string> args;
+    const char* left;  // the file that must not be left behind
+  };
+  const Case cases[] = {
+      {{"-o", "x.pdf"}, "x.pdf"},
+      {{"--png", "page-%d.png"}, "page-1.png"},
+      {{"-o", "-"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Ran r = Quodprint(dir, c.args, pages, 8192);
+    const std::string what = c.args[0] + " " + c.args[1];
+    EXPECT_EQ(r.exitCode, 1) << what;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << what << ": " << r.err;
+    if (c.left == nullptr) continue;
+    EXPECT_FALSE(dir.Exists(c.left)) << what;
+    EXPECT_EQ(Quodprint(dir, c.args, pages).exitCode, 0) << what;
+    EXPECT_TRUE(dir.Exists(c.left)) << what;
+  }
+  TempDir dir;
+  EXPECT_EQ(Quodprint(dir, {"-o", "x.pdf"}, pages, 8192).err,
+            "quodprint: x.pdf: File too large; the unfinished file is removed\n");
+  EXPECT_FALSE(dir.Exists("x-1.pdf"));
 }
 
 // As quodline's spooler every print job is a run of its own, so every job

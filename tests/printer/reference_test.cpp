@@ -41,9 +41,9 @@ struct KeepPages : printer::PageOutput {
   }
 };
 
-std::vector<Page> Render(const std::string& stream, std::vector<Report>* reports = nullptr) {
+std::vector<Page> Render(const std::string& stream, std::vector<Report>* reports = nullptr, int dpi = kReferenceDpi) {
   KeepPages keep;
-  printer::PageRaster raster(kReferenceDpi, {&keep});
+  printer::PageRaster raster(dpi, {&keep});
   printer::Warnings warnings([reports](std::uint64_t offset, const std::string& text) {
     if (reports != nullptr) reports->push_back({offset, text});
   });
@@ -123,6 +123,40 @@ TEST(Reference, TheStylesOfText) {
   ExpectLikeReference(pages[0], 1.5, "styles");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].offset, stream.find('\x82'));
+}
+
+// A PNG page is the raster pixel for pixel, as a 1-bit grey image; rows
+// that are not a whole number of bytes or words wide included.
+TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
+  const std::string stream = "Dots " + kEsc + "E" + "and" + kEsc + "F" + kCrLf + Image(kEsc + "K", "\xff\x81\xff");
+  TempDir dir;
+  for (const int dpi : {100, 250}) {
+    const auto pages = Render(stream, nullptr, dpi);
+    ASSERT_EQ(pages.size(), 1u);
+    const printer::PageImage& page = pages[0].image;
+    std::vector<std::uint8_t> row;
+    std::string error;
+    const std::string file = dir.File("page.png");
+    ASSERT_TRUE(printer::WritePng(page, file, row, error)) << error;
+    const std::string bytes = dir.Read("page.png");
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], 1) << "bit depth, " << dpi << " dpi";
+    EXPECT_EQ(bytes[25], 0) << "colour type grey, " << dpi << " dpi";
+    int width = 0, height = 0;
+    std::vector<bool> ink;
+    ASSERT_TRUE(ReadInk(file, width, height, ink));
+    ASSERT_EQ(width, page.width);
+    ASSERT_EQ(height, page.height);
+    std::size_t differ = 0, inked = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        differ += ink[static_cast<std::size_t>(y) * width + x] != page.Ink(x, y);
+        inked += page.Ink(x, y);
+      }
+    }
+    EXPECT_EQ(differ, 0u) << dpi << " dpi";
+    EXPECT_GT(inked, 0u);
+  }
 }
 
 TEST(Reference, BandsAtEveryDensity) {

@@ -27,7 +27,7 @@ constexpr int kLowestDpi = 60;
 constexpr int kHighestDpi = 1440;
 
 constexpr const char* kUsage =
-    "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [FILE...]\n"
+    "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic] [FILE...]\n"
     "Prints the byte stream meant for an Epson FX-class 9-pin printer on virtual\n"
     "paper and writes the pages, dot for dot.\n"
     "\n"
@@ -37,6 +37,9 @@ constexpr const char* kUsage =
     "  --png PATTERN   one PNG per page; %d in PATTERN is the page number\n"
     "                  (page-%d.png gives page-1.png, page-2.png ...)\n"
     "  --dpi N         raster resolution, 60 to 1440 (default 360; 720 for close looks)\n"
+    "  --table pc437   the character table in force at switch-on for the codes 128\n"
+    "                  to 255: pc437, the graphics table of code page 437 (default),\n"
+    "                  or italic, the italic table\n"
     "  --help          this text\n"
     "\n"
     "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
@@ -47,6 +50,7 @@ struct Options {
   std::string pdf;  // empty: none
   std::string png;  // empty: none
   int dpi = 360;
+  printer::CharacterTable table = printer::CharacterTable::kGraphics;
   std::vector<std::string> files;
   bool help = false;
 };
@@ -78,6 +82,18 @@ bool ParseDpi(const std::string& text, int& dpi, std::string& error) {
   return true;
 }
 
+bool ParseTable(const std::string& text, printer::CharacterTable& table, std::string& error) {
+  if (text == "pc437") {
+    table = printer::CharacterTable::kGraphics;
+  } else if (text == "italic") {
+    table = printer::CharacterTable::kItalic;
+  } else {
+    error = "--table takes pc437 or italic";
+    return false;
+  }
+  return true;
+}
+
 bool Named(std::string_view arg, std::string_view name) {
   return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
 }
@@ -99,6 +115,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!OptionValue(arg, "--png", i, argc, argv, options.png, error)) return false;
     } else if (Named(arg, "--dpi")) {
       if (!OptionValue(arg, "--dpi", i, argc, argv, value, error) || !ParseDpi(value, options.dpi, error)) return false;
+    } else if (Named(arg, "--table")) {
+      if (!OptionValue(arg, "--table", i, argc, argv, value, error) || !ParseTable(value, options.table, error)) {
+        return false;
+      }
     } else {
       error = "unknown option " + std::string(arg);
       return false;
@@ -154,13 +174,13 @@ bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& input
 }
 
 // Prints one input on fresh paper; false when it could not be read to its end.
-bool PrintInput(const Input& input, printer::PageRaster& raster) {
+bool PrintInput(const Input& input, printer::CharacterTable table, printer::PageRaster& raster) {
   FdSource source(input.fd);
   printer::Warnings warnings([&input](std::uint64_t offset, const std::string& text) {
     Complain(input.name + ": offset " + std::to_string(offset) + ": " + text);
   });
   raster.NewPaper();
-  printer::Printer printer(raster, warnings);
+  printer::Printer printer(raster, warnings, table);
   printer.Print(source);
   printer.Finish();
   if (input.fd != STDIN_FILENO) close(input.fd);
@@ -200,7 +220,7 @@ int Run(const Options& options) {
   printer::PageRaster raster(options.dpi, outputs);
   int status = 0;
   for (const Input& input : inputs) {
-    if (!PrintInput(input, raster)) status = 1;
+    if (!PrintInput(input, options.table, raster)) status = 1;
   }
   if (pdf && !pdf->Finish()) {
     status = 1;

@@ -305,7 +305,7 @@ TEST(Geometry, EveryStyleLeavesItsMarkAndOtherBytesPrintAPlaceholder) {
   EXPECT_GT(sub.front(), super.back());
   // Descenders reach the two lower pins.
   EXPECT_EQ(Down(plain).back(), kTopPinCentre + 8 * kPinPitch);
-  for (const int byte : {1, 128, 200, 255}) {
+  for (const int byte : {1, 6, 28, 31}) {
     const Printout out = Print(Bytes({byte}));
     ASSERT_EQ(out.pages.size(), 1u) << byte;
     EXPECT_GT(out.pages[0].dots.size(), 10u) << byte;

@@ -82,6 +82,7 @@ TEST(QuodprintProgram, HelpAndMistakenCommandLines) {
       {{"--dpi=1441", "-o", "x.pdf"}, "--dpi takes"},
       {{"--dpi", "300dpi", "-o", "x.pdf"}, "--dpi takes"},
       {{"-o", "x.pdf", "no-such-file.prn"}, "no-such-file.prn: No such file or directory"},
+      {{"--table", "latin1", "-o", "x.pdf"}, "--table takes pc437 or italic"},
   };
   for (const Case& c : cases) {
     const Ran r = Quodprint(dir, c.args, kTwoPages);
@@ -154,6 +155,24 @@ TEST(QuodprintProgram, StandardOutputFilesOneAfterTheOtherAndNothingToPrint) {
   const Ran denied = Quodprint(dir, {"-o", "no-such-dir/x.pdf"}, kTwoPages);
   EXPECT_EQ(denied.exitCode, 1);
   EXPECT_NE(denied.err.find("no-such-dir/x.pdf: No such file or directory"), std::string::npos);
+}
+
+// The table in force at switch-on: code page 437 unless --table italic.
+TEST(QuodprintProgram, TheSwitchOnTableIsCodePage437OrItalic) {
+  TempDir dir;
+  const std::vector<std::string> png = {"--dpi", "60", "--png", "p.png"};
+  const auto pageOf = [&](std::vector<std::string> args, const std::string& stream) {
+    args.insert(args.end(), png.begin(), png.end());
+    EXPECT_EQ(Quodprint(dir, args, stream).exitCode, 0);
+    return dir.Read("p-1.png");
+  };
+  const std::string italicA = pageOf({}, "\x1b" "4A");
+  const std::string letter = pageOf({}, "\xc1");
+  EXPECT_NE(letter, italicA);
+  EXPECT_EQ(pageOf({"--table", "pc437"}, "\xc1"), letter);
+  EXPECT_EQ(pageOf({"--table=italic"}, "\xc1"), italicA);
+  // ESC "@" goes back to the switch-on table.
+  EXPECT_EQ(pageOf({"--table", "italic"}, "\x1bt\x01\x1b@\xc1"), italicA);
 }
 
 // An output that meets the file-size limit is reported and removed, so the

@@ -125,6 +125,24 @@ Printer::Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTabl
   BeginPage(state_.formLength);
 }
 
+void Printer::Restore(const PrinterState& saved) {
+  state_ = saved;
+  state_.pageTop = 0;
+  state_.pageTouched = false;
+  state_.lowestDot = -1;
+  pageContinued_ = state_.down > 0;
+  BeginPage(state_.formLength);
+}
+
+PrinterState Printer::Saved() const {
+  PrinterState saved = state_;
+  saved.down = headOnForm_;
+  saved.pageTop = 0;
+  saved.pageTouched = false;
+  saved.lowestDot = -1;
+  return saved;
+}
+
 void Printer::Print(ByteSource& source) {
   source_ = &source;
   std::uint8_t byte = 0;
@@ -146,6 +164,7 @@ void Printer::Finish() {
   // Dots of the last line that reach past the end of the form are printed on
   // the next one. A sheet with nothing on it is not ejected, however far the
   // last line feeds moved into it.
+  headOnForm_ = state_.down - state_.pageTop;
   while (state_.pageTouched && state_.lowestDot >= 0) EndPage(state_.formLength);
 }
 
@@ -464,8 +483,11 @@ void Printer::MoveDown(std::int64_t distance) {
 }
 
 void Printer::EndPage(std::int64_t height) {
-  sink_.EndPage(height);
-  ++pagesEnded_;
+  if (!pageContinued_ || state_.lowestDot >= 0) {
+    sink_.EndPage(height);
+    ++pagesEnded_;
+  }
+  pageContinued_ = false;
   const bool carried = state_.lowestDot + kDotDiameterDown / 2 > height;
   state_.pageTop += height;
   BeginPage(state_.formLength);

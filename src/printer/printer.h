@@ -62,6 +62,11 @@ class Printer {
   // and after every ESC "@".
   Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTable = CharacterTable::kGraphics);
 
+  // Before anything is printed: the printer as an earlier run left it (see
+  // Saved), the head where it stood on its form. That form was shown by the
+  // earlier run, so it is shown again only when something is printed on it.
+  void Restore(const PrinterState& saved);
+
   // Prints everything the source holds.
   void Print(ByteSource& source);
   // The end of the stream: the page in progress is finished at its full
@@ -69,6 +74,9 @@ class Printer {
   void Finish();
 
   int PagesEnded() const { return pagesEnded_; }
+  // After Finish: what the printer keeps for the next run, the head's place
+  // down counted from the top of its form.
+  PrinterState Saved() const;
 
  private:
   struct EscCommand;
@@ -164,6 +172,8 @@ class Printer {
   std::uint64_t sequenceStart_ = 0;
   bool ended_ = false;  // the stream ended inside a sequence
   bool pageBegun_ = false;
+  bool pageContinued_ = false;  // the page goes on with a form an earlier run showed
+  std::int64_t headOnForm_ = 0;  // where Finish found the head, from the top of its form
   int pagesEnded_ = 0;
 };
 

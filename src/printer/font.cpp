@@ -274,7 +274,9 @@ constexpr void Across(Glyph& glyph, int row, int from, int to) {
 }
 
 constexpr void Down(Glyph& glyph, int column, int from, int to) {
-  for (int row = from; row <= to; ++row) glyph[static_cast<std::size_t>(column)] |= static_cast<std::uint16_t>(1u << row);
+  for (int row = from; row <= to; ++row) {
+    glyph[static_cast<std::size_t>(column)] |= static_cast<std::uint16_t>(1u << row);
+  }
 }
 
 constexpr int kSingleColumns[] = {5, 6};

@@ -137,7 +137,9 @@ std::string FormatState(const PrinterState& state) {
     text += std::string(setting.name) + "=" + std::to_string(setting.get(state)) + "\n";
   }
   text += std::string(kTabs) + "=";
-  for (std::size_t i = 0; i < state.tabStops.size(); ++i) text += (i > 0 ? "," : "") + std::to_string(state.tabStops[i]);
+  for (std::size_t i = 0; i < state.tabStops.size(); ++i) {
+    text += (i > 0 ? "," : "") + std::to_string(state.tabStops[i]);
+  }
   return text + "\n";
 }
 

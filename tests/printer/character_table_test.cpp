@@ -131,7 +131,9 @@ TEST(CharacterTables, BoxesJoinAcrossAndAtEighthInchSpacingDown) {
   const std::int64_t column = kAcrossPerInch / 120;
   const auto across = rowOf(Dots("\xc4\xc4\xc4"), kTopPinCentre + 4 * kPinPitch);
   ASSERT_EQ(across.size(), 36u);
-  for (std::size_t i = 0; i < across.size(); ++i) EXPECT_EQ(across[i], kLineStart + static_cast<std::int64_t>(i) * column);
+  for (std::size_t i = 0; i < across.size(); ++i) {
+    EXPECT_EQ(across[i], kLineStart + static_cast<std::int64_t>(i) * column);
+  }
   std::set<std::int64_t> downs;
   for (const auto& dot : Dots(kEsc + "0" + "\xb3\r\n\xb3\r\n\xb3")) downs.insert(dot.second);
   ASSERT_EQ(downs.size(), 27u);

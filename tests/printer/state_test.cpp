@@ -36,14 +36,11 @@ TEST(PrinterState, WhatAJobLeavesSetGoesOnInTheNextRun) {
   ASSERT_EQ(second.pages.size(), 1u);
   EXPECT_EQ(second.pages[0].height, 3 * kDownPerInch / 2);
   // Styles, pitch, spacing, table and set go on too.
+  const std::string settings = kEsc + "E" + kEsc + "M" + kEsc + "0" + kEsc + "R" + Bytes({2}) + kEsc + "t" + Bytes({0});
   PrinterState styled;
-  PrintFrom(std::nullopt, kEsc + "E" + kEsc + "M" + kEsc + "0" + kEsc + "R" + Bytes({2}) + kEsc + "t" + Bytes({0}),
-            styled);
+  PrintFrom(std::nullopt, settings, styled);
   PrinterState ignored;
-  EXPECT_EQ(PrintFrom(styled, "A[\xc1\nB", ignored).pages.at(0).dots,
-            Print(kEsc + "E" + kEsc + "M" + kEsc + "0" + kEsc + "R" + Bytes({2}) + kEsc + "t" + Bytes({0}) + "A[\xc1\nB")
-                .pages.at(0)
-                .dots);
+  EXPECT_EQ(PrintFrom(styled, "A[\xc1\nB", ignored).pages.at(0).dots, Print(settings + "A[\xc1\nB").pages.at(0).dots);
 }
 
 // The head stays where the last run left it on its form. That form was on

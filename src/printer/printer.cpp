@@ -512,6 +512,7 @@ void Printer::SetForm(std::int64_t length) {
     BeginPage(length);
   }
   state_.pageTop = state_.down;
+  pageContinued_ = false;
 }
 
 void Printer::Backspace() { state_.across = std::max(state_.leftMargin, state_.across - CharacterWidth()); }

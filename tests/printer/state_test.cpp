@@ -59,6 +59,11 @@ TEST(PrinterState, TheHeadGoesOnFromItsPlaceOnTheForm) {
   ASSERT_EQ(fedOn.pages.size(), 1u);
   EXPECT_EQ(fedOn.pages[0].dots, Print("C").pages.at(0).dots);
   EXPECT_EQ(after.down, 0);
+  // A form set up at the head is a new one: fed out blank, it is a page.
+  const Printout newForm = PrintFrom(midForm, kEsc + "C" + Bytes({0, 2}) + kFormFeed + "C", after);
+  ASSERT_EQ(newForm.pages.size(), 2u);
+  EXPECT_TRUE(newForm.pages[0].dots.empty());
+  EXPECT_EQ(newForm.pages[0].height, 2 * kDownPerInch);
 }
 
 TEST(PrinterState, TheTextHoldsEverySettingAndRefusesWhatNoPrinterHolds) {

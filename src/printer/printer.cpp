@@ -152,7 +152,7 @@ void Printer::Print(ByteSource& source) {
     if (byte == kEsc) {
       Escape();
     } else if (control) {
-      Control(*control);
+      Control(*control, byte);
     } else {
       PrintCharacter(byte);
     }
@@ -181,7 +181,9 @@ bool Printer::Param(std::uint8_t& byte) {
   return false;
 }
 
-void Printer::Control(std::uint8_t byte) {
+// A control code the printer does not act on shows as the placeholder of
+// the byte sent.
+void Printer::Control(std::uint8_t code, std::uint8_t sent) {
   // The control codes the printer acts on; NUL, BEL, DC1, DC3, CAN and DEL
   // do nothing visible. Without vertical tab stops VT feeds a line.
   struct ControlCode {
@@ -207,11 +209,11 @@ void Printer::Control(std::uint8_t byte) {
       {127, nullptr},
   };
   for (const ControlCode& c : kCodes) {
-    if (c.code != byte) continue;
+    if (c.code != code) continue;
     if (c.run != nullptr) (this->*c.run)();
     return;
   }
-  PrintCharacter(byte);
+  PrintGlyph(sent, {});
 }
 
 void Printer::Escape() {
@@ -547,14 +549,17 @@ std::int64_t Printer::CharacterWidth() const { return (kCellColumns + state_.ext
 void Printer::PrintCharacter(std::uint8_t code) {
   if (state_.topBit == 0) code &= 0x7f;
   if (state_.topBit == 1) code |= 0x80;
+  PrintGlyph(code, CharacterFor(code, state_.table, state_.internationalSet));
+}
+
+void Printer::PrintGlyph(std::uint8_t sent, PrintedCharacter printed) {
   const std::int64_t width = CharacterWidth();
   if (state_.across + width > state_.rightMargin) {
     Warn("wrap", "text runs past the right margin; it goes on at the start of the next line");
     LineFeed();
   }
-  const PrintedCharacter printed = CharacterFor(code, state_.table, state_.internationalSet);
   if (!HasGlyph(printed.character)) {
-    Warn("glyph", "byte " + std::to_string(code) + " has no character of its own; a placeholder is printed");
+    Warn("glyph", "byte " + std::to_string(sent) + " has no character of its own; a placeholder is printed");
   }
   DrawGlyph(GlyphFor(printed.character), state_.across, state_.italic || printed.italic);
   state_.across += width;

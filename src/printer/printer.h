@@ -82,7 +82,7 @@ class Printer {
   struct EscCommand;
   static const EscCommand* FindCommand(std::uint8_t code);
 
-  void Control(std::uint8_t byte);
+  void Control(std::uint8_t code, std::uint8_t sent);
   void Escape();
   bool Param(std::uint8_t& byte);
   void Warn(const std::string& kind, const std::string& text);
@@ -157,6 +157,7 @@ class Printer {
   std::int64_t ColumnWidth() const;
   std::int64_t CharacterWidth() const;
   void PrintCharacter(std::uint8_t code);
+  void PrintGlyph(std::uint8_t sent, PrintedCharacter printed);
   void DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic);
   void FixedImage(int which);
   void Image(std::int64_t columnWidth, int count, bool nineBits);

@@ -113,6 +113,13 @@ TEST(CharacterTables, TheItalicTableRepeatsTheLowerHalfInItalics) {
   // 128 to 159 are control codes until ESC "6".
   EXPECT_EQ(Dots(kGraphicsTable + "A\x8a" "B", italic), Dots("A\nB"));
   EXPECT_EQ(Dots(kGraphicsTable + kEsc + "6" + "\x8a", italic), Dots("\x8a"));
+  // An upper control code the printer does not act on shows as the
+  // placeholder, reported as the byte sent.
+  const Printout unacted = Print(kItalicTable + "\x81");
+  ASSERT_EQ(unacted.warnings.size(), 1u);
+  EXPECT_NE(unacted.warnings[0].text.find("byte 129 has no character"), std::string::npos);
+  EXPECT_EQ(unacted.pages.at(0).dots, Dots("\x01"));
+  EXPECT_EQ(Dots(kEsc + "7" + "\x81"), Dots("\x01"));
   const Printout out = Print(kEsc + "t" + Bytes({2}) + "A");
   ASSERT_EQ(out.warnings.size(), 1u);
   EXPECT_NE(out.warnings[0].text.find("ESC 't' 2"), std::string::npos);

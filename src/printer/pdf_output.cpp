@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,7 +47,7 @@ void InkWords(const PageImage& page, int from, int to, int& first, int& last) {
 // Paints ink rows from..to as a stencil in black. The stencil is an image of
 // cairo's own that is given up at once: cairo then keeps its pixels for the
 // page instead of copying them.
-void PaintStretch(cairo_t* cr, const PageImage& page, int from, int to) {
+void PaintStretch(cairo_t* cr, const PageImage& page, int from, int to, double top) {
   int first = 0, last = 0;
   InkWords(page, from, to, first, last);
   if (last < first) return;
@@ -63,6 +64,7 @@ void PaintStretch(cairo_t* cr, const PageImage& page, int from, int to) {
   }
   cairo_surface_mark_dirty(stencil);
   cairo_save(cr);
+  cairo_translate(cr, 0, top);
   cairo_scale(cr, kPointsPerInch / page.dpi, kPointsPerInch / page.dpi);
   cairo_mask_surface(cr, stencil, left, from);
   cairo_restore(cr);
@@ -75,7 +77,10 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-PdfOutput::PdfOutput(Opener open) : open_(std::move(open)) {}
+// Forms fit a sheet to within a rounding of their lengths.
+constexpr double kFitSlack = 1e-6;
+
+PdfOutput::PdfOutput(Opener open, Sheet sheet) : open_(std::move(open)), sheet_(sheet) {}
 
 PdfOutput::~PdfOutput() {
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
@@ -89,6 +94,14 @@ bool PdfOutput::WriteBytes(const unsigned char* data, unsigned int length) {
   return false;
 }
 
+void PdfOutput::StartSheetFor(double formHeight) {
+  const double sheetHeight = kPointsPerInch * sheet_.height;
+  if (sheetUsed_ > 0 && sheetUsed_ + formHeight <= sheetHeight + kFitSlack) return;
+  if (sheetUsed_ > 0) cairo_surface_show_page(surface_);
+  sheetUsed_ = 0;
+  cairo_pdf_surface_set_size(surface_, kPointsPerInch * sheet_.width, std::max(sheetHeight, formHeight));
+}
+
 bool PdfOutput::WritePage(const PageImage& page) {
   if (!error_.empty()) return false;
   const double width = kPointsPerInch * static_cast<double>(kPaperWidth) / kAcrossPerInch;
@@ -99,7 +112,13 @@ bool PdfOutput::WritePage(const PageImage& page) {
     surface_ = cairo_pdf_surface_create_for_stream(&WriteToFile, this, width, height);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "quodprint");
   }
-  cairo_pdf_surface_set_size(surface_, width, height);
+  const bool onSheets = sheet_.height > 0;
+  if (onSheets) {
+    StartSheetFor(height);
+  } else {
+    cairo_pdf_surface_set_size(surface_, width, height);
+  }
+  const double top = sheetUsed_;
   cairo_t* cr = cairo_create(surface_);
   cairo_set_source_rgb(cr, 0, 0, 0);
   const int gap = page.dpi / kMergeGapPerInch;
@@ -114,11 +133,15 @@ bool PdfOutput::WritePage(const PageImage& page) {
       blank = BlankRow(page, end) ? blank + 1 : 0;
     }
     while (end > y + 1 && BlankRow(page, end - 1)) --end;
-    PaintStretch(cr, page, y, end);
+    PaintStretch(cr, page, y, end, top);
     y = end;
   }
   cairo_destroy(cr);
-  cairo_surface_show_page(surface_);
+  if (onSheets) {
+    sheetUsed_ += height;
+  } else {
+    cairo_surface_show_page(surface_);
+  }
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS && error_.empty()) {
     error_ = cairo_status_to_string(cairo_surface_status(surface_));
   }
@@ -127,6 +150,8 @@ bool PdfOutput::WritePage(const PageImage& page) {
 
 bool PdfOutput::Finish() {
   if (surface_ != nullptr) {
+    if (sheetUsed_ > 0) cairo_surface_show_page(surface_);
+    sheetUsed_ = 0;
     cairo_surface_finish(surface_);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS && error_.empty()) {
       error_ = cairo_status_to_string(cairo_surface_status(surface_));

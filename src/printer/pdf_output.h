@@ -8,14 +8,24 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace printer {
 
-// Writes the pages as one PDF document, a page per form at the form's own
-// size, each page as soon as it is finished. The file is opened when the first
-// page is ready, so a stream that prints nothing leaves no file behind.
+// A sheet size for the forms, in inches.
+struct Sheet {
+  double width = 0;
+  double height = 0;
+};
+
+// Writes the pages as one PDF document, each page as soon as it is finished:
+// a page per form at the form's own size, or, given a sheet, the forms one
+// below the other on sheets of that size as they follow each other on the
+// paper, a form that does not fit below the last going to the next sheet
+// whole (and one longer than the sheet to a page of its own length). The
+// file is opened when the first page is ready, so a stream that prints
+// nothing leaves no file behind.
 class PdfOutput : public PageOutput {
  public:
   // Opens the target and returns its file descriptor, or -1 with the reason.
   using Opener = std::function<int(std::string& error)>;
-  explicit PdfOutput(Opener open);
+  explicit PdfOutput(Opener open, Sheet sheet = {});
   ~PdfOutput() override;
   PdfOutput(const PdfOutput&) = delete;
   PdfOutput& operator=(const PdfOutput&) = delete;
@@ -30,7 +40,13 @@ class PdfOutput : public PageOutput {
   bool WriteBytes(const unsigned char* data, unsigned int length);
 
  private:
+  // Shows the sheet in progress and sets up a fresh one when a form of this
+  // height (points) does not fit below what the sheet holds.
+  void StartSheetFor(double formHeight);
+
   Opener open_;
+  Sheet sheet_;
+  double sheetUsed_ = 0;  // points of the sheet in progress taken by forms
   int fd_ = -1;
   cairo_surface_t* surface_ = nullptr;
   std::string error_;

@@ -1,10 +1,13 @@
 #include "printer/png_output.h"
 
-#include <cairo.h>
 #include <fcntl.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <csetjmp>
 #include <cstring>
 
 #include "platform/fd_io.h"
@@ -15,32 +18,78 @@ namespace {
 
 struct PngFile {
   int fd;
-  bool failed = false;
-  int error = 0;
+  int error = 0;  // errno of the first failed write
+  const char* libpngError = nullptr;
 };
 
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  auto* file = static_cast<PngFile*>(closure);
-  if (platform::WriteFully(file->fd, data, length)) return CAIRO_STATUS_SUCCESS;
-  if (!file->failed) file->error = errno;
-  file->failed = true;
-  return CAIRO_STATUS_WRITE_ERROR;
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+  auto* file = static_cast<PngFile*>(png_get_io_ptr(png));
+  if (platform::WriteFully(file->fd, data, length)) return;
+  file->error = errno;
+  png_error(png, "write failed");
 }
 
-// Paper white (255), ink black (0); a row of blank words is filled at once.
-void ToGrey(const PageImage& page, std::uint8_t* grey, int greyStride) {
-  for (int y = 0; y < page.height; ++y) {
-    std::uint8_t* out = grey + static_cast<std::ptrdiff_t>(y) * greyStride;
-    std::memset(out, 255, static_cast<std::size_t>(page.width));
-    if (y < page.firstInkRow || y >= page.endInkRow) continue;
-    const auto* row = reinterpret_cast<const std::uint32_t*>(page.bits + static_cast<std::ptrdiff_t>(y) * page.stride);
-    for (int w = 0; w * 32 < page.width; ++w) {
-      if (row[w] == 0) continue;
-      for (int x = w * 32; x < w * 32 + 32 && x < page.width; ++x) {
-        if (page.Ink(x, y)) out[x] = 0;
-      }
+void FlushNothing(png_structp) {}
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* file = static_cast<PngFile*>(png_get_io_ptr(png));
+  if (file->error == 0) file->libpngError = message;
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// A byte of the raster as a byte of a 1-bit grey PNG row: the first pixel in
+// the most significant bit, white 1 and ink 0. In the raster's own layout a
+// little-endian word holds its first pixel in its lowest bit.
+constexpr std::array<std::uint8_t, 256> BuildPngBytes() {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    int reversed = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((b & (1 << bit)) != 0) reversed |= 0x80 >> bit;
     }
+    const int msbFirst = std::endian::native == std::endian::little ? reversed : b;
+    table[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(~msbFirst & 0xff);
   }
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kPngBytes = BuildPngBytes();
+
+void ToPngRow(const PageImage& page, int y, std::uint8_t* out) {
+  const std::size_t bytes = (static_cast<std::size_t>(page.width) + 7) / 8;
+  if (y < page.firstInkRow || y >= page.endInkRow) {
+    std::memset(out, 0xff, bytes);
+    return;
+  }
+  const std::uint8_t* row = page.bits + static_cast<std::ptrdiff_t>(y) * page.stride;
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = kPngBytes[row[i]];
+}
+
+// Only plain data lives here: libpng leaves by longjmp on an error.
+bool WritePngRows(PngFile& file, const PageImage& page, std::uint8_t* row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &file, &OnError, &OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &file, &WriteToFile, &FlushNothing);
+  // Text and dots compress best without filters.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 1,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto perMetre = static_cast<png_uint_32>(page.dpi * 10000 / 254);
+  png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (int y = 0; y < page.height; ++y) {
+    ToPngRow(page, y, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
@@ -51,39 +100,33 @@ std::string PageFileName(const std::string& pattern, int n) {
   return pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
 }
 
-bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& grey, std::string& error) {
+bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& row, std::string& error) {
   if (page.width <= 0 || page.height <= 0) {
     error = name + ": the page is less than a pixel high";
     return false;
   }
-  // A grey image: cairo writes an A8 surface as one grey byte per pixel.
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, page.width);
-  grey.resize(static_cast<std::size_t>(stride) * page.height);
-  ToGrey(page, grey.data(), stride);
-  cairo_surface_t* image =
-      cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, page.width, page.height, stride);
+  row.resize((static_cast<std::size_t>(page.width) + 7) / 8);
   PngFile file{open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (file.fd < 0) {
     error = name + ": " + std::strerror(errno);
-    cairo_surface_destroy(image);
     return false;
   }
-  const cairo_status_t status = cairo_surface_write_to_png_stream(image, &WriteToFile, &file);
-  cairo_surface_destroy(image);
+  const bool written = WritePngRows(file, page, row.data());
   const bool closed = close(file.fd) == 0;
-  if (file.failed || status != CAIRO_STATUS_SUCCESS || !closed) {
-    error = name + ": " +
-            (file.failed ? std::strerror(file.error)
-             : closed    ? cairo_status_to_string(status)
-                         : std::strerror(errno));
-    return false;
-  }
-  return true;
+  if (written && closed) return true;
+  error = name + ": " +
+          (file.error != 0              ? std::strerror(file.error)
+           : file.libpngError != nullptr ? file.libpngError
+           : closed                      ? "the image could not be made"
+                                         : std::strerror(errno));
+  // Half an image is no page.
+  unlink(name.c_str());
+  return false;
 }
 
 bool PngOutput::WritePage(const PageImage& page) {
   ++pages_;
-  return WritePng(page, PageFileName(pattern_, pages_), grey_, error_);
+  return WritePng(page, PageFileName(pattern_, pages_), row_, error_);
 }
 
 }  // namespace printer

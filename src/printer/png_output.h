@@ -8,7 +8,7 @@
 namespace printer {
 
 // Writes every page as a PNG file of its own: black dots on white, one
-// greyscale pixel per raster pixel. The file name is the pattern with its
+// 1-bit greyscale pixel per raster pixel. The file name is the pattern with its
 // "%d" replaced by the page number, counted from 1.
 class PngOutput : public PageOutput {
  public:
@@ -19,13 +19,14 @@ class PngOutput : public PageOutput {
 
  private:
   std::string pattern_;
-  std::vector<std::uint8_t> grey_;
+  std::vector<std::uint8_t> row_;
   std::string error_;
   int pages_ = 0;
 };
 
-// Writes one page as a PNG file; false with the reason.
-bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& grey, std::string& error);
+// Writes one page as a PNG file, row by row through `row`; false with the
+// reason, and then no file is left.
+bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& row, std::string& error);
 
 // The name of page n: the pattern with "%d" replaced by n; a pattern without
 // "%d" gets "-n" before its extension.

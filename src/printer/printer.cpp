@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "printer/font.h"
 
 namespace printer {
 
@@ -64,8 +63,8 @@ const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
       {'3', 1, &Printer::Spacing216, nullptr},
       {'4', 0, &Printer::ItalicOn, nullptr},
       {'5', 0, &Printer::ItalicOff, nullptr},
-      {'6', 0, nullptr, nullptr},  // codes 128 to 159 printable
-      {'7', 0, nullptr, nullptr},
+      {'6', 0, &Printer::UpperControlsPrint, nullptr},
+      {'7', 0, &Printer::UpperControlsAct, nullptr},
       {'8', 0, nullptr, nullptr},  // paper-out detector off
       {'9', 0, nullptr, nullptr},
       {':', 3, nullptr, nullptr},  // copy the ROM characters to RAM
@@ -91,7 +90,7 @@ const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
       {'O', 0, &Printer::NoPerforationSkip, nullptr},
       {'P', 0, &Printer::Pica, nullptr},
       {'Q', 1, &Printer::RightMargin, nullptr},
-      {'R', 1, nullptr, nullptr},  // national characters: the ASCII ones print
+      {'R', 1, &Printer::SelectInternationalSet, nullptr},
       {'S', 1, &Printer::ScriptOn, nullptr},
       {'T', 0, &Printer::ScriptOff, nullptr},
       {'U', 1, nullptr, nullptr},  // unidirectional
@@ -109,6 +108,7 @@ const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
       {'l', 1, &Printer::LeftMargin, nullptr},
       {'p', 1, nullptr, "proportional spacing; the text keeps its fixed pitch"},
       {'s', 1, nullptr, nullptr},  // half speed
+      {'t', 1, &Printer::SelectTable, nullptr},
       {'x', 1, &Printer::LetterQuality, nullptr},
   };
   static const auto kIndex = [] {
@@ -119,9 +119,28 @@ const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
   return kIndex[code];
 }
 
-Printer::Printer(PageSink& sink, Warnings& warnings) : sink_(sink), warnings_(warnings) {
+Printer::Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTable)
+    : sink_(sink), warnings_(warnings), switchOnTable_(switchOnTable) {
   Reset();
   BeginPage(state_.formLength);
+}
+
+void Printer::Restore(const PrinterState& saved) {
+  state_ = saved;
+  state_.pageTop = 0;
+  state_.pageTouched = false;
+  state_.lowestDot = -1;
+  pageContinued_ = state_.down > 0;
+  BeginPage(state_.formLength);
+}
+
+PrinterState Printer::Saved() const {
+  PrinterState saved = state_;
+  saved.down = headOnForm_;
+  saved.pageTop = 0;
+  saved.pageTouched = false;
+  saved.lowestDot = -1;
+  return saved;
 }
 
 void Printer::Print(ByteSource& source) {
@@ -129,10 +148,11 @@ void Printer::Print(ByteSource& source) {
   std::uint8_t byte = 0;
   while (!ended_ && source.Next(byte)) {
     sequenceStart_ = source.Offset() - 1;
+    const auto control = ControlCodeOf(byte, state_.table, state_.upperControlsPrintable);
     if (byte == kEsc) {
       Escape();
-    } else if (byte < 32 || byte == 127) {
-      Control(byte);
+    } else if (control) {
+      Control(*control, byte);
     } else {
       PrintCharacter(byte);
     }
@@ -142,8 +162,10 @@ void Printer::Print(ByteSource& source) {
 
 void Printer::Finish() {
   // Dots of the last line that reach past the end of the form are printed on
-  // the next one.
-  while (state_.pageTouched) EndPage(state_.formLength);
+  // the next one. A sheet with nothing on it is not ejected, however far the
+  // last line feeds moved into it.
+  headOnForm_ = state_.down - state_.pageTop;
+  while (state_.pageTouched && state_.lowestDot >= 0) EndPage(state_.formLength);
 }
 
 void Printer::Warn(const std::string& kind, const std::string& text) { warnings_.Warn(kind, sequenceStart_, text); }
@@ -159,7 +181,9 @@ bool Printer::Param(std::uint8_t& byte) {
   return false;
 }
 
-void Printer::Control(std::uint8_t byte) {
+// A control code the printer does not act on shows as the placeholder of
+// the byte sent.
+void Printer::Control(std::uint8_t code, std::uint8_t sent) {
   // The control codes the printer acts on; NUL, BEL, DC1, DC3, CAN and DEL
   // do nothing visible. Without vertical tab stops VT feeds a line.
   struct ControlCode {
@@ -185,11 +209,11 @@ void Printer::Control(std::uint8_t byte) {
       {127, nullptr},
   };
   for (const ControlCode& c : kCodes) {
-    if (c.code != byte) continue;
+    if (c.code != code) continue;
     if (c.run != nullptr) (this->*c.run)();
     return;
   }
-  PrintCharacter(byte);
+  PrintGlyph(sent, {});
 }
 
 void Printer::Escape() {
@@ -220,6 +244,8 @@ void Printer::Reset() {
   state_.pageTouched = before.pageTouched;
   state_.lowestDot = before.lowestDot;
   state_.across = state_.leftMargin;
+  state_.table = switchOnTable_;
+  state_.upperControlsPrintable = switchOnTable_ == CharacterTable::kGraphics;
   if (pageBegun_) SetForm(11 * kDownPerInch);
 }
 
@@ -233,6 +259,26 @@ void Printer::MasterSelect() {
   state_.italic = (n & 64) != 0;
   state_.underline = (n & 128) != 0;
   if ((n & 2) != 0) Warn("unshown proportional", "proportional spacing is not shown; the text keeps its fixed pitch");
+}
+
+void Printer::SelectInternationalSet() {
+  if (p_[0] >= kInternationalSets) {
+    Warn("range R", "ESC 'R' " + std::to_string(p_[0]) + " is no international set of this printer; ignored");
+    return;
+  }
+  state_.internationalSet = p_[0];
+}
+
+// ESC "t" 0 or "0": the italic table; 1 or "1": the graphics table.
+void Printer::SelectTable() {
+  const int n = p_[0] >= '0' ? p_[0] - '0' : p_[0];
+  if (n != 0 && n != 1) {
+    Warn("range t", "ESC 't' " + std::to_string(p_[0]) + " selects no table of this printer; ignored");
+    return;
+  }
+  // Whether 128 to 159 print stays as ESC "6" or "7" (or the switch-on table)
+  // left it, as on the printer.
+  state_.table = n == 0 ? CharacterTable::kItalic : CharacterTable::kGraphics;
 }
 
 void Printer::UserCharacters() {
@@ -439,8 +485,11 @@ void Printer::MoveDown(std::int64_t distance) {
 }
 
 void Printer::EndPage(std::int64_t height) {
-  sink_.EndPage(height);
-  ++pagesEnded_;
+  if (!pageContinued_ || state_.lowestDot >= 0) {
+    sink_.EndPage(height);
+    ++pagesEnded_;
+  }
+  pageContinued_ = false;
   const bool carried = state_.lowestDot + kDotDiameterDown / 2 > height;
   state_.pageTop += height;
   BeginPage(state_.formLength);
@@ -465,6 +514,7 @@ void Printer::SetForm(std::int64_t length) {
     BeginPage(length);
   }
   state_.pageTop = state_.down;
+  pageContinued_ = false;
 }
 
 void Printer::Backspace() { state_.across = std::max(state_.leftMargin, state_.across - CharacterWidth()); }
@@ -499,27 +549,30 @@ std::int64_t Printer::CharacterWidth() const { return (kCellColumns + state_.ext
 void Printer::PrintCharacter(std::uint8_t code) {
   if (state_.topBit == 0) code &= 0x7f;
   if (state_.topBit == 1) code |= 0x80;
+  PrintGlyph(code, CharacterFor(code, state_.table, state_.internationalSet));
+}
+
+void Printer::PrintGlyph(std::uint8_t sent, PrintedCharacter printed) {
   const std::int64_t width = CharacterWidth();
   if (state_.across + width > state_.rightMargin) {
     Warn("wrap", "text runs past the right margin; it goes on at the start of the next line");
     LineFeed();
   }
-  if (!HasGlyph(code)) {
-    Warn("glyph", "byte " + std::to_string(code) + " has no character of its own; a placeholder is printed");
+  if (!HasGlyph(printed.character)) {
+    Warn("glyph", "byte " + std::to_string(sent) + " has no character of its own; a placeholder is printed");
   }
-  DrawGlyph(code, state_.across);
+  DrawGlyph(GlyphFor(printed.character), state_.across, state_.italic || printed.italic);
   state_.across += width;
 }
 
-void Printer::DrawGlyph(std::uint8_t code, std::int64_t left) {
-  const Glyph& glyph = GlyphFor(code);
+void Printer::DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic) {
   const std::int64_t column = ColumnWidth();
   // Small scripts stand on half-pin rows, in the upper or the lower part of
   // the line.
   const bool small = state_.script != Script::kNone;
   const std::int64_t rowPitch = small ? kPinPitch / 2 : kPinPitch;
   const std::int64_t top = kTopPinCentre + (state_.script == Script::kSub ? 4 * kPinPitch : 0);
-  const auto slant = [&](int row) { return state_.italic ? (6 - row) * column / 2 : 0; };
+  const auto slant = [&](int row) { return italic ? (6 - row) * column / 2 : 0; };
   const auto at = [&](int c, int row) {
     return row >= 0 && row < kGlyphRows && c >= 0 && c < kGlyphColumns &&
            (glyph[static_cast<std::size_t>(c)] & (1u << row)) != 0;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "printer/byte_source.h"
+#include "printer/character_tables.h"
+#include "printer/font.h"
 #include "printer/page_sink.h"
 #include "printer/paper_units.h"
 #include "printer/warnings.h"
@@ -41,6 +43,9 @@ struct PrinterState {
   bool letterQuality = false;
   Script script = Script::kNone;
   int topBit = -1;  // ESC "=" / ESC ">": the top bit of characters forced to 0 or 1
+  CharacterTable table = CharacterTable::kGraphics;  // ESC "t"
+  int internationalSet = 0;                          // ESC "R": USA
+  bool upperControlsPrintable = true;                // ESC "6" / ESC "7": codes 128 to 159 print
 
   // The density modes that ESC "K", "L", "Y" and "Z" stand for.
   std::array<int, 4> imageModes{0, 1, 2, 3};
@@ -53,21 +58,31 @@ struct PrinterState {
 // their parameter bytes and reported through Warnings; the rest still prints.
 class Printer {
  public:
-  Printer(PageSink& sink, Warnings& warnings);
+  // The switch-on table is the one in force when the printer is switched on
+  // and after every ESC "@".
+  Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTable = CharacterTable::kGraphics);
+
+  // Before anything is printed: the printer as an earlier run left it (see
+  // Saved), the head where it stood on its form. That form was shown by the
+  // earlier run, so it is shown again only when something is printed on it.
+  void Restore(const PrinterState& saved);
 
   // Prints everything the source holds.
   void Print(ByteSource& source);
   // The end of the stream: the page in progress is finished at its full
-  // length when anything stands on it or the head has moved down it.
+  // length when anything stands on it; a sheet still blank is no page.
   void Finish();
 
   int PagesEnded() const { return pagesEnded_; }
+  // After Finish: what the printer keeps for the next run, the head's place
+  // down counted from the top of its form.
+  PrinterState Saved() const;
 
  private:
   struct EscCommand;
   static const EscCommand* FindCommand(std::uint8_t code);
 
-  void Control(std::uint8_t byte);
+  void Control(std::uint8_t code, std::uint8_t sent);
   void Escape();
   bool Param(std::uint8_t& byte);
   void Warn(const std::string& kind, const std::string& text);
@@ -84,6 +99,10 @@ class Printer {
   void TopBitZero() { state_.topBit = 0; }
   void TopBitOne() { state_.topBit = 1; }
   void TopBitAsSent() { state_.topBit = -1; }
+  void UpperControlsPrint() { state_.upperControlsPrintable = true; }
+  void UpperControlsAct() { state_.upperControlsPrintable = false; }
+  void SelectInternationalSet();
+  void SelectTable();
   void UserCharacters();
   void StarImage();
   void NinePinImage();
@@ -138,7 +157,8 @@ class Printer {
   std::int64_t ColumnWidth() const;
   std::int64_t CharacterWidth() const;
   void PrintCharacter(std::uint8_t code);
-  void DrawGlyph(std::uint8_t code, std::int64_t left);
+  void PrintGlyph(std::uint8_t sent, PrintedCharacter printed);
+  void DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic);
   void FixedImage(int which);
   void Image(std::int64_t columnWidth, int count, bool nineBits);
   void PinColumn(std::int64_t across, unsigned pins, int pinCount);
@@ -147,11 +167,14 @@ class Printer {
   PageSink& sink_;
   Warnings& warnings_;
   ByteSource* source_ = nullptr;
+  CharacterTable switchOnTable_;
   PrinterState state_;
   std::array<std::uint8_t, 3> p_{};
   std::uint64_t sequenceStart_ = 0;
   bool ended_ = false;  // the stream ended inside a sequence
   bool pageBegun_ = false;
+  bool pageContinued_ = false;  // the page goes on with a form an earlier run showed
+  std::int64_t headOnForm_ = 0;  // where Finish found the head, from the top of its form
   int pagesEnded_ = 0;
 };
 

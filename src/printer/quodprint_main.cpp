@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "printer/pdf_output.h"
 #include "printer/png_output.h"
 #include "printer/printer.h"
+#include "printer/state_file.h"
 #include "printer/warnings.h"
 
 namespace {
@@ -26,7 +29,8 @@ constexpr int kLowestDpi = 60;
 constexpr int kHighestDpi = 1440;
 
 constexpr const char* kUsage =
-    "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [FILE...]\n"
+    "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic]\n"
+    "                 [--state FILE] [--sheet SIZE] [FILE...]\n"
     "Prints the byte stream meant for an Epson FX-class 9-pin printer on virtual\n"
     "paper and writes the pages, dot for dot.\n"
     "\n"
@@ -36,6 +40,13 @@ constexpr const char* kUsage =
     "  --png PATTERN   one PNG per page; %d in PATTERN is the page number\n"
     "                  (page-%d.png gives page-1.png, page-2.png ...)\n"
     "  --dpi N         raster resolution, 60 to 1440 (default 360; 720 for close looks)\n"
+    "  --table pc437   the character table in force at switch-on for the codes 128\n"
+    "                  to 255: pc437, the graphics table of code page 437 (default),\n"
+    "                  or italic, the italic table\n"
+    "  --state FILE    the printer's memory from one run to the next: read at the\n"
+    "                  start (none yet: a printer just switched on), written at the end\n"
+    "  --sheet SIZE    lay the forms one below the other on PDF sheets of SIZE\n"
+    "                  (a4, letter, legal, or WxHin, WxHmm), none split across sheets\n"
     "  --help          this text\n"
     "\n"
     "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
@@ -46,6 +57,9 @@ struct Options {
   std::string pdf;  // empty: none
   std::string png;  // empty: none
   int dpi = 360;
+  printer::CharacterTable table = printer::CharacterTable::kGraphics;
+  std::string state;  // empty: none
+  printer::Sheet sheet;
   std::vector<std::string> files;
   bool help = false;
 };
@@ -77,6 +91,60 @@ bool ParseDpi(const std::string& text, int& dpi, std::string& error) {
   return true;
 }
 
+bool ParseTable(const std::string& text, printer::CharacterTable& table, std::string& error) {
+  if (text == "pc437") {
+    table = printer::CharacterTable::kGraphics;
+  } else if (text == "italic") {
+    table = printer::CharacterTable::kItalic;
+  } else {
+    error = "--table takes pc437 or italic";
+    return false;
+  }
+  return true;
+}
+
+struct SheetName {
+  std::string_view name;
+  printer::Sheet size;
+};
+constexpr double kMillimetresPerInch = 25.4;
+constexpr SheetName kSheets[] = {
+    {"a4", {210 / kMillimetresPerInch, 297 / kMillimetresPerInch}},
+    {"letter", {8.5, 11}},
+    {"legal", {8.5, 14}},
+};
+constexpr double kSmallestSheet = 1;
+constexpr double kLargestSheet = 44;
+
+// A named size, or WIDTHxHEIGHT with "in" or "mm" after it.
+std::optional<printer::Sheet> SheetSize(const std::string& text) {
+  for (const SheetName& named : kSheets) {
+    if (text == named.name) return named.size;
+  }
+  const std::string_view unit = text.size() > 2 ? std::string_view(text).substr(text.size() - 2) : "";
+  if (unit != "in" && unit != "mm") return std::nullopt;
+  const std::string size = text.substr(0, text.size() - 2);
+  char* end = nullptr;
+  const double width = std::strtod(size.c_str(), &end);
+  if (end == size.c_str() || *end != 'x') return std::nullopt;
+  const char* heightText = end + 1;
+  const double height = std::strtod(heightText, &end);
+  if (end == heightText || *end != '\0') return std::nullopt;
+  const double perInch = unit == "mm" ? kMillimetresPerInch : 1;
+  return printer::Sheet{width / perInch, height / perInch};
+}
+
+bool ParseSheet(const std::string& text, printer::Sheet& sheet, std::string& error) {
+  const auto size = SheetSize(text);
+  const auto fits = [](double inches) { return inches >= kSmallestSheet && inches <= kLargestSheet; };
+  if (!size || !fits(size->width) || !fits(size->height)) {
+    error = "--sheet takes a4, letter, legal or a size such as 8.5x11in or 210x297mm, from 1 to 44 inches";
+    return false;
+  }
+  sheet = *size;
+  return true;
+}
+
 bool Named(std::string_view arg, std::string_view name) {
   return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
 }
@@ -98,6 +166,16 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!OptionValue(arg, "--png", i, argc, argv, options.png, error)) return false;
     } else if (Named(arg, "--dpi")) {
       if (!OptionValue(arg, "--dpi", i, argc, argv, value, error) || !ParseDpi(value, options.dpi, error)) return false;
+    } else if (Named(arg, "--state")) {
+      if (!OptionValue(arg, "--state", i, argc, argv, options.state, error)) return false;
+    } else if (Named(arg, "--sheet")) {
+      if (!OptionValue(arg, "--sheet", i, argc, argv, value, error) || !ParseSheet(value, options.sheet, error)) {
+        return false;
+      }
+    } else if (Named(arg, "--table")) {
+      if (!OptionValue(arg, "--table", i, argc, argv, value, error) || !ParseTable(value, options.table, error)) {
+        return false;
+      }
     } else {
       error = "unknown option " + std::string(arg);
       return false;
@@ -153,15 +231,20 @@ bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& input
 }
 
 // Prints one input on fresh paper; false when it could not be read to its end.
-bool PrintInput(const Input& input, printer::PageRaster& raster) {
+// With a memory the printer starts as the last input or run left it, and
+// leaves its state there for the next.
+bool PrintInput(const Input& input, printer::CharacterTable table, std::optional<printer::PrinterState>* memory,
+                printer::PageRaster& raster) {
   FdSource source(input.fd);
   printer::Warnings warnings([&input](std::uint64_t offset, const std::string& text) {
     Complain(input.name + ": offset " + std::to_string(offset) + ": " + text);
   });
   raster.NewPaper();
-  printer::Printer printer(raster, warnings);
+  printer::Printer printer(raster, warnings, table);
+  if (memory != nullptr && memory->has_value()) printer.Restore(**memory);
   printer.Print(source);
   printer.Finish();
+  if (memory != nullptr) *memory = printer.Saved();
   if (input.fd != STDIN_FILENO) close(input.fd);
   if (source.Error() != 0) {
     Complain(input.name + ": " + std::strerror(source.Error()));
@@ -170,9 +253,31 @@ bool PrintInput(const Input& input, printer::PageRaster& raster) {
   return true;
 }
 
+// Opens and locks the state file and reads the state an earlier run left.
+// A file that holds no state is reported and the printer starts as
+// switched on; the end of the run writes a good one.
+bool OpenState(const std::string& path, printer::StateFile& file, std::optional<printer::PrinterState>& memory) {
+  std::string error;
+  if (!file.Open(path, error)) {
+    Complain(error);
+    return false;
+  }
+  printer::PrinterState state;
+  bool found = false;
+  if (!file.Read(state, found, error)) {
+    Complain(error + "; the printer starts as just switched on");
+  } else if (found) {
+    memory = state;
+  }
+  return true;
+}
+
 int Run(const Options& options) {
   std::vector<Input> inputs;
   if (!OpenInputs(options.files, inputs)) return 1;
+  printer::StateFile stateFile;
+  std::optional<printer::PrinterState> memory;
+  if (!options.state.empty() && !OpenState(options.state, stateFile, memory)) return 1;
   const bool toStdout = options.pdf == "-" || (options.pdf.empty() && options.png.empty());
   if (toStdout && isatty(STDOUT_FILENO)) {
     Complain("will not write a PDF to a terminal; give -o NAME.pdf or --png PATTERN, or redirect standard output");
@@ -181,12 +286,17 @@ int Run(const Options& options) {
   std::unique_ptr<printer::PdfOutput> pdf;
   std::unique_ptr<printer::PngOutput> png;
   std::vector<printer::PageOutput*> outputs;
+  std::string pdfFile;  // the file this run created for the PDF
   if (toStdout || !options.pdf.empty()) {
-    pdf = std::make_unique<printer::PdfOutput>([&options, toStdout](std::string& error) {
-      if (toStdout) return dup(STDOUT_FILENO);
-      std::string used;
-      return printer::CreateNumberedFile(options.pdf, used, error);
-    });
+    pdf = std::make_unique<printer::PdfOutput>(
+        [&options, &pdfFile, toStdout](std::string& error) {
+          if (toStdout) return dup(STDOUT_FILENO);
+          std::string used;
+          const int fd = printer::CreateNumberedFile(options.pdf, used, error);
+          if (fd >= 0) pdfFile = used;
+          return fd;
+        },
+        options.sheet);
     outputs.push_back(pdf.get());
   }
   if (!options.png.empty()) {
@@ -196,11 +306,23 @@ int Run(const Options& options) {
   printer::PageRaster raster(options.dpi, outputs);
   int status = 0;
   for (const Input& input : inputs) {
-    if (!PrintInput(input, raster)) status = 1;
+    if (!PrintInput(input, options.table, options.state.empty() ? nullptr : &memory, raster)) status = 1;
+  }
+  std::string error;
+  if (memory && !stateFile.Write(*memory, error)) {
+    Complain(error);
+    status = 1;
   }
   if (pdf && !pdf->Finish()) {
-    Complain(pdf->Error());
     status = 1;
+    // A PDF cut short is no document; left behind, it would also push the
+    // next run to the next number.
+    if (pdfFile.empty()) {
+      Complain(pdf->Error());
+    } else {
+      unlink(pdfFile.c_str());
+      Complain(pdfFile + ": " + pdf->Error() + "; the unfinished file is removed");
+    }
   }
   if (png && !png->Error().empty()) {
     Complain(png->Error());
@@ -213,6 +335,9 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An output that meets the file-size limit fails like a full disk, and is
+  // reported and removed, instead of ending the program half-written.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {

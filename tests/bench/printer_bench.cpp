@@ -1,11 +1,14 @@
 // Rendering must never be the slow part of a print run: a letterhead page at
-// 360 and 720 dpi into a PDF, and runs of up to 999 pages, whose time must
+// 360 and 720 dpi into a PDF and into a PNG, and runs of up to 999 pages, whose time must
 // grow with their pages and whose memory must not. Build without sanitizers:
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build/bench --target quod_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "printer/byte_source.h"
 #include "printer/page_raster.h"
 #include "printer/pdf_output.h"
+#include "printer/png_output.h"
 #include "printer/printer.h"
 #include "printing/print_rig.h"
 
@@ -56,6 +60,25 @@ int RenderToPdf(const std::string& stream, int dpi) {
   return raster.PagesWritten();
 }
 
+// Renders a stream into PNG pages in a scratch directory; the number of pages.
+int RenderToPng(const std::string& stream, int dpi) {
+  static const std::string dir = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "quodprint-bench-XXXXXX").string();
+    return std::string(mkdtemp(name.data()));
+  }();
+  printer::PngOutput png(dir + "/page-%d.png");
+  printer::PageRaster raster(dpi, {&png});
+  printer::Warnings warnings(nullptr);
+  printer::Printer printer(raster, warnings);
+  printer::MemorySource source(stream);
+  printer.Print(source);
+  printer.Finish();
+  for (int page = 1; page <= raster.PagesWritten(); ++page) {
+    std::remove(printer::PageFileName(dir + "/page-%d.png", page).c_str());
+  }
+  return raster.PagesWritten();
+}
+
 double PeakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -69,6 +92,24 @@ void BM_LetterheadPageToPdf(benchmark::State& state) {
   state.SetLabel(std::to_string(dpi) + " dpi, per page");
 }
 BENCHMARK(BM_LetterheadPageToPdf)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// The same pages as PNG files: within a few times the PDF's cost.
+void BM_LetterheadPageToPng(benchmark::State& state) {
+  const std::string stream = LetterheadStream(1);
+  const int dpi = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(RenderToPng(stream, dpi));
+  state.SetLabel(std::to_string(dpi) + " dpi, per page");
+}
+BENCHMARK(BM_LetterheadPageToPng)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// Twenty pages each way in one run, side by side.
+void BM_TwentyPages(benchmark::State& state) {
+  const std::string stream = LetterheadStream(20);
+  const bool png = state.range(0) != 0;
+  for (auto _ : state) benchmark::DoNotOptimize(png ? RenderToPng(stream, 360) : RenderToPdf(stream, 360));
+  state.SetLabel(png ? "PNG, 360 dpi" : "PDF, 360 dpi");
+}
+BENCHMARK(BM_TwentyPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LetterheadRunToPdf(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));

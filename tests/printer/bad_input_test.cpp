@@ -60,7 +60,7 @@ TEST(BadInput, SequencesCutShortOrUnknownAreReportedOnceWithTheirOffset) {
 
 TEST(BadInput, EachKindIsReportedOnceHoweverOftenItComes) {
   std::string stream;
-  for (int i = 0; i < 50; ++i) stream += kEsc + "q" + kEsc + "r" + "\x81" + kEsc + "j" + Bytes({1});
+  for (int i = 0; i < 50; ++i) stream += kEsc + "q" + kEsc + "r" + "\x01" + kEsc + "j" + Bytes({1});
   const Printout out = Print(stream);
   ASSERT_EQ(out.warnings.size(), 4u);
   EXPECT_EQ(out.warnings[0].offset, 0u);

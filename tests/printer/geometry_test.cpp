@@ -129,7 +129,9 @@ TEST(Geometry, AFormFeedLandsOnTheNextTopOfForm) {
   EXPECT_EQ(Down(fed.pages[1]).front(), 7 * line - kDownPerInch + kTopPinCentre);
 }
 
-TEST(Geometry, TheLastPageEndsAtItsFullLengthAndAFinalFormFeedAddsNoPage) {
+// A sheet on which nothing is printed when the stream ends is not ejected;
+// blank sheets fed out in the middle of the stream are pages.
+TEST(Geometry, TheLastPageEndsAtItsFullLengthAndABlankLastSheetIsNoPage) {
   struct Case {
     std::string stream;
     std::size_t pages;
@@ -138,11 +140,15 @@ TEST(Geometry, TheLastPageEndsAtItsFullLengthAndAFinalFormFeedAddsNoPage) {
       {"", 0},
       {"X", 1},
       {"X" + kFormFeed, 1},
+      {"X" + kFormFeed + kCrLf, 1},  // a letter that ends with a form feed and a line end
       {"X" + kFormFeed + kFormFeed, 2},
+      {"X" + kFormFeed + kFormFeed + kCrLf + kCrLf, 2},
+      {"X" + kFormFeed + kCrLf + "Y", 2},
       {kFormFeed + kFormFeed + kFormFeed, 3},
-      {kCrLf, 1},
-      {std::string(66, '\n'), 1},  // exactly one form: the head rests on the next top of form
-      {std::string(67, '\n'), 2},
+      {kCrLf, 0},
+      {std::string(66, '\n'), 1},  // exactly one form fed through: the head rests on the next top of form
+      {std::string(67, '\n'), 1},
+      {std::string(67, '\n') + "X", 2},
   };
   for (const Case& c : cases) {
     const Printout out = Print(c.stream);
@@ -299,7 +305,7 @@ TEST(Geometry, EveryStyleLeavesItsMarkAndOtherBytesPrintAPlaceholder) {
   EXPECT_GT(sub.front(), super.back());
   // Descenders reach the two lower pins.
   EXPECT_EQ(Down(plain).back(), kTopPinCentre + 8 * kPinPitch);
-  for (const int byte : {1, 128, 200, 255}) {
+  for (const int byte : {1, 6, 28, 31}) {
     const Printout out = Print(Bytes({byte}));
     ASSERT_EQ(out.pages.size(), 1u) << byte;
     EXPECT_GT(out.pages[0].dots.size(), 10u) << byte;

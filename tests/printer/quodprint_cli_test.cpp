@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+using testing_support::Repeat;
 using testing_support::TempDir;
 
 struct Ran {
@@ -20,12 +22,16 @@ struct Ran {
   std::string err;
 };
 
-// Runs quodprint in dir with the arguments and the bytes on standard input.
-Ran Quodprint(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+// Runs quodprint in dir with the arguments and the bytes on standard input;
+// a fileSizeLimit above 0 is the `ulimit -f` it runs under, in bytes.
+Ran Quodprint(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
+              rlim_t fileSizeLimit = 0) {
   dir.Write(".in", input);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     const int in = open(".in", O_RDONLY);
     const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -77,6 +83,12 @@ TEST(QuodprintProgram, HelpAndMistakenCommandLines) {
       {{"--dpi=1441", "-o", "x.pdf"}, "--dpi takes"},
       {{"--dpi", "300dpi", "-o", "x.pdf"}, "--dpi takes"},
       {{"-o", "x.pdf", "no-such-file.prn"}, "no-such-file.prn: No such file or directory"},
+      {{"--table", "latin1", "-o", "x.pdf"}, "--table takes pc437 or italic"},
+      {{"--sheet", "a5", "-o", "x.pdf"}, "--sheet takes a4, letter, legal or a size"},
+      {{"--sheet", "8.5x11", "-o", "x.pdf"}, "--sheet takes"},
+      {{"--sheet=8.5x0.5in", "-o", "x.pdf"}, "--sheet takes"},
+      {{"--sheet", "210x297mmm", "-o", "x.pdf"}, "--sheet takes"},
+      {{"--state", ".", "-o", "x.pdf"}, ".: Is a directory"},
   };
   for (const Case& c : cases) {
     const Ran r = Quodprint(dir, c.args, kTwoPages);
@@ -149,6 +161,123 @@ TEST(QuodprintProgram, StandardOutputFilesOneAfterTheOtherAndNothingToPrint) {
   const Ran denied = Quodprint(dir, {"-o", "no-such-dir/x.pdf"}, kTwoPages);
   EXPECT_EQ(denied.exitCode, 1);
   EXPECT_NE(denied.err.find("no-such-dir/x.pdf: No such file or directory"), std::string::npos);
+}
+
+// The table in force at switch-on: code page 437 unless --table italic.
+TEST(QuodprintProgram, TheSwitchOnTableIsCodePage437OrItalic) {
+  TempDir dir;
+  const std::vector<std::string> png = {"--dpi", "60", "--png", "p.png"};
+  const auto pageOf = [&](std::vector<std::string> args, const std::string& stream) {
+    args.insert(args.end(), png.begin(), png.end());
+    EXPECT_EQ(Quodprint(dir, args, stream).exitCode, 0);
+    return dir.Read("p-1.png");
+  };
+  const std::string italicA = pageOf({}, "\x1b" "4A");
+  const std::string letter = pageOf({}, "\xc1");
+  EXPECT_NE(letter, italicA);
+  EXPECT_EQ(pageOf({"--table", "pc437"}, "\xc1"), letter);
+  EXPECT_EQ(pageOf({"--table=italic"}, "\xc1"), italicA);
+  // ESC "@" goes back to the switch-on table.
+  EXPECT_EQ(pageOf({"--table", "italic"}, "\x1bt\x01\x1b@\xc1"), italicA);
+}
+
+// What quodline's spooler line for an ordinary printer does: each job a run
+// that writes its PDF into a pipe, the printer's memory kept in a state file,
+// the forms laid on sheets.
+TEST(QuodprintProgram, AStateFileCarriesThePrinterFromRunToRunAndFormsShareASheet) {
+  TempDir dir;
+  const std::string label = "\x1b" "C" + std::string(1, '\x09') + "FRAGILE\r\n\x0c";
+  dir.Write("first.prn", label);
+  dir.Write("next.prn", "SECOND\r\n\x0c");
+  const auto job = [&dir](const std::string& input, const std::string& output) {
+    const std::string command = "cd '" + dir.Path().string() + "' && '" + QUODPRINT_BIN +
+                                "' --state printer.state --sheet letter < " + input + " | cat > " + output +
+                                " 2> errors";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(dir.Read("errors"), "");
+    return dir.Read(output);
+  };
+  const std::string first = job("first.prn", "first.pdf");
+  EXPECT_TRUE(IsPdf(first));
+  EXPECT_NE(first.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+  // Only the first job sets the 1.5-inch form: the next one still has it,
+  // and three of its labels share one sheet.
+  EXPECT_NE(dir.Read("printer.state").find("form-length=648\n"), std::string::npos);
+  dir.Write("three.prn", Repeat("SECOND\r\n\x0c", 3));
+  const std::string three = job("three.prn", "three.pdf");
+  EXPECT_NE(three.find("/Count 1"), std::string::npos);
+  const Ran alone = Quodprint(dir, {"--state", "printer.state", "--png", "label.png", "next.prn"});
+  EXPECT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_EQ(PngSize(dir.File("label-1.png")), std::make_pair(3060, 540));
+  // A state file that holds no state is said so and the printer starts as
+  // switched on; the run leaves a good one.
+  dir.Write("printer.state", "form-length=0\n");
+  const Ran damaged = Quodprint(dir, {"--state", "printer.state", "--png", "page.png", "next.prn"});
+  EXPECT_EQ(damaged.exitCode, 0);
+  EXPECT_NE(damaged.err.find("printer.state: not a quodprint printer state; the printer starts as just switched on"),
+            std::string::npos)
+      << damaged.err;
+  EXPECT_EQ(PngSize(dir.File("page-1.png")), std::make_pair(3060, 3960));
+  EXPECT_EQ(dir.Read("printer.state").rfind("quodprint printer state 1\n", 0), 0u);
+}
+
+// Forms on sheets: as many as fit one below the other, none split; a form
+// longer than the sheet gets a page of its own length.
+TEST(QuodprintProgram, FormsShorterThanASheetAreLaidOneBelowTheOther) {
+  TempDir dir;
+  struct Case {
+    std::string sheet;
+    int formInches;
+    int forms;
+    int sheets;
+    const char* mediaBox;
+  };
+  const Case cases[] = {
+      {"letter", 4, 3, 2, "/MediaBox [ 0 0 612 792 ]"},
+      {"letter", 11, 2, 2, "/MediaBox [ 0 0 612 792 ]"},
+      {"a4", 2, 5, 1, "/MediaBox [ 0 0 595.275591 841.889764 ]"},
+      {"8.5x3in", 1, 7, 3, "/MediaBox [ 0 0 612 216 ]"},
+      {"216x279mm", 12, 1, 1, "/MediaBox [ 0 0 612.283465 864 ]"},
+  };
+  for (const Case& c : cases) {
+    const std::string stream = "\x1b" "C" + std::string(1, '\0') + std::string(1, static_cast<char>(c.formInches)) +
+                               Repeat("Form\x0c", c.forms);
+    const Ran r = Quodprint(dir, {"--sheet", c.sheet, "-o", "-"}, stream);
+    EXPECT_EQ(r.exitCode, 0) << c.sheet << ": " << r.err;
+    EXPECT_NE(r.out.find("/Count " + std::to_string(c.sheets) + "\n"), std::string::npos) << c.sheet;
+    EXPECT_NE(r.out.find(c.mediaBox), std::string::npos) << c.sheet;
+  }
+}
+
+// An output that meets the file-size limit is reported and removed, so the
+// next run writes the name again; the program is not killed by the limit.
+TEST(QuodprintProgram, AnOutputThatMeetsTheFileSizeLimitIsReportedAndRemoved) {
+  std::string pages;
+  for (int page = 0; page < 20; ++page) pages += std::string(80, static_cast<char>('A' + page)) + "\r\n\x0c";
+  struct Case {
+    std::vector<std::string> args;
+    const char* left;  // the file that must not be left behind
+  };
+  const Case cases[] = {
+      {{"-o", "x.pdf"}, "x.pdf"},
+      {{"--png", "page-%d.png"}, "page-1.png"},
+      {{"-o", "-"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Ran r = Quodprint(dir, c.args, pages, 8192);
+    const std::string what = c.args[0] + " " + c.args[1];
+    EXPECT_EQ(r.exitCode, 1) << what;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << what << ": " << r.err;
+    if (c.left == nullptr) continue;
+    EXPECT_FALSE(dir.Exists(c.left)) << what;
+    EXPECT_EQ(Quodprint(dir, c.args, pages).exitCode, 0) << what;
+    EXPECT_TRUE(dir.Exists(c.left)) << what;
+  }
+  TempDir dir;
+  EXPECT_EQ(Quodprint(dir, {"-o", "x.pdf"}, pages, 8192).err,
+            "quodprint: x.pdf: File too large; the unfinished file is removed\n");
+  EXPECT_FALSE(dir.Exists("x-1.pdf"));
 }
 
 // As quodline's spooler every print job is a run of its own, so every job

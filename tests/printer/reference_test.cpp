@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "printer/character_tables.h"
 #include "printer/page_raster.h"
 #include "printer/png_output.h"
 #include "printer_rig.h"
@@ -41,9 +42,9 @@ struct KeepPages : printer::PageOutput {
   }
 };
 
-std::vector<Page> Render(const std::string& stream, std::vector<Report>* reports = nullptr) {
+std::vector<Page> Render(const std::string& stream, std::vector<Report>* reports = nullptr, int dpi = kReferenceDpi) {
   KeepPages keep;
-  printer::PageRaster raster(kReferenceDpi, {&keep});
+  printer::PageRaster raster(dpi, {&keep});
   printer::Warnings warnings([reports](std::uint64_t offset, const std::string& text) {
     if (reports != nullptr) reports->push_back({offset, text});
   });
@@ -122,7 +123,41 @@ TEST(Reference, TheStylesOfText) {
   ASSERT_EQ(pages.size(), 1u);
   ExpectLikeReference(pages[0], 1.5, "styles");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].offset, stream.find('\x82'));
+  EXPECT_EQ(reports[0].offset, stream.find(Bytes({0x82, 0x01})) + 1);
+}
+
+// A PNG page is the raster pixel for pixel, as a 1-bit grey image; rows
+// that are not a whole number of bytes or words wide included.
+TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
+  const std::string stream = "Dots " + kEsc + "E" + "and" + kEsc + "F" + kCrLf + Image(kEsc + "K", "\xff\x81\xff");
+  TempDir dir;
+  for (const int dpi : {100, 250}) {
+    const auto pages = Render(stream, nullptr, dpi);
+    ASSERT_EQ(pages.size(), 1u);
+    const printer::PageImage& page = pages[0].image;
+    std::vector<std::uint8_t> row;
+    std::string error;
+    const std::string file = dir.File("page.png");
+    ASSERT_TRUE(printer::WritePng(page, file, row, error)) << error;
+    const std::string bytes = dir.Read("page.png");
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], 1) << "bit depth, " << dpi << " dpi";
+    EXPECT_EQ(bytes[25], 0) << "colour type grey, " << dpi << " dpi";
+    int width = 0, height = 0;
+    std::vector<bool> ink;
+    ASSERT_TRUE(ReadInk(file, width, height, ink));
+    ASSERT_EQ(width, page.width);
+    ASSERT_EQ(height, page.height);
+    std::size_t differ = 0, inked = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        differ += ink[static_cast<std::size_t>(y) * width + x] != page.Ink(x, y);
+        inked += page.Ink(x, y);
+      }
+    }
+    EXPECT_EQ(differ, 0u) << dpi << " dpi";
+    EXPECT_GT(inked, 0u);
+  }
 }
 
 TEST(Reference, BandsAtEveryDensity) {
@@ -136,6 +171,55 @@ TEST(Reference, BandsAtEveryDensity) {
   const auto pages = Render(stream);
   ASSERT_EQ(pages.size(), 1u);
   ExpectLikeReference(pages[0], 1.0, "densities");
+}
+
+// Both tables of the codes 128 to 255 and the twelve codes of every
+// international set. The graphics table's boxes are drawn again at 1/8-inch
+// spacing, where they join down as well as across.
+TEST(Reference, TheUpperHalfInBothTablesAndEveryInternationalSet) {
+  const auto spaced = [](int from, int to) {
+    std::string line;
+    for (int code = from; code <= to; ++code) line += std::string(1, static_cast<char>(code)) + " ";
+    return line + kCrLf;
+  };
+  std::string graphics;
+  for (int row = 128; row < 256; row += 16) graphics += spaced(row, row + 15);
+  graphics += kEsc + "0" +
+              "\xc9\xcd\xcd\xcb\xcd\xcd\xbb \xda\xc4\xc4\xc2\xc4\xc4\xbf \xd5\xcd\xd1\xb8 \xd6\xc4\xd2\xb7" + kCrLf +
+              "\xba\xb0\xb1\xba\xb2\xdb\xba \xb3  \xb3  \xb3 \xb3 \xb3\xb3 \xba \xba\xba" + kCrLf +
+              "\xcc\xcd\xcd\xce\xcd\xcd\xb9 \xc3\xc4\xc4\xc5\xc4\xc4\xb4 \xc6\xcd\xd8\xb5 \xc7\xc4\xd7\xb6" + kCrLf +
+              "\xc8\xcd\xcd\xca\xcd\xcd\xbc \xc0\xc4\xc4\xc1\xc4\xc4\xd9 \xd4\xcd\xcf\xbe \xd3\xc4\xd0\xbd" + kCrLf +
+              "\xdc\xdc\xdf\xdf\xdd\xde \xfe" + kCrLf;
+  std::string italic = kEsc + "t" + Bytes({0});
+  for (int row = 160; row < 255; row += 16) italic += spaced(row, std::min(row + 15, 254));
+  std::string international;
+  const std::string replaced = "#$@[\\]^`{|}~";
+  for (int set = 0; set < printer::kInternationalSets; ++set) {
+    std::string name(printer::InternationalSetName(set));
+    international += kEsc + "R" + Bytes({set}) + name + std::string(15 - name.size(), ' ');
+    for (const char code : replaced) international += std::string(1, code) + " ";
+    // The same codes from the italic table.
+    international += kEsc + "t" + Bytes({0});
+    for (const char code : replaced) international += static_cast<char>(code | 0x80);
+    international += kEsc + "t" + Bytes({1}) + kCrLf;
+  }
+  struct Case {
+    const char* name;
+    std::string stream;
+    double inches;
+  };
+  const Case cases[] = {
+      {"upper-graphics", graphics, 2.2},
+      {"upper-italic", italic, 1.1},
+      {"international", international, 2.3},
+  };
+  for (const Case& c : cases) {
+    std::vector<Report> reports;
+    const auto pages = Render(c.stream, &reports);
+    ASSERT_EQ(pages.size(), 1u) << c.name;
+    ExpectLikeReference(pages[0], c.inches, c.name);
+    EXPECT_TRUE(reports.empty()) << c.name << ": " << reports[0].text;
+  }
 }
 
 // The data of a small shop: a logo of three bands, an address beside it, a

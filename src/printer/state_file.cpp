@@ -1,0 +1,242 @@
+#include "printer/state_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "platform/file_replace.h"
+
+namespace printer {
+namespace {
+
+constexpr std::string_view kFormat = "quodprint printer state 1";
+constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
+constexpr std::int64_t kLineEnd = kLineStart + kLineLength;
+constexpr std::size_t kLongestState = 1 << 16;
+
+// One setting: its name, the values a printer can hold, and how it is read
+// from and put into the state. The head's place down is kept from the top
+// of its form.
+struct Setting {
+  std::string_view name;
+  std::int64_t least, most;
+  std::int64_t (*get)(const PrinterState&);
+  void (*set)(PrinterState&, std::int64_t);
+};
+
+constexpr Setting kSettings[] = {
+    {"form-length", 1, kLongestForm, [](const PrinterState& s) { return s.formLength; },
+     [](PrinterState& s, std::int64_t v) { s.formLength = v; }},
+    {"head-down", 0, kLongestForm - 1, [](const PrinterState& s) { return s.down - s.pageTop; },
+     [](PrinterState& s, std::int64_t v) { s.down = v; }},
+    {"head-across", kLineStart, kLineEnd, [](const PrinterState& s) { return s.across; },
+     [](PrinterState& s, std::int64_t v) { s.across = v; }},
+    {"left-margin", kLineStart, kLineEnd, [](const PrinterState& s) { return s.leftMargin; },
+     [](PrinterState& s, std::int64_t v) { s.leftMargin = v; }},
+    {"right-margin", kLineStart, kLineEnd, [](const PrinterState& s) { return s.rightMargin; },
+     [](PrinterState& s, std::int64_t v) { s.rightMargin = v; }},
+    {"spacing-216", 0, 255, [](const PrinterState& s) -> std::int64_t { return s.spacing216; },
+     [](PrinterState& s, std::int64_t v) { s.spacing216 = static_cast<int>(v); }},
+    {"extra-space", 0, 255, [](const PrinterState& s) -> std::int64_t { return s.extraSpace; },
+     [](PrinterState& s, std::int64_t v) { s.extraSpace = static_cast<int>(v); }},
+    {"perforation-skip", 0, 255, [](const PrinterState& s) -> std::int64_t { return s.perforationSkip; },
+     [](PrinterState& s, std::int64_t v) { s.perforationSkip = static_cast<int>(v); }},
+    {"elite", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.elite; },
+     [](PrinterState& s, std::int64_t v) { s.elite = v != 0; }},
+    {"condensed", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.condensed; },
+     [](PrinterState& s, std::int64_t v) { s.condensed = v != 0; }},
+    {"double-width", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.doubleWidth; },
+     [](PrinterState& s, std::int64_t v) { s.doubleWidth = v != 0; }},
+    {"double-width-line", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.doubleWidthLine; },
+     [](PrinterState& s, std::int64_t v) { s.doubleWidthLine = v != 0; }},
+    {"emphasised", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.emphasised; },
+     [](PrinterState& s, std::int64_t v) { s.emphasised = v != 0; }},
+    {"double-strike", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.doubleStrike; },
+     [](PrinterState& s, std::int64_t v) { s.doubleStrike = v != 0; }},
+    {"italic", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.italic; },
+     [](PrinterState& s, std::int64_t v) { s.italic = v != 0; }},
+    {"underline", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.underline; },
+     [](PrinterState& s, std::int64_t v) { s.underline = v != 0; }},
+    {"letter-quality", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.letterQuality; },
+     [](PrinterState& s, std::int64_t v) { s.letterQuality = v != 0; }},
+    {"script", 0, 2, [](const PrinterState& s) -> std::int64_t { return static_cast<int>(s.script); },
+     [](PrinterState& s, std::int64_t v) { s.script = static_cast<Script>(v); }},
+    {"top-bit", -1, 1, [](const PrinterState& s) -> std::int64_t { return s.topBit; },
+     [](PrinterState& s, std::int64_t v) { s.topBit = static_cast<int>(v); }},
+    {"image-mode-K", 0, 7, [](const PrinterState& s) -> std::int64_t { return s.imageModes[0]; },
+     [](PrinterState& s, std::int64_t v) { s.imageModes[0] = static_cast<int>(v); }},
+    {"image-mode-L", 0, 7, [](const PrinterState& s) -> std::int64_t { return s.imageModes[1]; },
+     [](PrinterState& s, std::int64_t v) { s.imageModes[1] = static_cast<int>(v); }},
+    {"image-mode-Y", 0, 7, [](const PrinterState& s) -> std::int64_t { return s.imageModes[2]; },
+     [](PrinterState& s, std::int64_t v) { s.imageModes[2] = static_cast<int>(v); }},
+    {"image-mode-Z", 0, 7, [](const PrinterState& s) -> std::int64_t { return s.imageModes[3]; },
+     [](PrinterState& s, std::int64_t v) { s.imageModes[3] = static_cast<int>(v); }},
+    {"graphics-table", 0, 1,
+     [](const PrinterState& s) -> std::int64_t { return s.table == CharacterTable::kGraphics; },
+     [](PrinterState& s, std::int64_t v) { s.table = v != 0 ? CharacterTable::kGraphics : CharacterTable::kItalic; }},
+    {"international-set", 0, kInternationalSets - 1,
+     [](const PrinterState& s) -> std::int64_t { return s.internationalSet; },
+     [](PrinterState& s, std::int64_t v) { s.internationalSet = static_cast<int>(v); }},
+    {"upper-controls-print", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.upperControlsPrintable; },
+     [](PrinterState& s, std::int64_t v) { s.upperControlsPrintable = v != 0; }},
+};
+
+constexpr std::string_view kTabs = "tabs";
+
+std::optional<std::int64_t> Number(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// Ascending stops from 1 to 255, as ESC "D" keeps them.
+bool ParseTabs(std::string_view text, std::vector<int>& stops) {
+  stops.clear();
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const auto stop = Number(text.substr(0, comma));
+    if (!stop || *stop < 1 || *stop > 255 || (!stops.empty() && *stop <= stops.back())) return false;
+    stops.push_back(static_cast<int>(*stop));
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return true;
+}
+
+bool ParseLine(std::string_view line, PrinterState& state, std::vector<bool>& seen) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view name = line.substr(0, equals);
+  const std::string_view value = line.substr(equals + 1);
+  if (name == kTabs) return ParseTabs(value, state.tabStops);
+  for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+    const Setting& setting = kSettings[i];
+    if (setting.name != name) continue;
+    const auto number = Number(value);
+    if (!number || *number < setting.least || *number > setting.most || seen[i]) return false;
+    setting.set(state, *number);
+    seen[i] = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FormatState(const PrinterState& state) {
+  std::string text(kFormat);
+  text += '\n';
+  for (const Setting& setting : kSettings) {
+    text += std::string(setting.name) + "=" + std::to_string(setting.get(state)) + "\n";
+  }
+  text += std::string(kTabs) + "=";
+  for (std::size_t i = 0; i < state.tabStops.size(); ++i) {
+    text += (i > 0 ? "," : "") + std::to_string(state.tabStops[i]);
+  }
+  return text + "\n";
+}
+
+bool ParseState(std::string_view text, PrinterState& state, std::string& error) {
+  error = "not a quodprint printer state";
+  const std::size_t first = text.find('\n');
+  if (first == std::string_view::npos || text.substr(0, first) != kFormat) return false;
+  text.remove_prefix(first + 1);
+  PrinterState read;
+  std::vector<bool> seen(std::size(kSettings), false);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    if (!ParseLine(text.substr(0, end), read, seen)) {
+      error = "a setting is unknown or out of range: " + std::string(text.substr(0, end));
+      return false;
+    }
+    text.remove_prefix(end + 1);
+  }
+  if (read.leftMargin >= read.rightMargin || read.down >= read.formLength) {
+    error = "the margins or the head's place do not fit the form";
+    return false;
+  }
+  read.pageTop = 0;
+  state = read;
+  error.clear();
+  return true;
+}
+
+StateFile::~StateFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+// The lock is on the file's inode; a run that replaced the file while this
+// one waited has left that inode behind, so the name is opened again.
+bool StateFile::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  for (;;) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
+      error = path + ": not a regular file";
+      return false;
+    }
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+      }
+    }
+    if (stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) return true;
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool StateFile::Read(PrinterState& state, bool& found, std::string& error) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kLongestState) {
+      error = path_ + ": not a quodprint printer state";
+      return false;
+    }
+  }
+  found = !text.empty();
+  if (!found) return true;
+  if (ParseState(text, state, error)) return true;
+  error = path_ + ": " + error;
+  return false;
+}
+
+bool StateFile::Write(const PrinterState& state, std::string& error) {
+  const std::string text = FormatState(state);
+  const auto target = platform::FinalLinkTarget(path_);
+  if (!target) {
+    error = path_ + ": " + std::strerror(ELOOP);
+    return false;
+  }
+  const platform::ReplaceResult result = platform::ReplaceFile(
+      *target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {});
+  if (result.Done()) return true;
+  error = path_ + ": " + std::strerror(result.error);
+  return false;
+}
+
+}  // namespace printer

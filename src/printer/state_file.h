@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "printer/printer.h"
+
+namespace printer {
+
+// The printer's memory between runs, as text: what a job leaves set (form
+// length, line spacing, margins, pitch and styles, character table and set,
+// tab stops) and where the head stands on its form. One "name=value" line a
+// setting under a first line that names the format.
+std::string FormatState(const PrinterState& state);
+// False, with the reason, for text that is not such a state or holds a value
+// this printer could not have; the state is then left as it was.
+bool ParseState(std::string_view text, PrinterState& state, std::string& error);
+
+// A state file held for one run: locked against other runs from Open to the
+// end of the object, read at the start and replaced whole at the end. A file
+// that is empty or does not exist yet is a printer just switched on.
+class StateFile {
+ public:
+  StateFile() = default;
+  ~StateFile();
+  StateFile(const StateFile&) = delete;
+  StateFile& operator=(const StateFile&) = delete;
+
+  bool Open(const std::string& path, std::string& error);
+  // False with the reason when the file holds no state; found tells whether
+  // it held one.
+  bool Read(PrinterState& state, bool& found, std::string& error);
+  bool Write(const PrinterState& state, std::string& error);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace printer

@@ -417,12 +417,17 @@ void AppendForPrinter(std::string& out, std::string_view text, PrinterCharset ch
     return;
   }
   const std::string selection = CharsetSelection(charset);
-  std::uint8_t previous = 0;
+  bool afterEsc = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = NextCharacter(text, pos);
-    AppendCharacter(out, cp, charset);
-    if (previous == kEsc && cp == kResetPrinter) out += selection;
-    previous = cp < 0x80 ? static_cast<std::uint8_t>(cp) : 0;
+    // The byte after ESC is a command, not a character of the text.
+    if (afterEsc && cp < 0x80) {
+      out += static_cast<char>(cp);
+      if (cp == kResetPrinter) out += selection;
+    } else {
+      AppendCharacter(out, cp, charset);
+    }
+    afterEsc = cp == kEsc;
   }
 }
 

@@ -31,8 +31,8 @@ std::string CharsetSelection(PrinterCharset charset);
 // form (é as e, ß as ss, typographic quotes as " and ', dashes as -, the
 // ellipsis as ..., € as EUR, a no-break space as a blank), anything else as
 // '?'; never the byte of another character. Control bytes pass unchanged,
-// and a printer reset in the text (ESC @) is followed by the selection
-// again, since the reset forgets it.
+// and so does the command byte after ESC; a printer reset in the text
+// (ESC @) is followed by the selection again, since the reset forgets it.
 void AppendForPrinter(std::string& out, std::string_view text, PrinterCharset charset);
 
 // The character that the printer prints for a byte under the table; 0 for

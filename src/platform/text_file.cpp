@@ -131,32 +131,36 @@ bool DosTextFile::Eof() {
 }
 
 // Appends the part of a run of the line's bytes that the limit leaves room
-// for. A UTF-8 character cut by the end of a block keeps its continuation
-// bytes, which the next run begins with.
-void DosTextFile::AppendRun(std::string& line, std::size_t& characters, std::string_view run,
+// for; once a character is left out (cut), so is the rest of the line. A
+// UTF-8 character taken whole at the end of a block keeps the continuation
+// bytes that the next run begins with.
+void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::string_view run,
                             std::size_t limit) const {
-  const std::size_t room = limit - characters;
+  if (progress.cut) return;
+  const std::size_t room = limit - progress.characters;
   if (encoding_ == TextEncoding::Cp437) {
     const std::string_view taken = run.substr(0, room);
     AppendDecoded(line, taken, TextEncoding::Cp437);
-    characters += taken.size();
+    progress.characters += taken.size();
+    progress.cut = taken.size() < run.size();
     return;
   }
   const std::string_view taken = run.size() <= room ? run : run.substr(0, PrefixBytes(run, room));
   line.append(taken);
-  characters += CharacterCount(taken);
+  progress.characters += CharacterCount(taken);
+  progress.cut = taken.size() < run.size();
 }
 
 std::string DosTextFile::ReadLine(std::size_t limit) {
   std::string line;
-  std::size_t characters = 0;
+  LineProgress progress;
   for (;;) {
     if (pos_ >= end_ && !Fill()) return line;
     const char* begin = buffer_.get() + pos_;
     const char* last = buffer_.get() + end_;
     const char* stop = FindLineStop(begin, last);
     const auto run = static_cast<std::size_t>(stop - begin);
-    AppendRun(line, characters, std::string_view(begin, run), limit);
+    AppendRun(line, progress, std::string_view(begin, run), limit);
     pos_ += run;
     if (stop == last) continue;
     if (*stop == kCtrlZ) return line;

@@ -43,7 +43,11 @@ class DosTextFile {
   int Peek();
   // Sets the encoding and whether a byte-order mark is skipped.
   void DetectFileEncoding();
-  void AppendRun(std::string& line, std::size_t& characters, std::string_view run, std::size_t limit) const;
+  struct LineProgress {
+    std::size_t characters = 0;
+    bool cut = false;
+  };
+  void AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const;
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;

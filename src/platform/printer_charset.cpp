@@ -398,8 +398,19 @@ void AppendCharacter(std::string& out, char32_t cp, PrinterCharset charset) {
   }
 }
 
-bool IsPlainAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+// On the tables without national codes ASCII goes as it is, a run at a
+// time, and only the other characters are looked up.
+void AppendWithoutNationalCodes(std::string& out, std::string_view text, PrinterCharset charset) {
+  out.reserve(out.size() + text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t run = pos;
+    while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 0x80) ++run;
+    out.append(text.data() + pos, run - pos);
+    if (run == text.size()) return;
+    pos = run;
+    AppendCharacter(out, NextCharacter(text, pos), charset);
+  }
 }
 
 }  // namespace
@@ -410,10 +421,8 @@ std::string CharsetSelection(PrinterCharset charset) {
 }
 
 void AppendForPrinter(std::string& out, std::string_view text, PrinterCharset charset) {
-  // DOS text on the default table, and ASCII on the tables without a
-  // selection, go as they are.
-  if (charset.kind != PrinterCharset::Kind::International && IsPlainAscii(text)) {
-    out += text;
+  if (charset.kind != PrinterCharset::Kind::International) {
+    AppendWithoutNationalCodes(out, text, charset);
     return;
   }
   const std::string selection = CharsetSelection(charset);

@@ -50,9 +50,28 @@ const std::array<CodePoint, 128>& UpperByCharacter() {
   return table;
 }
 
+// The accented letters, which letters hold most of, looked up directly.
+constexpr char32_t kTwoByteEnd = 0x800;
+
+const std::array<std::uint8_t, kTwoByteEnd>& TwoByteCharacters() {
+  static const std::array<std::uint8_t, kTwoByteEnd> table = [] {
+    std::array<std::uint8_t, kTwoByteEnd> t{};
+    for (const CodePoint& entry : UpperByCharacter()) {
+      if (entry.cp < kTwoByteEnd) t[entry.cp] = entry.byte;
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> Cp437UpperByte(char32_t cp) {
+  if (cp < kTwoByteEnd) {
+    const std::uint8_t byte = TwoByteCharacters()[cp];
+    if (byte == 0) return std::nullopt;
+    return byte;
+  }
   const auto& table = UpperByCharacter();
   const auto it = std::lower_bound(table.begin(), table.end(), cp,
                                    [](const CodePoint& entry, char32_t wanted) { return entry.cp < wanted; });

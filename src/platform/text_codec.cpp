@@ -223,4 +223,9 @@ std::string TextForScreen(std::string_view text) {
   return screen;
 }
 
+std::string BytesForScreen(std::string_view bytes) {
+  if (DetectEncoding(bytes) == TextEncoding::Cp437) return std::string(bytes);
+  return TextForScreen(DecodeText(bytes));
+}
+
 }  // namespace platform

@@ -70,5 +70,9 @@ bool TextToCp437(std::string_view text, std::string& out);
 // Decoded text for screen memory: characters that code page 437 lacks show
 // as '?'.
 std::string TextForScreen(std::string_view text);
+// Bytes from outside (a name from the command line or the file system) for
+// screen memory: UTF-8 shows as its characters, anything else as the code
+// page 437 bytes it is.
+std::string BytesForScreen(std::string_view bytes);
 
 }  // namespace platform

@@ -398,3 +398,15 @@ TEST_F(EditorSession, AUtf8LogoPrintsOneDotACharacterAndSavesAsItCame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorSession, AUtf8FileNameIsShownAsItsCharacters) {
+  dir.Write("gr\xC3\xBC\xC3\x9F" "e.ptn", "#\r\n");
+  const RunResult prompt = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "");
+  EXPECT_NE(prompt.screen.find("Press Enter to edit GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << prompt.screen;
+  const RunResult editing = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "\r");
+  EXPECT_NE(DumpLines(editing.screen).at(1).find("GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << editing.screen;
+}
+
+}  // namespace

@@ -401,7 +401,6 @@ void AppendCharacter(std::string& out, char32_t cp, PrinterCharset charset) {
 // On the tables without national codes ASCII goes as it is, a run at a
 // time, and only the other characters are looked up.
 void AppendWithoutNationalCodes(std::string& out, std::string_view text, PrinterCharset charset) {
-  out.reserve(out.size() + text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t run = pos;

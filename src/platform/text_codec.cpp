@@ -50,7 +50,8 @@ const std::array<CodePoint, 128>& UpperByCharacter() {
   return table;
 }
 
-// The accented letters, which letters hold most of, looked up directly.
+// Characters below U+0800, the accented letters that letters are full of,
+// are looked up directly; 0 (no byte of the upper half) means none.
 constexpr char32_t kTwoByteEnd = 0x800;
 
 const std::array<std::uint8_t, kTwoByteEnd>& TwoByteCharacters() {
@@ -62,6 +63,12 @@ const std::array<std::uint8_t, kTwoByteEnd>& TwoByteCharacters() {
     return t;
   }();
   return table;
+}
+
+int Cp437ByteOf(char32_t cp) {
+  if (cp < kFirstUpper) return static_cast<int>(cp);
+  const auto byte = Cp437UpperByte(cp);
+  return byte ? *byte : -1;
 }
 
 }  // namespace
@@ -78,16 +85,6 @@ std::optional<std::uint8_t> Cp437UpperByte(char32_t cp) {
   if (it == table.end() || it->cp != cp) return std::nullopt;
   return it->byte;
 }
-
-namespace {
-
-int Cp437ByteOf(char32_t cp) {
-  if (cp < kFirstUpper) return static_cast<int>(cp);
-  const auto byte = Cp437UpperByte(cp);
-  return byte ? *byte : -1;
-}
-
-}  // namespace
 
 void Utf8Check::Feed(std::string_view bytes) {
   for (const char ch : bytes) {

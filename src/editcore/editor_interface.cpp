@@ -265,11 +265,11 @@ int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t buf
 int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view name) {
   Session s = MakeSession(engine, instance);
   engine.lastUsed = &instance;
-  s.st.fileForm = EditorFileForm{};
   const std::string full = UpperCase(CompleteFileName(s, name).name);
   const auto emptyText = [&] {
     instance.TextEnd = 0;
     instance.TextStart[0] = 0;
+    s.st.fileForm = EditorFileForm{};
     return 1;
   };
   if (full.size() >= kFileNameSize) {

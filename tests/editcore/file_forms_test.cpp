@@ -116,16 +116,19 @@ TEST(FileFormEdits, ABlockIsWrittenInTheFilesFormAndReadAsCodePage437) {
 
 TEST(FileFormEdits, TheLimitCountsTheTextNotTheFile) {
   // A full text of UTF-8 letters is twice the limit in bytes and opens; a
-  // Linux text whose CR LF would not fit is refused and leaves the text.
+  // Linux text whose CR LF would not fit is refused and leaves the text and
+  // its form.
   Rig rig;
   const std::string full = FullText('\x82');
   ASSERT_EQ(rig.Load(platform::Cp437ToText(full) + "\x1a"), 0);
   EXPECT_EQ(rig.Text(), full);
-  ASSERT_EQ(rig.Load("old", "OLD.PTN"), 0);
+  ASSERT_EQ(rig.Load("\xC3\xA9\n", "OLD.PTN"), 0);
   std::string lf;
   while (lf.size() < 57000) lf += std::string(9, 'x') + "\n";
   EXPECT_EQ(rig.Load(lf), 2);
-  EXPECT_EQ(rig.Text(), "old");
+  EXPECT_EQ(rig.Text(), "\x82\r\n");
+  EXPECT_TRUE(editcore::EditorLoadedForm(rig.in).utf8);
+  EXPECT_TRUE(editcore::EditorLoadedForm(rig.in).lfLineEnds);
   EXPECT_EQ(rig.Load(FullText() + "x\x1a"), 2);
 }
 

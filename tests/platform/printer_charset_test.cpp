@@ -78,6 +78,22 @@ TEST(PrinterCharset, LettersOfEachLanguageInEachTable) {
   for (const Case& c : cases) {
     EXPECT_EQ(Printed(c.text, c.charset), c.bytes) << c.text << " in set " << int(c.charset.set);
   }
+  // Every line in every table: each byte prints a character of the line, or
+  // ASCII that prints as itself (a piece of an ASCII form).
+  std::vector<PrinterCharset> charsets = {kPc437, kAscii};
+  for (std::uint8_t set = 0; set < kInternationalSets; ++set) charsets.push_back({Kind::International, set});
+  for (const char* line : {german, french, spanish, swedish, danish, polish, czech, signs}) {
+    std::u32string characters;
+    for (std::size_t pos = 0; pos < std::string_view(line).size();) characters += NextCharacter(line, pos);
+    for (const PrinterCharset& charset : charsets) {
+      for (const char b : Printed(line, charset)) {
+        const char32_t printed = PrintedCharacter(charset, static_cast<std::uint8_t>(b));
+        const bool ownAscii = printed == static_cast<char32_t>(static_cast<std::uint8_t>(b)) && printed < 0x7F;
+        EXPECT_TRUE(ownAscii || characters.find(printed) != std::u32string::npos)
+            << line << " in set " << int(charset.set) << ": byte " << int(static_cast<std::uint8_t>(b));
+      }
+    }
+  }
 }
 
 TEST(PrinterCharset, ASetsNationalCodesNeverPrintTheAsciiTheyReplace) {

@@ -77,7 +77,7 @@ TEST(Envelope, TypedLinesPrintAsTheCharactersTyped) {
   rig.record.MailLines = 1;
   common::WriteSpareSettings(rig.record, {common::CharacterTable::Germany, common::LabelSource::LabelFile});
   EnvelopeJob(rig.Start("K\x94ln \x81\r"), rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), std::string("\x1bR\x02") + Envelope({"K|ln }"}, kFormFeed) + kRunEnd));
+  EXPECT_TRUE(SameStream(rig.Printed(), std::string("\x1bR\x02") + kCrLf + Envelope({"K|ln }"}, kFormFeed) + kRunEnd));
 }
 
 TEST(Envelope, PausesWithInsertAndEjectFeeds) {

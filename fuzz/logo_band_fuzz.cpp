@@ -2,7 +2,8 @@
 // seven lines to a band, 200 columns, the top line on bit 6, every
 // character but a blank one dot, and a last band padded with blank lines.
 //
-// Input: the logo's lines, separated by line feeds.
+// Input: the logo's lines in code page 437, separated by line feeds; the
+// source gives them decoded, as the pattern file does.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ class LinesSource : public common::LogoLineSource {
  public:
   explicit LinesSource(const std::vector<std::string>& lines) : lines_(lines) {}
   bool AtEnd() override { return next_ >= lines_.size(); }
-  std::string NextLine() override { return lines_.at(next_++); }
+  std::string NextLine() override { return platform::Cp437ToText(lines_.at(next_++)); }
 
  private:
   const std::vector<std::string>& lines_;

@@ -1,7 +1,10 @@
 // The DOS text file reader against a plain model of its line rules: a
 // carriage return or a line feed ends a line, a line feed right after a
 // carriage return belongs to it, Ctrl-Z or the physical end ends the file,
-// and a line keeps at most the limit's characters.
+// and a line keeps at most the limit's characters. The text before Ctrl-Z
+// decides the encoding: valid UTF-8 with a multi-byte sequence comes as it is
+// (a leading byte-order mark dropped, the limit counting characters), else
+// every byte is a code page 437 character.
 //
 // Input: the line limit, a layout byte, the number of lines to read before a
 // rewind, then the file's bytes. With the layout's top bit the file starts
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/text_codec.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -21,21 +25,40 @@ constexpr char kCtrlZ = 26;
 struct LineModel {
   std::string_view data;
   std::size_t pos = 0;
+  platform::TextEncoding encoding = platform::TextEncoding::Cp437;
+  std::size_t start = 0;
+
+  explicit LineModel(std::string_view bytes) : data(bytes) {
+    encoding = platform::DetectEncoding(bytes.substr(0, bytes.find(kCtrlZ)));
+    if (encoding == platform::TextEncoding::Utf8 && bytes.starts_with(platform::kByteOrderMark)) start = 3;
+    pos = start;
+  }
+  // The first `limit` characters of a line of raw bytes, decoded.
+  std::string Decoded(const std::string& raw, std::size_t limit) const {
+    if (encoding == platform::TextEncoding::Cp437) return platform::Cp437ToText(raw.substr(0, limit));
+    std::string line;
+    std::size_t characters = 0;
+    for (const char c : raw) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > limit) break;
+      line += c;
+    }
+    return line;
+  }
 
   bool Eof() const { return pos >= data.size() || data[pos] == kCtrlZ; }
   std::string ReadLine(std::size_t limit) {
     std::string line;
     while (pos < data.size()) {
       const char c = data[pos];
-      if (c == kCtrlZ) return line;
+      if (c == kCtrlZ) break;
       ++pos;
       if (c == '\r' || c == '\n') {
         if (c == '\r' && pos < data.size() && data[pos] == '\n') ++pos;
-        return line;
+        break;
       }
-      if (line.size() < limit) line += c;
+      line += c;
     }
-    return line;
+    return Decoded(line, limit);
   }
 };
 
@@ -77,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rewindAfter > 0) {
     CompareLines(file, model, limit, rewindAfter);
     file.Rewind();
-    model.pos = 0;
+    model.pos = model.start;
   }
   CompareLines(file, model, limit, allLines);
   FUZZ_CHECK(model.Eof() && file.Eof());

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/printer_charset.h"
+
 namespace common {
 
 inline constexpr std::size_t kControlRecordSize = 275;
@@ -123,6 +125,9 @@ struct SpareSettings {
 
 SpareSettings ReadSpareSettings(const ControlRecord& record);
 void WriteSpareSettings(ControlRecord& record, const SpareSettings& settings);
+
+// The printer's table that the setting names.
+platform::PrinterCharset PrinterCharsetOf(CharacterTable table);
 
 // 'M', 'C' or 'B'; anything else behaves like 'B'.
 char DisplayLetter(const ControlRecord& record);

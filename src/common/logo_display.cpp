@@ -161,8 +161,12 @@ void DisplayLogo(ProgramState& state, const LogoDrawing& drawing) {
 }
 
 void DrawLogoLine(platform::Graphics& graphics, int lineNumber, std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ' ') graphics.PutPixel(kLogoLeft + static_cast<int>(i) + 1, kLogoTop + lineNumber, kLogoColour);
+  // One pixel a character: continuation bytes of UTF-8 take no place.
+  int column = 0;
+  for (const char c : line) {
+    if (platform::IsContinuationByte(c)) continue;
+    ++column;
+    if (c != ' ') graphics.PutPixel(kLogoLeft + column, kLogoTop + lineNumber, kLogoColour);
   }
 }
 

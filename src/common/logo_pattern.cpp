@@ -39,14 +39,15 @@ void PrintLogoBand(ProgramState& state, LogoLineSource& source, BandConversion& 
     } else {
       line = source.NextLine();
     }
-    std::size_t n = line.size();
-    if (n > kBandWidth) {
-      state.console.WriteLn(kLogoTooWideMessage);
-      n = kBandWidth;
-    }
+    if (platform::CharacterCount(line) > kBandWidth) state.console.WriteLn(kLogoTooWideMessage);
+    // One column a character, in code page 437 and in UTF-8 alike.
     const std::uint16_t weight = kDotWeights[i];
-    for (std::size_t j = 0; j < n; ++j) {
-      band.BandColumns[j] = static_cast<std::uint16_t>(band.BandColumns[j] + (line[j] != kBlank ? weight : 0));
+    std::size_t column = 0;
+    for (std::size_t b = 0; b < line.size(); ++b) {
+      if (platform::IsContinuationByte(line[b])) continue;
+      if (column == kBandWidth) break;
+      if (line[b] != kBlank) band.BandColumns[column] = static_cast<std::uint16_t>(band.BandColumns[column] + weight);
+      ++column;
     }
   }
   std::array<char, printing::kBandHeader.size() + kBandWidth> bytes{};

@@ -30,6 +30,7 @@ class LogoLineSource {
   // Tested before every line of a band; once true, the band loop stops after
   // the band in progress.
   virtual bool AtEnd() = 0;
+  // Decoded text (platform/text_codec.h): a character is a column.
   virtual std::string NextLine() = 0;
 };
 

@@ -21,7 +21,11 @@ struct GraphicsState {
 // What either program keeps for its whole run and the shared Parts work on.
 struct ProgramState {
   explicit ProgramState(platform::PC& machine)
-      : pc(machine), console(*machine.console), printer(*machine.printer, *machine.clock, *machine.display) {}
+      : pc(machine), console(*machine.console), printer(*machine.printer, *machine.clock, *machine.display) {
+    printer.SetCharsetSource([this] { return PrinterCharsetOf(ReadSpareSettings(record).Table); });
+  }
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
 
   platform::PC& pc;
   platform::Console& console;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/program_state.h"
+#include "platform/text_codec.h"
 
 namespace common {
 namespace {
@@ -124,7 +125,8 @@ void FileErrorBox(ProgramState& state, const ErrorBoxRect& rect, const std::vect
   platform::Console& console = state.console;
   OpenWindow(state, rect.x1, rect.y1, rect.x2, rect.y2, kWhite, kLightRed, "File ERROR");
   console.ClrScr();
-  for (const std::string& line : lines) console.WriteLn(line);
+  // The lines name files, which Linux names in UTF-8.
+  for (const std::string& line : lines) console.WriteLn(platform::BytesForScreen(line));
   console.WriteLn();
   console.WriteLn("          press ENTER to continue ...");
   console.ReadLn(0);

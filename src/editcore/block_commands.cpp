@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include "editcore/commands.h"
 #include "platform/file_replace.h"
+#include "platform/printer_charset.h"
+#include "platform/text_codec.h"
 
 namespace editcore {
 namespace {
@@ -133,6 +136,22 @@ long ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
   return static_cast<long>(done);
 }
 
+// A block read from a UTF-8 file whose characters all have a code page 437
+// byte becomes those bytes, as a loaded file does, unless the edited text
+// is itself UTF-8 kept byte for byte. The bytes are never more than the
+// file's, so they take the file's place. Their length.
+int BlockAsEngineText(const Session& s, std::uint8_t* block, int length) {
+  if (s.st.fileForm.utf8Bytes) return length;
+  const std::string_view bytes(reinterpret_cast<const char*>(block), static_cast<std::size_t>(length));
+  const EditorFileForm form = FormOfFile(bytes, false);
+  if (!form.utf8) return length;
+  EditorFileForm conversion;
+  conversion.utf8 = true;
+  const std::string text = EngineTextOf(bytes, conversion);
+  std::memcpy(block, text.data(), text.size());
+  return static_cast<int>(text.size());
+}
+
 // Asks for a block file name: the full name in upper case, or none when the
 // answer is empty or not a usable name.
 std::optional<std::string> AskFileName(Session& s, std::string_view label) {
@@ -143,13 +162,16 @@ std::optional<std::string> AskFileName(Session& s, std::string_view label) {
   return UpperCase(full.name);
 }
 
-// Writes the block and one byte 26 after it. False when the name must be
-// asked again.
+// Writes the block as the edited file is written: a DOS file's block with
+// one byte 26 after it, a UTF-8 file's as UTF-8, a Linux file's with LF line
+// ends and no mark. False when the name must be asked again.
 bool WriteBlockTo(Session& s, const std::string& name) {
   const auto host = s.pc.files.ResolveForCreate(name);
-  const std::string bytes =
-      std::string(reinterpret_cast<const char*>(s.text) + s.in.BlockBegin, s.in.BlockEnd - s.in.BlockBegin) +
-      static_cast<char>(kEndOfFile);
+  EditorFileForm form = s.st.fileForm;
+  form.byteOrderMark = false;
+  const std::string bytes = FileBytesOf(
+      std::string_view(reinterpret_cast<const char*>(s.text) + s.in.BlockBegin, s.in.BlockEnd - s.in.BlockBegin),
+      form);
   const WriteOutcome outcome = host ? WriteReplacing(*host, bytes) : WriteOutcome::kCannotCreate;
   if (outcome == WriteOutcome::kCannotCreate) {
     ShowError(s, "Unable to create " + name);
@@ -325,8 +347,9 @@ void CmdReadBlock(Session& s) {
     ShowError(s, got < 0 ? "Error reading file " + name : std::string("ERROR: Out of space"));
     return;
   }
-  const std::uint8_t* first = s.text + at;
-  const int length = static_cast<int>(std::find(first, first + got, kEndOfFile) - first);
+  std::uint8_t* first = s.text + at;
+  int length = static_cast<int>(std::find(first, first + got, kEndOfFile) - first);
+  length = BlockAsEngineText(s, first, length);
   BecomeBlock(s, at, length);
   ResizeText(s, at + length, length - gap);
   s.in.Options |= OptBlockShown;
@@ -345,12 +368,21 @@ void CmdPrintBlock(Session& s) {
     from = s.in.BlockBegin;
     to = s.in.BlockEnd;
   }
+  // The text in the printer's table: the engine's code page 437, or the
+  // UTF-8 of a file edited byte for byte while it still is UTF-8.
+  const std::string_view bytes(reinterpret_cast<const char*>(s.text) + from, static_cast<std::size_t>(std::max(to - from, 0)));
+  const bool utf8 = s.st.fileForm.utf8Bytes && platform::DetectEncoding(bytes) == platform::TextEncoding::Utf8;
+  std::string text;
+  platform::AppendDecoded(text, bytes, utf8 ? platform::TextEncoding::Utf8 : platform::TextEncoding::Cp437);
+  const platform::PrinterCharset charset = s.engine.printerCharset;
+  std::string printed = platform::CharsetSelection(charset);
+  platform::AppendForPrinter(printed, text, charset);
   platform::PrinterPort& printer = *s.pc.printer;
   std::string error;
   bool refused = false;
-  for (int p = from; p < to && !refused; ++p) {
+  for (std::size_t p = 0; p < printed.size() && !refused; ++p) {
     std::size_t written = 0;
-    refused = !printer.Write(s.text + p, 1, written, error);
+    refused = !printer.Write(reinterpret_cast<const std::uint8_t*>(printed.data()) + p, 1, written, error);
     if (!refused && KeyWaiting(s)) {
       DiscardKey(s);
       break;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
+#include "platform/printer_charset.h"
 
 namespace editcore {
 
@@ -121,6 +122,23 @@ struct EditorInstance {
 // The engine-wide state, shared by all instances: the PC the engine runs on,
 // the caller's idle procedure and the instance used last. Owned by the
 // program and passed by reference.
+// How EditorLoad found the file written, so that a save writes it back the
+// same way. The engine always holds code page 437 bytes with CR LF line
+// ends; a UTF-8 file whose characters all have a code page 437 byte is held
+// as those bytes (utf8), one with any other character byte for byte
+// (utf8Bytes); a file whose line ends are all LF holds CR LF while it is
+// edited. A DOS file and a new file are saved with CR LF and the
+// end-of-file mark.
+struct EditorFileForm {
+  bool utf8 = false;
+  bool utf8Bytes = false;
+  bool byteOrderMark = false;
+  bool lfLineEnds = false;
+  bool endMark = true;
+};
+
+EditorFileForm EditorLoadedForm(const EditorInstance& instance);
+
 struct EditorEngine {
   explicit EditorEngine(platform::PC& machine) : pc(machine) {}
   platform::PC& pc;
@@ -133,6 +151,8 @@ struct EditorEngine {
   ColourSet monochrome = kMonochromeColours;
   ColourSet blackWhite = kBlackWhiteColours;
   ColourSet colour = kColourColours;
+  // The printer's character table for a printed block.
+  platform::PrinterCharset printerCharset;
 };
 
 // Sets up the instance: a work area of bufSize bytes, the window (1-based
@@ -144,8 +164,9 @@ int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t buf
                ExitCommandTable exitCommands, IdleProcedure idle);
 
 // 0: loaded; 1: the file cannot be opened (the text is empty; also when the
-// full name is longer than 255 characters); 2: the file is larger than the
-// text can hold (the text is unchanged).
+// full name is longer than 255 characters); 2: the file's text is larger
+// than the text can hold (the text is unchanged). The file is read in its
+// form (EditorFileForm).
 int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view name);
 
 // Prepares a freshly loaded text for editing: positions at the start, not

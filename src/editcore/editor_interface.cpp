@@ -14,6 +14,7 @@
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
 #include "platform/file_replace.h"
+#include "platform/text_codec.h"
 
 namespace editcore {
 namespace {
@@ -268,6 +269,7 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
   const auto emptyText = [&] {
     instance.TextEnd = 0;
     instance.TextStart[0] = 0;
+    s.st.fileForm = EditorFileForm{};
     return 1;
   };
   if (full.size() >= kFileNameSize) {
@@ -284,30 +286,40 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
     close(fd);
     return emptyText();
   }
-  if (info.st_size > instance.TextLimit) {
+  // What the text can hold decides, not the file's size: a file the editor
+  // wrote (its end-of-file mark after a text of the full size, the UTF-8 of
+  // a code page 437 text) always opens again. No character takes more than
+  // three bytes of UTF-8.
+  const std::size_t largestFile = 3u * instance.TextLimit + platform::kByteOrderMark.size() + kEndOfFileSearch;
+  if (info.st_size > static_cast<off_t>(largestFile)) {
     close(fd);
     return 2;
   }
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t size = 0;
-  const auto wanted = static_cast<std::size_t>(info.st_size);
-  while (size < wanted) {
-    const ssize_t n = read(fd, instance.TextStart + size, wanted - size);
+  while (size < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + size, bytes.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     size += static_cast<std::size_t>(n);
   }
   close(fd);
-  instance.TextEnd = static_cast<std::uint16_t>(size);
+  bytes.resize(size);
   // One end-of-file mark, looked for in the last 512 bytes only.
-  for (std::size_t p = size > kEndOfFileSearch ? size - kEndOfFileSearch : 0; p < size; ++p) {
-    if (instance.TextStart[p] == kEndOfFile) {
-      instance.TextEnd = static_cast<std::uint16_t>(p);
-      break;
-    }
-  }
+  const std::size_t searchFrom = size > kEndOfFileSearch ? size - kEndOfFileSearch : 0;
+  const std::size_t mark = bytes.find(static_cast<char>(kEndOfFile), searchFrom);
+  const std::string_view content = std::string_view(bytes).substr(0, mark);
+  const EditorFileForm form = FormOfFile(content, mark != std::string::npos);
+  const std::string text = EngineTextOf(content, form);
+  if (text.size() > instance.TextLimit) return 2;
+  std::memcpy(instance.TextStart, text.data(), text.size());
+  instance.TextEnd = static_cast<std::uint16_t>(text.size());
   instance.TextStart[instance.TextEnd] = 0;
+  s.st.fileForm = form;
   return 0;
 }
+
+EditorFileForm EditorLoadedForm(const EditorInstance& instance) { return StateOf(instance).fileForm; }
 
 void EditorReset(EditorEngine& engine, EditorInstance& instance) {
   engine.lastUsed = &instance;
@@ -406,10 +418,13 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
   if (backup) options.keepOld = [&] { return MakeBackup(pc, name, *target); };
+  const std::string bytes =
+      FileBytesOf(std::string_view(reinterpret_cast<const char*>(instance.TextStart), instance.TextEnd),
+                  StateOf(instance).fileForm);
   // A hang-up that comes during the save finds the text saved.
   const platform::EndingSignalsHeld held;
-  const platform::ReplaceResult replaced =
-      platform::ReplaceFile(*target, std::span(instance.TextStart, instance.TextEnd + 1u), options);
+  const platform::ReplaceResult replaced = platform::ReplaceFile(
+      *target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
   if (!replaced.Done()) return SaveFailure(replaced.step);
   instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
   return 0;

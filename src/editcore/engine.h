@@ -163,6 +163,11 @@ struct EngineState {
   const bool* delimiters;
 
   bool running;  // inside EditorRun: the final line end follows the text
+
+  EditorFileForm fileForm;
+  // The key read before was a character the code page lacks: a run of them
+  // (a paste) sounds the bell once.
+  bool refusedCharacterRun;
 };
 
 static_assert(sizeof(EngineState) <= kTextOffset, "the engine state fits before the text");
@@ -185,6 +190,16 @@ struct RunEnded {
   int result;
 };
 [[noreturn]] void AbandonCommand();
+
+// ---- File forms ------------------------------------------------------------
+
+// What a file's text (the bytes before its end-of-file mark) is.
+EditorFileForm FormOfFile(std::string_view content, bool hadEndMark);
+// The engine's bytes for the file's text in that form.
+std::string EngineTextOf(std::string_view content, const EditorFileForm& form);
+// The file's bytes for engine text in that form, the mark included when the
+// form has one.
+std::string FileBytesOf(std::string_view engineText, const EditorFileForm& form);
 
 void SetModified(Session& s);
 void Beep(Session& s);

@@ -167,8 +167,17 @@ std::uint8_t ReadKeyboardKey(Session& s) {
   }
   // The screen is shown only when the keyboard has to be waited for, so that
   // keys typed ahead are taken without a terminal update for each.
-  if (!s.pc.keyboard->KeyWaiting()) WaitForKeystroke(s);
-  const platform::Keystroke key = s.pc.keyboard->ReadKey();
+  platform::Keystroke key;
+  for (;;) {
+    if (!s.pc.keyboard->KeyWaiting()) WaitForKeystroke(s);
+    key = s.pc.keyboard->ReadKey();
+    if (key != platform::kUnrepresentableKey) break;
+    // A character the code page lacks inserts nothing; the bell says so,
+    // once for a run of them such as a paste.
+    if (!st.refusedCharacterRun) Beep(s);
+    st.refusedCharacterRun = true;
+  }
+  st.refusedCharacterRun = false;
   st.keyPasted = s.pc.keyboard->LastKeyPasted();
   if (key.ch != 0) return key.ch;
   if (key.scan == 0) return 3;  // Ctrl-Break reads as ^C

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "editcore/commands.h"
+#include "platform/text_codec.h"
 
 namespace editcore {
 namespace {
@@ -119,7 +120,7 @@ std::string ShortFileName(const Session& s) {
   std::string shown(1, name[0]);
   shown += ':';
   shown += slash == std::string::npos ? name.substr(std::min<std::size_t>(2, name.size())) : name.substr(slash + 1);
-  return UpperCase(shown);
+  return platform::BytesForScreen(UpperCase(shown));
 }
 
 void DrawStatusLabels(Session& s) {

@@ -18,23 +18,29 @@ std::uint8_t CharAt(const EditorTextReader& reader, std::size_t pos) {
 }  // namespace
 
 void ReadEditorLine(EditorTextReader& reader, std::string& line, bool& atEnd) {
-  line.clear();
+  std::string bytes;
+  std::size_t characters = 0;
   atEnd = false;
+  const bool utf8 = reader.encoding == platform::TextEncoding::Utf8;
   for (;;) {
     const std::uint8_t c = CharAt(reader, reader.EditorReadPos);
-    if (IsLineEnd(c)) {
-      ++reader.EditorReadPos;
-      if (IsLineEnd(CharAt(reader, reader.EditorReadPos))) ++reader.EditorReadPos;
-      return;
-    }
-    if (c == kEndOfTextMark) {
-      atEnd = true;
-      reader.EditorReadPos = 0;
-      return;
-    }
-    if (line.size() < kEditorLineLimit) line += static_cast<char>(c);
+    if (IsLineEnd(c) || c == kEndOfTextMark) break;
+    // A UTF-8 character's continuation bytes go with it; the engine's bytes
+    // may be any, so the count never depends on their being valid.
+    const bool startsCharacter = !utf8 || !platform::IsContinuationByte(static_cast<char>(c));
+    if (startsCharacter) ++characters;
+    if (characters <= kEditorLineLimit) bytes += static_cast<char>(c);
     ++reader.EditorReadPos;
   }
+  line.clear();
+  platform::AppendDecoded(line, bytes, reader.encoding);
+  if (CharAt(reader, reader.EditorReadPos) == kEndOfTextMark) {
+    atEnd = true;
+    reader.EditorReadPos = 0;
+    return;
+  }
+  ++reader.EditorReadPos;
+  if (IsLineEnd(CharAt(reader, reader.EditorReadPos))) ++reader.EditorReadPos;
 }
 
 std::string EditedTextSource::NextLine() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/logo_pattern.h"
+#include "platform/text_codec.h"
 
 namespace common {
 struct ProgramState;
@@ -26,9 +27,13 @@ struct EditorTextReader {
   // there.
   std::size_t textEnd = 0;
   std::size_t EditorReadPos = 0;
+  // What the engine's bytes are: code page 437, or the UTF-8 of a file the
+  // engine edits byte for byte.
+  platform::TextEncoding encoding = platform::TextEncoding::Cp437;
 };
 
-// The next line of the edited text. A carriage return and line feed pair
+// The next line of the edited text, as decoded text (platform/text_codec.h)
+// of at most 255 characters. A carriage return and line feed pair
 // ends a line, and so do two line ends of the same kind in a row. At the
 // end mark atEnd is true, line holds the characters before it and the
 // reader is back at the first character.

@@ -28,6 +28,9 @@ constexpr std::size_t kTypewriterLimit = 255;
 constexpr std::string_view kKeyLegend =
     " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
 constexpr std::string_view kSaveQuestion = "File modified. Save it? (Y/N) ";
+// Shown once, in the place of the key legend, after such a file is loaded.
+constexpr std::string_view kByteForByteNote =
+    " UTF-8 text with characters outside code page 437: edited byte for byte";
 
 // Records of a length byte and that many key bytes, ended by length 0; an
 // extended key is 0 and its scan code. EditorRun returns the record number.
@@ -182,6 +185,11 @@ void ArmHangUpRescue(LogoEditor& editor) {
 void BindReader(LogoEditor& editor) {
   editor.reader.text = editor.instance.TextStart;
   editor.reader.textEnd = editor.instance.TextEnd;
+  // Text edited byte for byte counts its characters as UTF-8 while it is.
+  const std::string_view bytes(reinterpret_cast<const char*>(editor.instance.TextStart), editor.instance.TextEnd);
+  const bool utf8 = editcore::EditorLoadedForm(editor.instance).utf8Bytes &&
+                    platform::DetectEncoding(bytes) == platform::TextEncoding::Utf8;
+  editor.reader.encoding = utf8 ? platform::TextEncoding::Utf8 : platform::TextEncoding::Cp437;
 }
 
 void DisplayEditedLogo(LogoEditor& editor) {
@@ -213,6 +221,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   platform::Console& console = state.console;
   common::RegisterGraphicsDrivers(state);
   LoadControlRecord(editor);
+  editor.engine.printerCharset = common::PrinterCharsetOf(common::ReadSpareSettings(state.record).Table);
   console.TextColor(kYellow);
   editor.fileName = AskFileName(state, args);
   state.graphics.GraphicsFirstUse = true;
@@ -227,7 +236,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   ShowLoadResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
   editcore::EditorReset(editor.engine, editor.instance);
   ArmHangUpRescue(editor);
-  ShowStatus(editor, kKeyLegend);
+  ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
 }
 
 void EditLoop(LogoEditor& editor) {

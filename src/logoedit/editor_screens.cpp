@@ -5,6 +5,7 @@
 #include "common/program_state.h"
 #include "common/screen_toolkit.h"
 #include "logoedit/editor_program.h"
+#include "platform/text_codec.h"
 
 namespace logoedit {
 namespace {
@@ -86,7 +87,7 @@ std::string AskFileName(common::ProgramState& state, const std::vector<std::stri
   }
   name = UpperCase(name);
   console.GotoXY(10, 5);
-  console.WriteLn("     Press Enter to edit " + name);
+  console.WriteLn("     Press Enter to edit " + platform::BytesForScreen(name));
   console.GotoXY(10, 7);
   console.Write("     or enter another file name: ");
   const std::string typed = console.ReadLn(kFileNameLimit);

@@ -162,6 +162,24 @@ std::string ResetModeName(std::uint8_t mode) {
 
 std::uint8_t NextResetMode(std::uint8_t mode) { return mode >= 3 ? 0 : static_cast<std::uint8_t>(mode + 1); }
 
+// The printer's character tables in the order the entry steps through them.
+constexpr std::string_view kCharacterTableNames[] = {
+    "PC code page 437", "USA",    "France",     "Germany",  "UK",           "Denmark I",  "Sweden", "Italy",
+    "Spain I",          "Japan",  "Norway",     "Denmark II", "Spain II",   "Latin America", "ASCII only",
+};
+static_assert(std::size(kCharacterTableNames) == static_cast<std::size_t>(common::CharacterTable::Ascii) + 1);
+
+std::string CharacterTableName(ControlRecord& r) {
+  return std::string(kCharacterTableNames[static_cast<std::size_t>(common::ReadSpareSettings(r).Table)]);
+}
+
+void NextCharacterTable(ControlRecord& r) {
+  common::SpareSettings settings = common::ReadSpareSettings(r);
+  const auto next = (static_cast<std::size_t>(settings.Table) + 1) % std::size(kCharacterTableNames);
+  settings.Table = common::CharacterTable{static_cast<std::uint8_t>(next)};
+  common::WriteSpareSettings(r, settings);
+}
+
 constexpr MenuLine kPrinterLines[] = {
     {4, "   1. Printer type (IBM/Epson or Epson FX-85/286)      -  ",
      [](ControlRecord& r) { return std::string(r.PrinterType != 0 ? "FX-85    " : "IBM/Epson"); }},
@@ -177,6 +195,7 @@ constexpr MenuLine kPrinterLines[] = {
      [](ControlRecord& r) { return NormalisedStyle(r.TextStyle, r.PrinterType, kStyleNames); }},
     {10, "   7. Label Information Print Style                    -  ",
      [](ControlRecord& r) { return NormalisedStyle(r.LabelStyle, r.PrinterType, kStyleNames); }},
+    {11, "   8. Printer Character Table                          -  ", CharacterTableName},
     {12, "   0. Return to Previous Menu"},
     {14, "         Select Item Number: "},
 };
@@ -190,6 +209,7 @@ constexpr MenuAction kPrinterActions[] = {
     {'5', [](ProgramState& s) { ++s.record.MailStyle; }},
     {'6', [](ProgramState& s) { ++s.record.TextStyle; }},
     {'7', [](ProgramState& s) { ++s.record.LabelStyle; }},
+    {'8', [](ProgramState& s) { NextCharacterTable(s.record); }},
 };
 
 }  // namespace

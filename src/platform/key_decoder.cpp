@@ -334,7 +334,7 @@ Decoded DecodeUtf8(std::string_view bytes, bool atEnd) {
   }
   if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Decoded::Skip(length);
   const std::optional<std::uint8_t> ch = UnicodeToCp437(cp);
-  if (!ch || *ch < 128) return Decoded::Skip(length);
+  if (!ch || *ch < 128) return Decoded::Key(length, kUnrepresentableKey);
   return Decoded::Key(length, CharacterKeystroke(*ch));
 }
 

@@ -36,10 +36,11 @@ bool AltKeystroke(std::uint8_t ch, Keystroke& key);
 
 // Turns the bytes a terminal sends into PC keystrokes. Escape sequences of
 // xterm, VTE, tmux/screen, kitty, rxvt and the Linux console are known;
-// UTF-8 characters become code page 437 characters (others are dropped). An
-// Escape byte may begin a sequence, so a sequence that is not complete yet is
-// held until more bytes come or the caller declares it expired (a lone
-// Escape key then arrives as the Escape key, ESC + letter as Alt + letter).
+// UTF-8 characters become code page 437 characters (others arrive as
+// kUnrepresentableKey). An Escape byte may begin a sequence, so a sequence
+// that is not complete yet is held until more bytes come or the caller
+// declares it expired (a lone Escape key then arrives as the Escape key,
+// ESC + letter as Alt + letter).
 // Alt+1, 2, 3, 9 and 0 arrive as F1, F2, F3, F9 and F10, for terminals that
 // keep those function keys for themselves.
 //

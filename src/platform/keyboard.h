@@ -14,6 +14,10 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
+// A character typed that code page 437 has no byte for: an extended key
+// that no table knows, so that a program can tell the user.
+inline constexpr Keystroke kUnrepresentableKey{0, 0xFF};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -58,7 +58,27 @@ bool DosTextFile::OpenHost(const std::string& hostPath) {
   pos_ = end_ = 0;
   offset_ = 0;
   atPhysicalEnd_ = false;
+  skipsMark_ = false;
+  DetectFileEncoding();
+  Rewind();
   return true;
+}
+
+// Reads the text up to Ctrl-Z, or as far as it can still be UTF-8. A file
+// that is not a regular file cannot be read twice, so it is judged by its
+// first block.
+void DosTextFile::DetectFileEncoding() {
+  Utf8Check check;
+  bool startsWithMark = false;
+  while (Fill()) {
+    const std::string_view block(buffer_.get(), end_);
+    if (offset_ == static_cast<off_t>(end_)) startsWithMark = block.starts_with(kByteOrderMark);
+    const std::size_t stop = std::min(block.find(static_cast<char>(kCtrlZ)), block.size());
+    check.Feed(block.substr(0, stop));
+    if (stop != block.size() || !check.StillValid() || regularSize_ < 0) break;
+  }
+  encoding_ = check.Verdict();
+  skipsMark_ = encoding_ == TextEncoding::Utf8 && startsWithMark;
 }
 
 void DosTextFile::Close() {
@@ -69,11 +89,13 @@ void DosTextFile::Close() {
 
 void DosTextFile::Rewind() {
   if (fd_ < 0) return;
-  pos_ = 0;
   // A file that came in one read is still all in the buffer.
-  if (offset_ == static_cast<off_t>(end_)) return;
+  if (offset_ == static_cast<off_t>(end_)) {
+    pos_ = skipsMark_ ? kByteOrderMark.size() : 0;
+    return;
+  }
   lseek(fd_, 0, SEEK_SET);
-  end_ = 0;
+  pos_ = end_ = 0;
   offset_ = 0;
   atPhysicalEnd_ = false;
 }
@@ -87,7 +109,9 @@ bool DosTextFile::Fill() {
       atPhysicalEnd_ = true;
       return false;
     }
-    pos_ = 0;
+    // The byte-order mark comes in the first read of a regular file, which
+    // is never shorter than the mark.
+    pos_ = skipsMark_ && offset_ == 0 ? kByteOrderMark.size() : 0;
     end_ = static_cast<std::size_t>(n);
     offset_ += n;
     // A regular file read to its size needs no further read to find its end.
@@ -106,15 +130,37 @@ bool DosTextFile::Eof() {
   return c < 0 || c == kCtrlZ;
 }
 
+// Appends the part of a run of the line's bytes that the limit leaves room
+// for; once a character is left out (cut), so is the rest of the line. A
+// UTF-8 character taken whole at the end of a block keeps the continuation
+// bytes that the next run begins with.
+void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::string_view run,
+                            std::size_t limit) const {
+  if (progress.cut) return;
+  const std::size_t room = limit - progress.characters;
+  if (encoding_ == TextEncoding::Cp437) {
+    const std::string_view taken = run.substr(0, room);
+    AppendDecoded(line, taken, TextEncoding::Cp437);
+    progress.characters += taken.size();
+    progress.cut = taken.size() < run.size();
+    return;
+  }
+  const std::string_view taken = run.size() <= room ? run : run.substr(0, PrefixBytes(run, room));
+  line.append(taken);
+  progress.characters += CharacterCount(taken);
+  progress.cut = taken.size() < run.size();
+}
+
 std::string DosTextFile::ReadLine(std::size_t limit) {
   std::string line;
+  LineProgress progress;
   for (;;) {
     if (pos_ >= end_ && !Fill()) return line;
     const char* begin = buffer_.get() + pos_;
     const char* last = buffer_.get() + end_;
     const char* stop = FindLineStop(begin, last);
     const auto run = static_cast<std::size_t>(stop - begin);
-    if (line.size() < limit) line.append(begin, std::min(run, limit - line.size()));
+    AppendRun(line, progress, std::string_view(begin, run), limit);
     pos_ += run;
     if (stop == last) continue;
     if (*stop == kCtrlZ) return line;

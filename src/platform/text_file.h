@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/text_codec.h"
 
 namespace platform {
 
@@ -14,6 +15,10 @@ namespace platform {
 // line feed right after it belongs to the line end; a lone line feed, as
 // Linux tools write them, ends a line too. Ctrl-Z (26) or the physical end
 // ends the file. A file that is not open counts as being at its end.
+//
+// The file's encoding is decided when it opens, from all of its text (up to
+// Ctrl-Z): lines come as decoded text (platform/text_codec.h), a UTF-8
+// byte-order mark is dropped, and line limits count characters.
 class DosTextFile {
  public:
   DosTextFile() = default;
@@ -25,6 +30,7 @@ class DosTextFile {
   bool OpenHost(const std::string& hostPath);
   bool IsOpen() const { return fd_ >= 0; }
   bool Eof();
+  TextEncoding Encoding() const { return encoding_; }
   // The next line, keeping at most limit characters and skipping the rest.
   // At the end of the file the result is empty.
   std::string ReadLine(std::size_t limit);
@@ -35,6 +41,13 @@ class DosTextFile {
  private:
   bool Fill();
   int Peek();
+  // Sets the encoding and whether a byte-order mark is skipped.
+  void DetectFileEncoding();
+  struct LineProgress {
+    std::size_t characters = 0;
+    bool cut = false;
+  };
+  void AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const;
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
@@ -45,6 +58,9 @@ class DosTextFile {
   // Bytes read from the file so far, and its size when it is a regular file.
   off_t offset_ = 0;
   off_t regularSize_ = -1;
+  TextEncoding encoding_ = TextEncoding::Cp437;
+  // The file starts with a byte-order mark that is no part of its text.
+  bool skipsMark_ = false;
 };
 
 }  // namespace platform

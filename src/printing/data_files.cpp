@@ -74,7 +74,7 @@ void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs) 
   state.printer.Send(kPlainPrint);
   state.printer.Send(state.styles.ReturnOn(style));
   for (int i = 1; i <= kReturnLinesPrinted; ++i) {
-    state.printer.Send(jobs.ReturnLines[static_cast<std::size_t>(i)]);
+    state.printer.SendText(jobs.ReturnLines[static_cast<std::size_t>(i)]);
     state.printer.SendLineEnd();
   }
   state.printer.Send(state.styles.ReturnOff(style));

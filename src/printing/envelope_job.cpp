@@ -21,7 +21,7 @@ constexpr const char* kPrintingLine = " Printing..... Please wait...";
 
 void SendMailLine(common::ProgramState& state, std::string_view line) {
   state.printer.SendBlanks(std::max<int>(1, state.record.MailColumn));
-  state.printer.Send(line);
+  state.printer.SendText(line);
   state.printer.SendLineEnd();
 }
 
@@ -64,7 +64,7 @@ void ReadLetterStart(PrintJobState& jobs) {
       jobs.SearchAtLetterStart = true;
       return;
     }
-    if (line.size() > kSearchLineLimit) line.resize(kSearchLineLimit);
+    line.resize(platform::PrefixBytes(line, kSearchLineLimit));
     jobs.SearchLines[static_cast<std::size_t>(i)] = std::move(line);
   }
 }
@@ -78,7 +78,8 @@ void ChooseAddressBlock(PrintJobState& jobs) {
   }
   int j = 1;
   do {
-    jobs.MailAddress[static_cast<std::size_t>(j)] = SearchLine(jobs, i).substr(0, kMailLineLimit);
+    const std::string& line = SearchLine(jobs, i);
+    jobs.MailAddress[static_cast<std::size_t>(j)] = line.substr(0, platform::PrefixBytes(line, kMailLineLimit));
     ++j;
     ++i;
   } while (!(BlankSearchLine(jobs, i) || i > kLastSearchIndex || j > kAddressLinesTaken));
@@ -120,7 +121,8 @@ void TypeMailingAddress(common::ProgramState& state, PrintJobState& jobs) {
     if (state.printer.Aborted()) break;
     console.WriteLn("  Enter address line " + std::to_string(i));
     console.WriteLn();
-    const std::string line = console.ReadLn(kMailLineLimit);
+    // Typed in code page 437, printed as the characters typed.
+    const std::string line = platform::Cp437ToText(console.ReadLn(kMailLineLimit));
     if (i <= kMailAddressEntries) jobs.MailAddress[static_cast<std::size_t>(i)] = line;
     console.WriteLn();
     SendMailLine(state, line);
@@ -192,7 +194,7 @@ void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs) {
 
 bool IsBlankLine(std::string_view text) {
   if (text.empty()) return true;
-  text.remove_suffix(1);
+  text = text.substr(0, platform::LastCharacterStart(text));
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 

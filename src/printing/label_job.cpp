@@ -24,7 +24,7 @@ void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs) {
   const auto labelBeside = [&state, &jobs](int band) {
     if (band > kSideTextBands) return;
     state.printer.Send(state.styles.On(state.record.LabelStyle));
-    state.printer.Send(jobs.LabelLines[static_cast<std::size_t>(band)]);
+    state.printer.SendText(jobs.LabelLines[static_cast<std::size_t>(band)]);
   };
   common::PrintLogoInNotice(state, source, labelBeside, [&state, &jobs] {
     if (state.record.EnvUnderLogo) PrintReturnAddress(state, jobs);
@@ -38,7 +38,7 @@ void PrintLineupLabels(common::ProgramState& state) {
   do {
     for (int label = 0; label < state.record.LineupLabels; ++label) {
       for (std::string_view line : kLineupLines) {
-        state.printer.Send(line);
+        state.printer.SendText(line);
         state.printer.SendLineEnd();
       }
       state.printer.Send(static_cast<std::uint8_t>(kFormFeed));

@@ -16,7 +16,7 @@ common::BandSideText AddressBeside(common::ProgramState& state, const PrintJobSt
   return [&state, &jobs](int band) {
     if (band > kSideTextBands) return;
     state.printer.Send(state.styles.On(state.record.AddressStyle));
-    state.printer.Send(jobs.AddressLines[static_cast<std::size_t>(band)]);
+    state.printer.SendText(jobs.AddressLines[static_cast<std::size_t>(band)]);
   };
 }
 
@@ -65,7 +65,7 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
     line = text.ReadLine(kTextLineLimit);
     if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
     state.printer.SendBlanks(std::max<int>(1, r.LeftMargin));
-    state.printer.Send(line);
+    state.printer.SendText(line);
     state.printer.SendLineEnd();
   }
   if (!line.empty() && line.back() == kFormFeed) jobs.PageEjected = true;

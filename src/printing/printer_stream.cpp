@@ -24,15 +24,31 @@ PrinterStream::PrinterStream(platform::PrinterPort& port, const platform::Clock&
 
 PrinterStream::~PrinterStream() { port_.SetWaitHook(nullptr); }
 
+void PrinterStream::StartJobIfNew() {
+  if (jobStarted_) return;
+  jobStarted_ = true;
+  charset_ = charsetSource_ ? charsetSource_() : platform::PrinterCharset{};
+  pending_.append(platform::CharsetSelection(charset_));
+}
+
 void PrinterStream::Send(std::string_view bytes) {
   if (aborted_) return;
+  StartJobIfNew();
   pending_.append(bytes);
   SendIfFull();
 }
 
 void PrinterStream::Send(std::uint8_t byte) {
   if (aborted_) return;
+  StartJobIfNew();
   pending_.push_back(static_cast<char>(byte));
+  SendIfFull();
+}
+
+void PrinterStream::SendText(std::string_view text) {
+  if (aborted_) return;
+  StartJobIfNew();
+  platform::AppendForPrinter(pending_, text, charset_);
   SendIfFull();
 }
 
@@ -54,6 +70,7 @@ void PrinterStream::SendLineEnds(int count) {
 
 void PrinterStream::SendBlanks(int count) {
   if (aborted_ || count <= 0) return;
+  StartJobIfNew();
   pending_.append(static_cast<std::size_t>(count), ' ');
   SendIfFull();
 }
@@ -143,6 +160,7 @@ bool PrinterStream::EndJob() {
   CompletePortJob();
   const bool complete = !aborted_;
   aborted_ = false;
+  jobStarted_ = false;
   return complete;
 }
 

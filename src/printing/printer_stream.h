@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/printer_charset.h"
 #include "platform/printer_port.h"
 
 namespace printing {
@@ -30,8 +31,11 @@ class PrinterStream {
   PrinterStream& operator=(const PrinterStream&) = delete;
   ~PrinterStream();
 
+  // Printer bytes: control sequences, bit images, line ends.
   void Send(std::string_view bytes);
   void Send(std::uint8_t byte);
+  // Decoded text (platform/text_codec.h), in the job's character table.
+  void SendText(std::string_view text);
   void SendLineEnd();
   // count line ends; none for a count of 0 or less.
   void SendLineEnds(int count);
@@ -51,6 +55,9 @@ class PrinterStream {
   bool BeforePause();
 
   void SetRefusalHandler(RefusalHandler handler) { onRefused_ = std::move(handler); }
+  // Asked at the start of every job for the character table it prints with;
+  // the job begins with the table's selection. Without it, code page 437.
+  void SetCharsetSource(std::function<platform::PrinterCharset()> source) { charsetSource_ = std::move(source); }
   // True while the rest of the current job's output is being dropped.
   bool Aborted() const { return aborted_; }
 
@@ -58,6 +65,8 @@ class PrinterStream {
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
   void SendIfFull();
+  // The first bytes of a job: the character table is chosen.
+  void StartJobIfNew();
   void ShowScreen();
   // Flushes and ends the port's job, asking again while the spooler fails.
   void CompletePortJob();
@@ -77,6 +86,9 @@ class PrinterStream {
   std::string jobSent_;
   bool restartJob_ = false;
   RefusalHandler onRefused_;
+  std::function<platform::PrinterCharset()> charsetSource_;
+  platform::PrinterCharset charset_;
+  bool jobStarted_ = false;
   bool aborted_ = false;
   // Set while the port is written or the handler asks, so that a flush from
   // the handler's own key wait does nothing.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_codec.h"
 #include "printing/print_rig.h"
 
 namespace {
@@ -25,28 +26,37 @@ std::string Logo() {
 }
 
 // A letter of two pages, 55 lines each, with the page marker between them.
-std::string TwoPageLetter() {
+std::string TwoPageLetter(const std::string& words = " of a letter that fills its page with words.") {
   std::vector<std::string> lines;
   for (int page = 0; page < 2; ++page) {
     if (page == 1) lines.push_back("!!QUODLINE!!");
-    for (int i = 0; i < 55; ++i) lines.push_back("Line " + std::to_string(i) + " of a letter that fills its page with words.");
+    for (int i = 0; i < 55; ++i) lines.push_back("Line " + std::to_string(i) + words);
   }
   return Lines(lines);
 }
 
-void WriteLetterheadData(Rig& rig) {
+// The words of a letter as a German writes them, in UTF-8.
+const std::string kGermanWords = " Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, sch\xC3\xB6ne Tr\xC3\xA4ume, caf\xC3\xA9 f\xC3\xBCr alle.";
+
+std::string InCodePage437(const std::string& utf8) {
+  std::string bytes;
+  platform::TextToCp437(utf8, bytes);
+  return bytes;
+}
+
+void WriteLetterheadData(Rig& rig, const std::string& letter = TwoPageLetter()) {
   rig.dir.Write("QUODLINE.PTN", Logo());
   rig.dir.Write("QUODLINE.ADR", Lines({"Jane Q. Sample", "Sample & Daughters Stationers", "12 Printers Row",
                                        "Inkwell, IN 46001", "Tel. (317) 555-0142"}));
-  rig.dir.Write("letter.txt", TwoPageLetter());
+  rig.dir.Write("letter.txt", letter);
   rig.record.LetterheadCount = 999;
   rig.record.PrintText = true;
   rig.record.TextName.Set("letter.txt");
 }
 
-void BM_NineHundredNinetyNineLetterheads(benchmark::State& state) {
+void PrintNineHundredNinetyNineLetterheads(benchmark::State& state, const std::string& letter) {
   Rig rig;
-  WriteLetterheadData(rig);
+  WriteLetterheadData(rig, letter);
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -63,7 +73,22 @@ void BM_NineHundredNinetyNineLetterheads(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
+void BM_NineHundredNinetyNineLetterheads(benchmark::State& state) {
+  PrintNineHundredNinetyNineLetterheads(state, TwoPageLetter());
+}
 BENCHMARK(BM_NineHundredNinetyNineLetterheads)->Unit(benchmark::kMillisecond);
+
+// The same letter with accented letters, as a DOS file and as UTF-8: the
+// UTF-8 letter may cost at most 10% more.
+void BM_NineHundredNinetyNineLetterheadsCodePage437Letter(benchmark::State& state) {
+  PrintNineHundredNinetyNineLetterheads(state, InCodePage437(TwoPageLetter(kGermanWords)));
+}
+BENCHMARK(BM_NineHundredNinetyNineLetterheadsCodePage437Letter)->Unit(benchmark::kMillisecond);
+
+void BM_NineHundredNinetyNineLetterheadsUtf8Letter(benchmark::State& state) {
+  PrintNineHundredNinetyNineLetterheads(state, TwoPageLetter(kGermanWords));
+}
+BENCHMARK(BM_NineHundredNinetyNineLetterheadsUtf8Letter)->Unit(benchmark::kMillisecond);
 
 // The same bytes copied from one file to another, as cp would.
 void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {

@@ -102,6 +102,18 @@ TEST_F(LogoDisplay, EveryCharacterButABlankIsOneCyanDot) {
   EXPECT_EQ(state->console.ReadKey().ch, 'q');
 }
 
+TEST_F(LogoDisplay, AUtf8LogoShowsAsItsCodePageTwin) {
+  Logo("\xDB\xB0\xB2#\r\n \xB0 \xB2\r\n");
+  Start("q");
+  DisplayLogo(*state, PatternFileDrawing());
+  const std::set<Dot> cp437 = LitPixels();
+  EXPECT_EQ(cp437, (std::set<Dot>{{201, 51}, {202, 51}, {203, 51}, {204, 51}, {202, 52}, {204, 52}}));
+  Logo("\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93#\n \xE2\x96\x91 \xE2\x96\x93\n");
+  Start("q");
+  DisplayLogo(*state, PatternFileDrawing());
+  EXPECT_EQ(LitPixels(), cp437);
+}
+
 TEST_F(LogoDisplay, EachAdapterGetsItsMode) {
   struct Case {
     const char* adapter;

@@ -76,6 +76,26 @@ TEST(PrintLogoBand, WideLinesAreReportedAndCutAt200Columns) {
   }
 }
 
+TEST(PrintLogoBand, AUtf8LogoHasOneDotACharacterAsItsCodePageTwin) {
+  // The block characters of code page 437 (219, 176, 178) and their UTF-8
+  // forms; lines wider than 200 characters are reported and cut by
+  // characters, not bytes.
+  const std::string wide437(205, '\xDB');
+  std::string wideUtf8;
+  for (int i = 0; i < 205; ++i) wideUtf8 += "\xE2\x96\x88";
+  const std::string cp437 = "\xDB\xB0\xB2#\r\n \xB0 \xB2\r\n" + wide437 + "\r\n";
+  const std::string utf8 = "\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93#\r\n \xE2\x96\x91 \xE2\x96\x93\r\n" + wideUtf8 + "\r\n";
+  std::string screen437, screenUtf8;
+  const std::string bands = BandsOf(cp437, &screen437);
+  EXPECT_TRUE(SameStream(BandsOf(utf8, &screenUtf8), bands));
+  EXPECT_TRUE(SameStream(BandsOf("\xEF\xBB\xBF" + utf8), bands));
+  EXPECT_EQ(Count(screenUtf8, kTooWide), 1);
+  EXPECT_EQ(screenUtf8, screen437);
+  std::string columns(200, '\x10');
+  columns.replace(0, 4, "\x50\x70\x50\x70", 4);
+  EXPECT_TRUE(SameStream(bands, std::string("\x1b\x4c\xc8\x00", 4) + columns + kCrLf));
+}
+
 TEST(PrintLogoBand, ThePatternFileBandByBandOverLargeAndBinaryFiles) {
   // A logo of 1000 lines: 143 bands, the last one holding lines 995 to 1000.
   std::string pattern;

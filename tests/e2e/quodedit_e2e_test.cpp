@@ -369,3 +369,44 @@ TEST_F(EditorSession, LoadFailuresEndWithTheirMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorSession, AUtf8LogoPrintsOneDotACharacterAndSavesAsItCame) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool note;
+  };
+  const Case cases[] = {
+      {"code page 437 characters", "\xE2\x96\x88\xE2\x96\x91\xC3\xA9#\n\xE2\x96\x93\n", false},
+      {"a character beyond code page 437", "\xE2\x82\xAC\xE2\x96\x91\xC3\xA9#\n\xE2\x96\x93\n", true},
+  };
+  const std::string note = " UTF-8 text with characters outside code page 437: edited byte for byte";
+  for (const Case& c : cases) {
+    fs::remove(dir.File("LPT1.PRN"));
+    dir.Write("logo.ptn", c.file);
+    const RunResult loaded = Edit("");
+    EXPECT_EQ(DumpLines(loaded.screen).at(24), Padded(c.note ? note : kLegend)) << c.name;
+    // After a printed logo the legend is back; the unchanged text saves to
+    // the same bytes.
+    const RunResult r = Edit(kF3 + kF10);
+    EXPECT_EQ(r.exitCode, 0) << c.name << r.stderrText;
+    EXPECT_EQ(r.printer, kPrintPreamble + Band({96, 64, 64, 64})) << c.name;
+    EXPECT_EQ(dir.Read(FoundName(dir, "logo.ptn")), c.file) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorSession, AUtf8FileNameIsShownAsItsCharacters) {
+  dir.Write("gr\xC3\xBC\xC3\x9F" "e.ptn", "#\r\n");
+  const RunResult prompt = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "");
+  EXPECT_NE(prompt.screen.find("Press Enter to edit GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << prompt.screen;
+  const RunResult editing = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "\r");
+  EXPECT_NE(DumpLines(editing.screen).at(1).find("GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << editing.screen;
+}
+
+}  // namespace

@@ -335,6 +335,26 @@ TEST_P(PrintBlock, SendsTheBytes) {
 INSTANTIATE_TEST_SUITE_P(BlockFiles, PrintBlock, testing::ValuesIn(kPrintCases),
                          block_find_rig::CaseName());
 
+TEST(PrintBlock, TheTextGoesInThePrintersCharacterTable) {
+  struct Case {
+    std::string file;
+    platform::PrinterCharset charset;
+    std::string printed;
+  };
+  const platform::PrinterCharset germany{platform::PrinterCharset::Kind::International, 2};
+  const Case cases[] = {
+      {"K\x94ln \xDB\r\n", {}, "K\x94ln \xDB\r\n\r"},
+      {"K\x94ln \xDB\r\n", germany, "\x1bR\x02K|ln ?\r\n\r"},
+      {"K\xC3\xB6ln \xE2\x82\xAC\r\n", germany, "\x1bR\x02K|ln EUR\r\n\r"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.file);
+    rig.engine->printerCharset = c.charset;
+    EXPECT_THROW(rig.Run(kPrint), platform::ProgramExit);
+    EXPECT_EQ(rig.Printed(), c.printed) << testing::PrintToString(c.file);
+  }
+}
+
 TEST(PrintBlock, ShowsPrinting) {
   Rig rig(kText);
   EXPECT_THROW(rig.Run(kPrint), platform::ProgramExit);

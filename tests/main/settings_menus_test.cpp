@@ -114,6 +114,7 @@ TEST_F(SettingsMenus, EveryMenuIsLaidOutRowByRow) {
         {8, "   5. Envelope Mailing Address Print Style             -  Normal"},
         {9, "   6. Text Print Style                                 -  Normal"},
         {10, "   7. Label Information Print Style                    -  Compressed"},
+        {11, "   8. Printer Character Table                          -  PC code page 437"},
         {12, "   0. Return to Previous Menu"},
         {14, "         Select Item Number: "}}},
       {"Letterhead Variables", LetterheadMenu, 1, 1, 79, 20,
@@ -235,6 +236,9 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {PrinterMenu, fx85, "7\r", 10, 60, {"Normal", "Elite"}},
       {PrinterMenu, nullptr, "2\r", 5, 60, {"Beginning", "End", "Begin & End", "Never"}},
       {PrinterMenu, nullptr, "1\r", 4, 60, {"FX-85    ", "IBM/Epson"}},
+      {PrinterMenu, nullptr, "8\r", 11, 60, {"USA", "France", "Germany", "UK", "Denmark I", "Sweden", "Italy",
+                                            "Spain I", "Japan", "Norway", "Denmark II", "Spain II",
+                                            "Latin America", "ASCII only", "PC code page 437"}},
       {EnvelopeMenu, nullptr, "6\r", 9, 62, {"Search Text File", ".MRG file", "Keyboard"}},
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},
       {LetterheadMenu, nullptr, "2\r", 5, 62, {"Yes", "No "}},
@@ -333,6 +337,31 @@ TEST_F(SettingsMenus, ProgramVariablesPausesBeforeEachEntryAndSavesOnlyWhenAllow
     EXPECT_EQ(run.state->MenuChoice, "5") << c.keys;
     EXPECT_EQ(run.state->windows.Depth(), 1u) << c.keys;
   }
+}
+
+TEST_F(SettingsMenus, TheCharacterTableIsSavedInTheSpareBytes) {
+  // Spare bytes that this program did not write (a DOS record's leftovers)
+  // show the default; three steps on and a save store Germany behind the
+  // marker, and the rest of the record as before.
+  const RecordEdit leftovers = [](ControlRecord& r) { r.Spare = {0x51, 0x4C, 0x02, 0x00, 0x00}; };
+  const MenuRun shown = Run(PrinterMenu, "", leftovers);
+  EXPECT_EQ(shown.Columns(12, 60, 75), "PC code page 437");
+  const MenuRun run = Run(
+      [](common::ProgramState& s) {
+        PrinterMenu(s);
+        ProgramVariablesFromMainMenu(s, true);
+      },
+      "8\r8\r8\r0\r0\ry\r", leftovers);
+  ASSERT_FALSE(run.outOfKeys);
+  EXPECT_EQ(common::ReadSpareSettings(run.state->record).Table, common::CharacterTable::Germany);
+  const std::string saved = dir.Read("Quodline.def");
+  ASSERT_EQ(saved.size(), common::kControlRecordSize);
+  common::RecordBytes bytes{};
+  std::copy(saved.begin(), saved.end(), bytes.begin());
+  const ControlRecord reread = common::DeserializeRecord(bytes);
+  EXPECT_EQ(common::ReadSpareSettings(reread).Table, common::CharacterTable::Germany);
+  EXPECT_EQ(reread.Spare[0], 'Q');
+  EXPECT_EQ(reread.PatternName.Get(), "quodline");
 }
 
 TEST_F(SettingsMenus, TheSavePromptAndItsConfirmationStandInTheEntryBox) {

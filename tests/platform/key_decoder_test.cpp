@@ -291,7 +291,10 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
       {"accented letters", {"\xc3\xa9\xc3\xbc\xc3\xb1"}, false, {Ch(130, 0), Ch(129, 0), Ch(164, 0)}},
       {"box and symbol", {"\xe2\x94\x82\xc2\xa3"}, false, {Ch(179, 0), Ch(156, 0)}},
       {"split character", {"\xc3", "\xa9"}, false, {Ch(130, 0)}},
-      {"unmappable characters are dropped", {"\xe2\x82\xac" "a\xf0\x9f\x98\x80"}, false, {Ch('a', 30)}},
+      {"characters the code page lacks are told apart",
+       {"\xe2\x82\xac" "a\xf0\x9f\x98\x80\xe2\x8c\x82"},
+       false,
+       {platform::kUnrepresentableKey, Ch('a', 30), platform::kUnrepresentableKey, platform::kUnrepresentableKey}},
       {"invalid bytes are dropped", {"\xff\x80\xc3(b"}, false, {Ch('(', 10), Ch('b', 48)}},
       {"incomplete character at the timeout", {"\xe2\x94"}, true, {}},
   });

@@ -77,7 +77,8 @@ TEST(DosTextFile, LinesLongerThanTheBufferStillRead) {
   EXPECT_EQ(ReadAll(big + "\r\nz", 250), (Lines{std::string(250, 'q'), "z"}));
 }
 
-// The rules, one byte at a time, to hold the reader's word-at-a-time scan to.
+// The rules, one byte at a time, to hold the reader's word-at-a-time scan to;
+// the bytes are code page 437 (the high bytes here are no UTF-8).
 Lines ReferenceLines(const std::string& content, std::size_t limit) {
   Lines lines;
   std::size_t i = 0;
@@ -93,7 +94,7 @@ Lines ReferenceLines(const std::string& content, std::size_t limit) {
     } else if (i < content.size() && content[i] == '\n') {
       ++i;
     }
-    lines.push_back(line);
+    lines.push_back(Cp437ToText(line));
   }
   return lines;
 }
@@ -108,6 +109,56 @@ TEST(DosTextFile, AgreesWithTheByteRulesOnArbitraryBytes) {
     if (round % 5 == 0) content += '\x1a';
     const std::size_t limit = 1 + random() % 40;
     EXPECT_EQ(ReadAll(content, limit), ReferenceLines(content, limit)) << testing::PrintToString(content);
+  }
+}
+
+TEST(DosTextFile, Utf8FilesComeAsCharactersAndDosFilesByteForByte) {
+  struct Case {
+    std::string content;
+    std::size_t limit;
+    Lines lines;
+  };
+  const Case cases[] = {
+      // UTF-8: the mark dropped, the limit counts characters.
+      {"\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e\r\n", 250, {"Gr\xC3\xBC\xC3\x9F" "e"}},
+      {"\xEF\xBB\xBF" "abc\n", 250, {"abc"}},
+      {"\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93#\nx", 3, {"\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93", "x"}},
+      {"caf\xC3\xA9\x1a\xFF", 250, {"caf\xC3\xA9"}},
+      // Code page 437: every byte a character, an upper-half byte its Unicode
+      // form; a mark in a file that is no UTF-8 stays.
+      {"Gr\x81\xE1" "e\r\n", 250, {"Gr\xC3\xBC\xC3\x9F" "e"}},
+      {"caf\xC3\xA9 \x82", 250, {"caf\xE2\x94\x9C\xE2\x8C\x90 \xC3\xA9"}},
+      {"\xDB\xB0\xB2#", 2, {"\xE2\x96\x88\xE2\x96\x91"}},
+      {"\xEF\xBB\xBF\x80", 250, {"\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90\xC3\x87"}},
+      {"\xC3", 250, {"\xE2\x94\x9C"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.content, c.limit), c.lines) << testing::PrintToString(c.content);
+}
+
+TEST(DosTextFile, TheWholeFileDecidesItsEncoding) {
+  // A fault far past the first block makes the file code page 437 from its
+  // first line; a character cut by a block's end is read whole; the mark is
+  // dropped again after a rewind.
+  TempDir dir;
+  std::string utf8 = "\xEF\xBB\xBF";
+  std::size_t written = 0;
+  for (; utf8.size() < 200000; ++written) utf8 += "\xC3\xA9\xE2\x82\xAC x\r\n";
+  dir.Write("late-fault.txt", utf8 + "\xFF");
+  dir.Write("utf8.txt", utf8);
+  DosTextFile file;
+  ASSERT_TRUE(file.OpenHost(dir.File("late-fault.txt")));
+  EXPECT_EQ(file.Encoding(), TextEncoding::Cp437);
+  EXPECT_EQ(file.ReadLine(250), Cp437ToText("\xEF\xBB\xBF\xC3\xA9\xE2\x82\xAC x"));
+  ASSERT_TRUE(file.OpenHost(dir.File("utf8.txt")));
+  EXPECT_EQ(file.Encoding(), TextEncoding::Utf8);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t lines = 0;
+    while (!file.Eof()) {
+      EXPECT_EQ(file.ReadLine(250), "\xC3\xA9\xE2\x82\xAC x") << lines;
+      ++lines;
+    }
+    EXPECT_EQ(lines, written);
+    file.Rewind();
   }
 }
 

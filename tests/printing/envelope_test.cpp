@@ -69,6 +69,17 @@ TEST(Envelope, WithoutPausesAndWithAnEnvelopeSize) {
   EXPECT_EQ(rig.state->windows.Depth(), 0u);
 }
 
+TEST(Envelope, TypedLinesPrintAsTheCharactersTyped) {
+  // Typed in code page 437 (the terminal's UTF-8 comes in as its bytes),
+  // printed in the printer's table.
+  EnvelopeRig rig;
+  rig.record.PauseEach = false;
+  rig.record.MailLines = 1;
+  common::WriteSpareSettings(rig.record, {common::CharacterTable::Germany, common::LabelSource::LabelFile});
+  EnvelopeJob(rig.Start("K\x94ln \x81\r"), rig.jobs);
+  EXPECT_TRUE(SameStream(rig.Printed(), std::string("\x1bR\x02") + kCrLf + Envelope({"K|ln }"}, kFormFeed) + kRunEnd));
+}
+
 TEST(Envelope, PausesWithInsertAndEjectFeeds) {
   struct Case {
     int insert, eject;

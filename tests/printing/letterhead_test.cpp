@@ -324,3 +324,71 @@ TEST_F(Letterhead, LargeAndBinaryTexts) {
 
 }  // namespace
 }  // namespace printing
+
+namespace printing {
+namespace {
+
+// The same letterhead from DOS files and from UTF-8 files, printed with a
+// table: the whole stream.
+struct CharacterTableCase {
+  std::string address;
+  std::string letter;
+  common::CharacterTable table;
+  std::string printedAddress;
+  std::string printedLetter;
+};
+
+std::string PrintedLetterhead(const CharacterTableCase& c) {
+  Rig rig;
+  rig.dir.Write("QUODLINE.PTN", SteppedLogo(1));
+  rig.dir.Write("QUODLINE.ADR", c.address + "\r\n");
+  rig.dir.Write("quodline.txt", c.letter + "\r\n");
+  rig.record.PrintText = true;
+  rig.record.SkipLines = 0;
+  common::WriteSpareSettings(rig.record, {c.table, common::LabelSource::LabelFile});
+  LetterheadJob(rig.Start(), rig.jobs);
+  return rig.Printed();
+}
+
+TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) {
+  std::string dosBytes;
+  for (int b = 27; b < 256; ++b) dosBytes += static_cast<char>(b);
+  const std::string utf8Bytes = platform::Cp437ToText(dosBytes);
+  const std::string koeln = "K\xC3\xB6ln", gruesse = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE2\x80\x9EZitat\xE2\x80\x9C";
+  using Table = common::CharacterTable;
+  const CharacterTableCase cases[] = {
+      {"K\x94ln", dosBytes, Table::Pc437, "K\x94ln", dosBytes},
+      {koeln, utf8Bytes, Table::Pc437, "K\x94ln", dosBytes},
+      {koeln, gruesse, Table::Pc437, "K\x94ln", "Gr\x81\xE1" "e - \"Zitat\""},
+      {koeln, gruesse, Table::Germany, "K|ln", "Gr}~e - \"Zitat\""},
+      {"K\x94ln", "Gr\x81\xE1" "e", Table::Germany, "K|ln", "Gr}~e"},
+      {koeln, gruesse, Table::Ascii, "Koln", "Grusse - \"Zitat\""},
+  };
+  for (const CharacterTableCase& c : cases) {
+    const std::string selection = c.table == Table::Germany ? std::string("\x1bR\x02") : "";
+    std::vector<std::string> side(10, " ");
+    side[0] = c.printedAddress;
+    EXPECT_TRUE(SameStream(PrintedLetterhead(c), selection + kSheetForm + kCrLf +
+                                                     LetterheadLogo(1, side, kCompressedOn, kDc2) + kDc2 +
+                                                     kTextStart + kDc2 + TextLines({c.printedLetter}) + kDc2))
+        << testing::PrintToString(c.letter) << " table " << int(c.table);
+  }
+}
+
+TEST(LetterheadCharacterTables, EveryJobSelectsTheTableAgain) {
+  Rig rig;
+  rig.dir.Write("QUODLINE.PTN", SteppedLogo(1));
+  rig.dir.Write("QUODLINE.ADR", Lines(kAddress));
+  common::WriteSpareSettings(rig.record, {common::CharacterTable::Norway, common::LabelSource::LabelFile});
+  common::ProgramState& state = rig.Start();
+  LetterheadJob(state, rig.jobs);
+  const std::string first = rig.Printed();
+  LetterheadJob(state, rig.jobs);
+  const std::string both = rig.Printed();
+  ASSERT_EQ(both.size(), 2 * first.size());
+  EXPECT_EQ(both, first + first);
+  EXPECT_EQ(first.substr(0, 3), std::string("\x1bR\x09"));
+}
+
+}  // namespace
+}  // namespace printing

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Where text from outside meets the program. A text file is UTF-8 when its
+// bytes are valid UTF-8 holding at least one multi-byte sequence; anything
+// else is code page 437, byte for byte, as every DOS file is.
+//
+// Decoded text is held as UTF-8 in which the bytes below 128 stand for
+// themselves, control bytes included (a letter's ESC sequences reach the
+// printer unchanged), and code page 437's upper half is its Unicode
+// character. So a DOS file's bytes come back exactly from its decoded text,
+// and characters that code page 437 lacks (Ø, €, „) survive on their way to
+// the printer. Decoded text is always valid UTF-8: one character is one
+// leading byte and its continuation bytes.
+enum class TextEncoding : std::uint8_t { Cp437, Utf8 };
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Checks bytes for valid UTF-8 piece by piece, so that a file can be looked
+// at in the blocks it is read in.
+class Utf8Check {
+ public:
+  void Feed(std::string_view bytes);
+  // What the bytes fed so far are, taken as a whole text.
+  TextEncoding Verdict() const;
+  // False once the bytes cannot be UTF-8 any more.
+  bool StillValid() const { return valid_; }
+
+ private:
+  bool valid_ = true;
+  bool multiByte_ = false;
+  // Continuation bytes the character in progress still needs, and the bounds
+  // its next one must keep (no overlong forms, no surrogates, nothing past
+  // U+10FFFF).
+  int needed_ = 0;
+  std::uint8_t low_ = 0x80, high_ = 0xBF;
+};
+
+TextEncoding DetectEncoding(std::string_view bytes);
+
+// Appends bytes in the given encoding as decoded text. UTF-8 bytes are
+// expected to be valid (as a file judged UTF-8 is).
+void AppendDecoded(std::string& text, std::string_view bytes, TextEncoding encoding);
+// A whole text: the encoding detected, a UTF-8 byte-order mark dropped.
+std::string DecodeText(std::string_view bytes);
+std::string Cp437ToText(std::string_view bytes);
+
+// Characters in decoded text (continuation bytes do not count).
+inline bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+std::size_t CharacterCount(std::string_view text);
+// The byte length of the first `characters` characters of text.
+std::size_t PrefixBytes(std::string_view text, std::size_t characters);
+// Where the last character of text starts (0 for an empty text).
+std::size_t LastCharacterStart(std::string_view text);
+// The character that starts at text[pos], moving pos past it.
+char32_t NextCharacter(std::string_view text, std::size_t& pos);
+
+// The byte of code page 437's upper half (128 to 255) that shows the
+// character, if there is one.
+std::optional<std::uint8_t> Cp437UpperByte(char32_t cp);
+// Decoded text as code page 437 bytes: false (and out incomplete) when a
+// character has no place in code page 437.
+bool TextToCp437(std::string_view text, std::string& out);
+// Decoded text for screen memory: characters that code page 437 lacks show
+// as '?'.
+std::string TextForScreen(std::string_view text);
+// Bytes from outside (a name from the command line or the file system) for
+// screen memory: UTF-8 shows as its characters, anything else as the code
+// page 437 bytes it is.
+std::string BytesForScreen(std::string_view bytes);
+
+}  // namespace platform

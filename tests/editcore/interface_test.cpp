@@ -304,14 +304,14 @@ TEST(InterfaceTest, WriteFailureGivesResult2) {
   ExpectNothingChanged(rig, "LOGO.PTN", "old");
 }
 
-TEST(InterfaceTest, FailingRenameGivesResult3) {
+TEST(InterfaceTest, ADirectoryInTheWayGivesResult1) {
   Rig rig;
   rig.Load("old");
   rig.Run("x" + kF1);
   // The name now stands for a directory that is not empty.
   fs::remove(rig.dir.Path() / "LOGO.PTN");
   fs::create_directories(rig.dir.Path() / "LOGO.PTN" / "inside");
-  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 3);
+  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 1);
   EXPECT_TRUE(fs::is_directory(rig.dir.Path() / "LOGO.PTN" / "inside"));
   EXPECT_TRUE(editcore::EditorIsModified(rig.in));
 }

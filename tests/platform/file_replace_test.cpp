@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,20 +109,29 @@ TEST(ReplaceFile, NewFileGetsTheGivenModeAndAnOldOneKeepsItsOwn) {
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new", "old"}));
 }
 
-TEST(ReplaceFile, TempFileIsNamedByTheStem) {
+// Whether the directory can hold an unnamed file.
+bool MakesUnnamedFiles(const TempDir& dir) {
+  const int fd = open(dir.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+TEST(ReplaceFile, NewBytesHaveNoNameUntilTheyTakeTheOldPlace) {
   TempDir dir;
+  if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
   dir.Write("file", "old");
   std::vector<std::string> seen;
   ReplaceOptions options;
   options.tempStem = ".stem.";
-  options.keepOld = [&] {
+  options.keepOld = [&](bool) {
     seen = Entries(dir.Path());
     return true;
   };
   ASSERT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].rfind(".stem.", 0), 0u) << seen[0];
-  EXPECT_EQ(seen[1], "file");
+  EXPECT_EQ(seen, std::vector<std::string>{"file"});
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
+  EXPECT_EQ(dir.Read("file"), "new");
 }
 
 volatile sig_atomic_t termsSeen = 0;
@@ -133,6 +143,20 @@ bool Held(int sig) {
   return sigismember(&now, sig) == 1;
 }
 
+// What the process's open file in dir other than "file" holds: the new
+// bytes, named or not yet.
+std::string OpenTempFileBytes(const TempDir& dir) {
+  const std::string prefix = dir.Path().string() + "/";
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string opened = fs::read_symlink(entry.path(), error).string();
+    if (!error && opened.rfind(prefix, 0) == 0 && opened != prefix + "file") {
+      return testing_support::ReadFile(entry.path().string());
+    }
+  }
+  return {};
+}
+
 TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
   TempDir dir;
   dir.Write("file", "old");
@@ -142,10 +166,8 @@ TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
   termsSeen = 0;
   const auto previous = signal(SIGTERM, CountTerm);
   ReplaceOptions options;
-  options.keepOld = [&] {
-    for (const std::string& name : Entries(dir.Path())) {
-      if (name != "file") tempBytes = dir.Read(name);
-    }
+  options.keepOld = [&](bool) {
+    tempBytes = OpenTempFileBytes(dir);
     oldBytes = dir.Read("file");
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
       if (Held(sig)) held.push_back(sig);
@@ -171,7 +193,7 @@ TEST(ReplaceFile, KeepOldDoesNotRunWithoutAnOldFile) {
   TempDir dir;
   bool ran = false;
   ReplaceOptions options;
-  options.keepOld = [&] { return ran = true; };
+  options.keepOld = [&](bool) { return ran = true; };
   EXPECT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
   EXPECT_FALSE(ran);
 }
@@ -232,7 +254,7 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
       {"read-only directory", ReadOnlyDirectory, true, false, ReplaceStep::kCreate},
       {"full disk", FileSizeLimit, true, false, ReplaceStep::kWrite},
       {"old file not kept", none, false, false, ReplaceStep::kKeepOld},
-      {"a directory in the way", none, true, true, ReplaceStep::kRename},
+      {"a directory in the way", none, true, true, ReplaceStep::kNotRegular},
   };
   for (const FailureCase& c : cases) {
     TempDir dir;
@@ -242,7 +264,7 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
       dir.Write("file", "old");
     }
     ReplaceOptions options;
-    options.keepOld = [&c] { return c.keepOld; };
+    options.keepOld = [&c](bool) { return c.keepOld; };
     ReplaceResult result;
     {
       const Obstacle obstacle = c.obstacle(dir);

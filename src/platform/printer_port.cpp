@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ending_signals.h"
+
 namespace platform {
 namespace {
 
@@ -111,6 +113,7 @@ bool PrinterPort::StartSpooler(std::string& error) {
     dup2(errors[1], STDERR_FILENO);
     const int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+    DefaultSignalsForChild();
     execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -201,8 +201,6 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 namespace platform {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -549,7 +547,7 @@ void TerminalSession::InstallSignalHandlers() {
   Install(SIGTSTP, action);
   action.sa_handler = EndOnSignal;
   action.sa_flags = 0;
-  for (const int sig : kEndingSignals) Install(sig, action);
+  for (const int sig : EndingSignals()) Install(sig, action);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
   crash.sa_sigaction = CrashOnSignal;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "printer/byte_source.h"
 #include "printer/output_file.h"
 #include "printer/page_raster.h"
@@ -213,6 +214,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {

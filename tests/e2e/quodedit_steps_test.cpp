@@ -54,8 +54,8 @@ class SteppedRun {
       setenv("QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").c_str(), 1);
       setenv("HOME", (dumpDir / "home").c_str(), 1);
       if (start.fileSizeLimit != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);
-        // Only the soft limit, so that the test may lift it again.
+        // Only the soft limit, so that the test may lift it again. SIGXFSZ
+        // keeps its default: the program has to keep it from ending it.
         const rlimit limit{start.fileSizeLimit, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
       }

@@ -152,7 +152,9 @@ TEST_F(QuodeditTmux, AnIndentedLogoPastedArrivesExactly) {
 }
 
 TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
-  for (int sig : {SIGHUP, SIGTERM}) {
+  // And every other signal that ends the program from outside but a
+  // deliberate stop.
+  for (int sig : {SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     PrepareData(dir);
@@ -166,6 +168,7 @@ TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
     ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
     EXPECT_EQ(ExitCode(dir), 128 + sig);
     EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag}"), "0 0\n");
     EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
     EXPECT_EQ(dir.Read("quodline.ptn.save").rfind("XY ##", 0), 0u) << dir.Read("quodline.ptn.save");
   }

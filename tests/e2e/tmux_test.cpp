@@ -282,7 +282,10 @@ TEST_F(TmuxTerminal, SignalsRestoreTheTerminal) {
     int sig;
     bool crash;
   };
-  const SignalCase cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGSEGV, true}, {SIGBUS, true}, {SIGABRT, true}};
+  const SignalCase cases[] = {{SIGTERM, false},   {SIGHUP, false},  {SIGPIPE, false}, {SIGALRM, false},
+                              {SIGUSR1, false},   {SIGUSR2, false}, {SIGVTALRM, false}, {SIGPROF, false},
+                              {SIGXCPU, false},   {SIGSYS, false},  {SIGSEGV, true},  {SIGBUS, true},
+                              {SIGABRT, true}};
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.sig);
     TempDir dir;

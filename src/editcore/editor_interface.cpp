@@ -355,6 +355,7 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
       // rather than lose it.
     }
   }
+  SoundOwedBell(s);
   instance.CursorPos = static_cast<std::uint16_t>(cursor);
   s.pc.screen.cursorColumn = st.screenSetup.OriginCol + 1;
   s.pc.screen.cursorRow = st.screenSetup.ScreenRows;

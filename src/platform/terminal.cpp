@@ -407,6 +407,7 @@ class TerminalSession {
   Keystroke ReadKey();
   void WaitForKey();
   bool LastKeyPasted() const { return lastKeyPasted_; }
+  void DropPaste();
 
  private:
   [[noreturn]] void RefuseTerminal();
@@ -442,6 +443,7 @@ class TerminalSession {
   void ReadInput();
   void DiscardKeys();
   void DiscardTypedAhead();
+  void DropPastedKeys();
   int TimeoutLeft(std::int64_t timeoutMs) const;
   int WaitLimit() const;
 
@@ -465,6 +467,8 @@ class TerminalSession {
   KeyDecoder decoder_;
   std::int64_t lastInputMs_ = 0;
   bool lastKeyPasted_ = false;
+  // Pasted keys are dropped as they come until the paste has ended.
+  bool droppingPaste_ = false;
   bool sizeRequested_ = false;
   TerminalGeometry grantedSize_;
 
@@ -914,6 +918,16 @@ void TerminalSession::DiscardTypedAhead() {
   DiscardKeys();
 }
 
+void TerminalSession::DropPaste() {
+  droppingPaste_ = true;
+  DropPastedKeys();
+}
+
+void TerminalSession::DropPastedKeys() {
+  while (decoder_.HasKey() && decoder_.NextKeyPasted()) decoder_.NextKey();
+  if (decoder_.HasKey() || !decoder_.Pasting()) droppingPaste_ = false;
+}
+
 // Waits up to timeoutMs (-1: for ever) for input, a resize or a return from
 // a stop, and deals with what came.
 void TerminalSession::Pump(int timeoutMs) {
@@ -925,6 +939,7 @@ void TerminalSession::Pump(int timeoutMs) {
   if (decoder_.Waiting() && TimeoutLeft(kEscapeTimeoutMs) == 0) decoder_.Expire();
   if (decoder_.Pasting() && TimeoutLeft(kPasteTimeoutMs) == 0) decoder_.EndPaste();
   if (tooSmall_) DiscardKeys();
+  if (droppingPaste_) DropPastedKeys();
 }
 
 bool TerminalSession::KeyWaiting() {
@@ -949,6 +964,7 @@ class TerminalKeyboard : public Keyboard {
   Keystroke ReadKey() override { return session_->ReadKey(); }
   void WaitForKey() override { session_->WaitForKey(); }
   bool LastKeyPasted() const override { return session_->LastKeyPasted(); }
+  void DropPaste() override { session_->DropPaste(); }
 
  private:
   std::shared_ptr<TerminalSession> session_;

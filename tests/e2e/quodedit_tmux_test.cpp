@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,25 @@ TEST_F(QuodeditTmux, AnIndentedLogoPastedArrivesExactly) {
   tmux.Keys({"F10"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
   EXPECT_EQ(dir.Read("paste.ptn"), "    ####\r\n  ##    ##\r\n\t##\r\n  ##    ##\r\n    ####\r\n\x1a");
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+}
+
+// Every pasted character that the full line refuses would sound a 50 ms
+// bell: 1,000 of them must not keep the editor from answering.
+TEST_F(QuodeditTmux, APasteIntoAFullLineLeavesTheEditorAnswering) {
+  TempDir dir;
+  PrepareData(dir);
+  const std::string full(248, '#');
+  dir.Write("full.ptn", full + "\r\n");
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "full.ptn", "Press Enter to edit FULL.PTN"));
+  tmux.PasteText(std::string(1000, 'x'));
+  tmux.Keys({"F10"});
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); }, std::chrono::seconds(5))) << tmux.Text();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("full.ptn"), full + "\r\n\x1a");
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -279,6 +284,139 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
       EXPECT_EQ(dir.Read("file"), "old") << c.what;
     }
   }
+}
+
+// ---- Files of other users, devices, kills ----------------------------------
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child as the user nobody, with a file-size limit when one
+// is given; the child's exit code (body's result), or -1 when it did not end
+// normally.
+int AsNobody(const std::function<int()>& body, rlim_t fileSizeLimit = RLIM_INFINITY) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uid_t Owner(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_uid;
+}
+
+// A file of another user in a sticky directory (mode 1777): it may be
+// written, but renaming over it is forbidden and would take it from its
+// owner. It is overwritten where it lies and keeps its owner; when the new
+// bytes cannot all be written, the old ones are put back. Either way no
+// other name is left in the directory.
+TEST(ReplaceFile, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct Case {
+    const char* what;
+    rlim_t fileSizeLimit;
+    ReplaceStep step;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"saved", RLIM_INFINITY, ReplaceStep::kDone, "the new, longer bytes"},
+      {"the file-size limit meets the write", 12, ReplaceStep::kWrite, "old bytes"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    chmod(dir.Path().c_str(), 01777);
+    dir.Write("file", "old bytes");
+    chmod(dir.File("file").c_str(), 0666);
+    bool copyAsked = false;
+    const int result = AsNobody(
+        [&] {
+          ReplaceOptions options;
+          options.keepOld = [&](bool mustCopy) { return copyAsked = mustCopy; };
+          const ReplaceResult r = ReplaceFile(dir.File("file"), Bytes("the new, longer bytes"), options);
+          return static_cast<int>(r.step) * 2 + (copyAsked ? 1 : 0);
+        },
+        c.fileSizeLimit);
+    EXPECT_EQ(result, static_cast<int>(c.step) * 2 + 1) << c.what;
+    EXPECT_EQ(dir.Read("file"), c.after) << c.what;
+    EXPECT_EQ(Owner(dir.File("file")), 0u) << c.what;
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"}) << c.what;
+  }
+}
+
+// Devices, FIFOs, sockets and directories are never replaced, and files
+// the user may not write are refused, before anything is written.
+TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
+  TempDir dir;
+  ASSERT_EQ(mknod(dir.File("device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", dir.File("socket").c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  dir.Write("readonly", "kept");
+  chmod(dir.File("readonly").c_str(), 0444);
+  struct Case {
+    const char* name;
+    ReplaceStep step;
+    mode_t type;
+  };
+  const Case cases[] = {
+      {"device", ReplaceStep::kNotRegular, S_IFCHR},
+      {"fifo", ReplaceStep::kNotRegular, S_IFIFO},
+      {"socket", ReplaceStep::kNotRegular, S_IFSOCK},
+      {"readonly", ReplaceStep::kRefused, S_IFREG},
+  };
+  for (const Case& c : cases) {
+    const ReplaceResult result = ReplaceFile(dir.File(c.name), Bytes("new"), ReplaceOptions{});
+    EXPECT_EQ(result.step, c.step) << c.name;
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.File(c.name).c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+  }
+  close(sock);
+  EXPECT_EQ(dir.Read("readonly"), "kept");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"device", "fifo", "readonly", "socket"}));
+}
+
+// A kill when the new bytes are complete, just before they take the old
+// file's place (where a backup is made), leaves no file of them behind.
+TEST(ReplaceFile, AKillBeforeTheRenameLeavesNothingBehind) {
+  TempDir dir;
+  if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
+  dir.Write("file", "old");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ReplaceOptions options;
+    options.tempStem = ".stem.";
+    options.keepOld = [&](bool) {
+      const ssize_t n = write(ready[1], "k", 1);
+      (void)n;
+      pause();
+      return true;
+    };
+    ReplaceFile(dir.File("file"), Bytes(std::string(100000, 'n')), options);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
+  EXPECT_EQ(dir.Read("file"), "old");
 }
 
 }  // namespace

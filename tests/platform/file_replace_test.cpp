@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -356,19 +352,15 @@ TEST(ReplaceFile, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
 TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
   TempDir dir;
-  ASSERT_EQ(mknod(dir.File("device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", dir.File("socket").c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("device"), S_IFCHR));
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("fifo"), S_IFIFO));
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("socket"), S_IFSOCK));
   dir.Write("readonly", "kept");
   chmod(dir.File("readonly").c_str(), 0444);
   struct Case {
     const char* name;
     ReplaceStep step;
-    mode_t type;
+    unsigned type;
   };
   const Case cases[] = {
       {"device", ReplaceStep::kNotRegular, S_IFCHR},
@@ -379,11 +371,8 @@ TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
   for (const Case& c : cases) {
     const ReplaceResult result = ReplaceFile(dir.File(c.name), Bytes("new"), ReplaceOptions{});
     EXPECT_EQ(result.step, c.step) << c.name;
-    struct stat st {};
-    ASSERT_EQ(lstat(dir.File(c.name).c_str(), &st), 0) << c.name;
-    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    EXPECT_EQ(testing_support::FileType(dir.File(c.name)), c.type) << c.name;
   }
-  close(sock);
   EXPECT_EQ(dir.Read("readonly"), "kept");
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"device", "fifo", "readonly", "socket"}));
 }

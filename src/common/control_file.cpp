@@ -71,9 +71,9 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
   }
   platform::ReplaceOptions options;
   options.tempStem = ".quodline.def.";
+  // Two dots: no DOS name of a data file looks like this.
+  const std::string stem = *target + ".old-";
   if (keptAs != nullptr) {
-    // Two dots: no DOS name of a data file looks like this.
-    const std::string stem = *target + ".old-";
     options.keepOld = [&](bool mustCopy) {
       auto kept = mustCopy ? std::nullopt : platform::LinkToFreshName(*target, stem);
       if (!kept) kept = platform::CopyToFreshName(*target, stem);

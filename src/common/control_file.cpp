@@ -120,7 +120,7 @@ void CreateControlFile(ProgramState& state, bool keepReplaced) {
     if (state.controlFile.Save(state.pc.files, state.record, error, keepReplaced ? &keptAs : nullptr)) {
       if (!keptAs.empty()) {
         console.WriteLn();
-        console.WriteLn("   The old file is kept as " + keptAs);
+        console.WriteLn("   Old file kept as " + keptAs);
       }
       console.Delay(2000);
     } else {

@@ -353,7 +353,7 @@ TEST_F(TmuxTerminal, TheDialogueSaysWhereTheReplacedControlFileIsKept) {
   Start(tmux, dir, "tmux-256color");
   ASSERT_TRUE(tmux.WaitFor("Is it OK to create it (y or n)?")) << tmux.Text();
   tmux.Keys({"y", "Enter"});
-  ASSERT_TRUE(tmux.WaitFor("The old file is kept as Quodline.def.old-")) << tmux.Text();
+  ASSERT_TRUE(tmux.WaitFor("Old file kept as Quodline.def.old-")) << tmux.Text();
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
 }

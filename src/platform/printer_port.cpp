@@ -260,7 +260,7 @@ bool PrinterPort::CloseTarget(std::string& error) {
       spoolerErrors_.clear();
       return true;
     case SpoolerEnd::kUnfinished:
-      error = target_.substr(1) + ": the spooler has not finished";
+      error = "the spooler has not finished";
       return false;
     case SpoolerEnd::kFailed:
       break;

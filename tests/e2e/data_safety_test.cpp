@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,6 +71,9 @@ TEST(SharedDirectory, TwoSavesOfAnotherUsersLogoKeepItAndItsBackup) {
   dir.Write("Quodline.def", testing_support::ControlFileBytes());
   dir.Write("logo.ptn", "AB\r\n");
   chmod(dir.File("logo.ptn").c_str(), 0666);
+  // What an earlier save left: a link to the logo that the sticky bit keeps
+  // the user from removing. It is stepped around, never opened.
+  fs::create_hard_link(dir.File("logo.ptn"), dir.File("LOGO.BAK.tmp-backup"));
   std::string before = "AB\r\n";
   for (const std::string typed : {"X", "Y"}) {
     const RunResult r = Edit(dir, true, typed + kF10);
@@ -78,7 +82,9 @@ TEST(SharedDirectory, TwoSavesOfAnotherUsersLogoKeepItAndItsBackup) {
     EXPECT_EQ(dir.Read("logo.ptn"), after) << typed;
     EXPECT_EQ(Owner(dir.File("logo.ptn")), 0u) << typed;
     EXPECT_EQ(dir.Read("LOGO.BAK"), before) << typed;
-    EXPECT_EQ(DataEntries(dir), (std::vector<std::string>{"LOGO.BAK", "Quodline.def", "logo.ptn"})) << typed;
+    EXPECT_EQ(DataEntries(dir), (std::vector<std::string>{"LOGO.BAK", "LOGO.BAK.tmp-backup", "Quodline.def",
+                                                          "logo.ptn"}))
+        << typed;
     before = after;
   }
 }
@@ -255,6 +261,25 @@ TEST(TypedAhead, ThePrinterErrorBoxComesBeforeTheNextQuestion) {
     EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
     EXPECT_EQ(r.stderrText, "") << c.what;
   }
+}
+
+// ---- A spooler that never finishes ----------------------------------------
+
+// The print server has stopped answering: after 30 s of waiting for the
+// spooler, not for ever, the "Printer ERROR" box gives the reason.
+TEST(Spooler, OneThatNeverFinishesIsARefusalAfterThirtySeconds) {
+  TempDir dir;
+  dir.Write("Quodline.def", testing_support::ControlFileBytes([](common::ControlRecord& r) { r.LetterheadCount = 1; }));
+  dir.Write("QUODLINE.PTN", "#\r\n");
+  dir.Write("QUODLINE.ADR", "Jane Sample\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult asked = RunHeadless(dir, {}, "2\r", {"QUODLINE_PRINTER=|cat > /dev/null; exec sleep 60"});
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(asked.exitCode, 3) << asked.stderrText;
+  EXPECT_GE(waited, std::chrono::seconds(30));
+  EXPECT_LT(waited, std::chrono::seconds(45));
+  EXPECT_NE(asked.screen.find("[ Printer ERROR ]"), std::string::npos) << asked.screen;
+  EXPECT_NE(asked.screen.find("the spooler has not finished"), std::string::npos) << asked.screen;
 }
 
 }  // namespace

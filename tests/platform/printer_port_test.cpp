@@ -177,7 +177,7 @@ TEST(PrinterPort, ASpoolerIsWaitedForAtMostTheStallLimitAtATime) {
   ASSERT_TRUE(Send(slow, "late", error)) << error;
   EXPECT_FALSE(slow.EndJob(error));
   EXPECT_TRUE(slow.SpoolerUnfinished());
-  EXPECT_NE(error.find(": the spooler has not finished"), std::string::npos) << error;
+  EXPECT_EQ(error, "the spooler has not finished");
   EXPECT_GE(waits, 5);
   EXPECT_TRUE(slow.EndJob(error)) << error;
   EXPECT_EQ(dir.Read("out"), "late");

@@ -144,7 +144,7 @@ TEST(PrinterStream, ASpoolerThatNeverEndsIsARefusalAfterTheStallLimit) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(600));
   EXPECT_LT(took, std::chrono::seconds(3));
-  const std::string reason = target.substr(1) + ": the spooler has not finished";
+  const std::string reason = "the spooler has not finished";
   EXPECT_EQ(reasons, (std::vector<std::string>{reason, reason}));
   EXPECT_EQ(testing_support::ReadFile(log), "started\n");
 

@@ -20,9 +20,9 @@ class ControlFile {
   // Why the last load found the file unreadable.
   std::string UnreadableReason() const;
 
-  // Writes the record as the whole file. The record goes to a temporary file
-  // beside it that is then renamed over the old one, so the control file is
-  // never left half written. False, with the system's reason, on failure.
+  // Writes the record as the whole file, replacing the old one completely or
+  // not at all (see platform::ReplaceFile). False, with the system's reason,
+  // on failure.
   // With keptAs, an existing file is first kept beside it under a fresh
   // name that no data file can have, and keptAs tells that name.
   bool Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error,

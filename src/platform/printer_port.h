@@ -15,8 +15,8 @@ namespace platform {
 // again and a spooler gets one job per pipe. Bytes arrive unchanged and in
 // order. No target can end or hang the program: a broken pipe, a FIFO that
 // nobody reads, a device that takes no byte for a long while (a printer out
-// of paper or switched off line) and a spooler that fails are refusals with
-// their reason, which the user can retry.
+// of paper or switched off line) and a spooler that fails or does not finish
+// are refusals with their reason, which the user can retry.
 class PrinterPort {
  public:
   // How often a wait for the device shows the screen again.

@@ -17,14 +17,6 @@ namespace {
 
 using namespace platform::colours;
 
-// 0 when the existing file may be written, else the reason's errno. A file
-// whose owner took away its write permission counts as write-protected even
-// for a user whom the system would let write it.
-int WriteRefusal(const std::string& path, const struct stat& st) {
-  if ((st.st_mode & S_IWUSR) == 0) return EACCES;
-  return access(path.c_str(), W_OK) == 0 ? 0 : errno;
-}
-
 // Cuts a reason into lines that fit inside the error box.
 std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
   std::vector<std::string> lines;
@@ -38,17 +30,35 @@ ControlFile::LoadResult ControlFile::Load(const platform::DosFiles& files, Contr
   const auto path = files.Resolve(kControlFileName);
   if (!path) return LoadResult::kMissing;
   hostPath_ = *path;
-  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+  loadError_ = 0;
+  const int fd = platform::OpenRegularForReading(*path);
+  if (fd < 0) {
+    loadError_ = errno;
+    return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+  }
   RecordBytes bytes{};
-  const bool complete = platform::ReadFully(fd, bytes.data(), bytes.size());
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      loadError_ = n < 0 ? errno : 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
   close(fd);
-  if (!complete) return LoadResult::kUnreadable;
+  if (got < bytes.size()) return loadError_ != 0 ? LoadResult::kUnreadable : LoadResult::kShort;
   record = DeserializeRecord(bytes);
   return LoadResult::kLoaded;
 }
 
-bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error) {
+std::string ControlFile::UnreadableReason() const {
+  return loadError_ == EINVAL ? "it is not a regular file" : std::strerror(loadError_);
+}
+
+bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error,
+                       std::string* keptAs) {
   const auto path = files.ResolveForCreate(kControlFileName);
   if (!path) {
     error = "the current directory cannot be reached";
@@ -59,17 +69,22 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
     error = std::strerror(ELOOP);
     return false;
   }
-  struct stat old {};
-  const bool exists = stat(target->c_str(), &old) == 0;
-  if (const int refusal = exists ? WriteRefusal(*target, old) : 0; refusal != 0) {
-    error = std::strerror(refusal);
-    return false;
-  }
   platform::ReplaceOptions options;
   options.tempStem = ".quodline.def.";
+  // Two dots: no DOS name of a data file looks like this.
+  const std::string stem = *target + ".old-";
+  if (keptAs != nullptr) {
+    options.keepOld = [&](bool mustCopy) {
+      auto kept = mustCopy ? std::nullopt : platform::LinkToFreshName(*target, stem);
+      if (!kept) kept = platform::CopyToFreshName(*target, stem);
+      if (kept) *keptAs = kept->substr(kept->find_last_of('/') + 1);
+      return kept.has_value();
+    };
+  }
   const RecordBytes bytes = SerializeRecord(record);
   if (const auto result = platform::ReplaceFile(*target, bytes, options); !result.Done()) {
-    error = std::strerror(result.error);
+    const bool device = result.step == platform::ReplaceStep::kNotRegular && result.error == EINVAL;
+    error = device ? "it is not a regular file" : std::strerror(result.error);
     return false;
   }
   hostPath_ = *path;
@@ -86,7 +101,7 @@ void SaveFailedBox(ProgramState& state, const std::string& reason) {
 
 }  // namespace
 
-void CreateControlFile(ProgramState& state) {
+void CreateControlFile(ProgramState& state, bool keepReplaced) {
   platform::Console& console = state.console;
   OpenWindow(state, 10, 8, 60, 18, kWhite, kRed, "File ERROR");
   console.ClrScr();
@@ -101,7 +116,12 @@ void CreateControlFile(ProgramState& state) {
   SetDefaults(state.record);
   if (state.ControlFileReady) {
     std::string error;
-    if (state.controlFile.Save(state.pc.files, state.record, error)) {
+    std::string keptAs;
+    if (state.controlFile.Save(state.pc.files, state.record, error, keepReplaced ? &keptAs : nullptr)) {
+      if (!keptAs.empty()) {
+        console.WriteLn();
+        console.WriteLn("   Old file kept as " + keptAs);
+      }
       console.Delay(2000);
     } else {
       SaveFailedBox(state, error);
@@ -111,9 +131,9 @@ void CreateControlFile(ProgramState& state) {
 }
 
 void LoadControlFile(ProgramState& state) {
-  if (state.controlFile.Load(state.pc.files, state.record) != ControlFile::LoadResult::kLoaded ||
-      !HasCurrentVersion(state.record)) {
-    CreateControlFile(state);
+  const ControlFile::LoadResult loaded = state.controlFile.Load(state.pc.files, state.record);
+  if (loaded != ControlFile::LoadResult::kLoaded || !HasCurrentVersion(state.record)) {
+    CreateControlFile(state, loaded != ControlFile::LoadResult::kMissing);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editcore/commands.h"
+#include "platform/fd_io.h"
 #include "platform/file_replace.h"
 #include "platform/printer_charset.h"
 #include "platform/text_codec.h"
@@ -93,8 +94,6 @@ WriteOutcome WriteReplacing(const std::string& name, const std::string& bytes) {
   // A symbolic link is written through to the file it names.
   const auto path = platform::FinalLinkTarget(name);
   if (!path) return WriteOutcome::kCannotCreate;
-  struct stat old {};
-  if (stat(path->c_str(), &old) == 0 && S_ISDIR(old.st_mode)) return WriteOutcome::kCannotCreate;
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
   const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -104,22 +103,23 @@ WriteOutcome WriteReplacing(const std::string& name, const std::string& bytes) {
     case platform::ReplaceStep::kWrite:
     case platform::ReplaceStep::kClose:
       return WriteOutcome::kWriteFailed;
-    default:  // no temporary file, or no rename
+    default:  // not a regular file, not writable, no temporary file, or no rename
       return WriteOutcome::kCannotCreate;
   }
 }
 
-// The file of a DOS name opened for reading, or -1.
+// The regular file of a DOS name opened for reading, or -1.
 int OpenForReading(const Session& s, const std::string& name) {
   const auto host = s.pc.files.Resolve(name);
-  return host ? open(host->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (!host) errno = ENOENT;
+  return host ? platform::OpenRegularForReading(*host) : -1;
 }
 
+// Looked at, not opened: opening a FIFO for reading would wait for a writer.
 bool FileExists(const Session& s, const std::string& name) {
-  const int fd = OpenForReading(s, name);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  const auto host = s.pc.files.Resolve(name);
+  struct stat st {};
+  return host && stat(host->c_str(), &st) == 0;
 }
 
 // Reads until size bytes are in or the file ends: the count, or -1 on a
@@ -327,6 +327,11 @@ void CmdReadBlock(Session& s) {
     if (!asked) return;
     name = *asked;
     fd = OpenForReading(s, name);
+    // A directory, device or FIFO is there but cannot be read.
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
+      ShowError(s, "Error reading file " + name);
+      return;
+    }
     if (fd < 0) ShowError(s, "File " + name + " not found");
   }
   SetModified(s);

@@ -83,32 +83,11 @@ std::string BackupName(const std::string& name) {
   return name + ".BAK";
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = out >= 0;
-  std::uint8_t buffer[8192];
-  while (ok) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = platform::WriteFully(out, buffer, static_cast<std::size_t>(n));
-  }
-  close(in);
-  if (out >= 0) {
-    ok = fsync(out) == 0 && ok;
-    ok = close(out) == 0 && ok;
-  }
-  return ok;
-}
-
-// Keeps the old file under the backup name: a hard link where the file
-// system allows it, else a copy. An older backup is replaced.
-bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::string& hostFile) {
+// Keeps the old file under the backup name: a hard link where the file is
+// the user's own and replaced by a new one, else a copy. The backup is made
+// under a fresh name and renamed into place, so no name in the directory is
+// ever opened for writing; an older backup is replaced.
+bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::string& hostFile, bool mustCopy) {
   const std::string backupDos = BackupName(dosName);
   const auto backup = pc.files.Resolve(backupDos) ? pc.files.Resolve(backupDos) : pc.files.ResolveForCreate(backupDos);
   if (!backup) return false;
@@ -118,14 +97,13 @@ bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::s
       fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino) {
     return true;  // the backup name is the file itself
   }
-  const std::string staging = *backup + ".tmp-backup";
-  unlink(staging.c_str());
-  if (link(hostFile.c_str(), staging.c_str()) != 0 && !CopyFile(hostFile, staging)) {
-    unlink(staging.c_str());
-    return false;
-  }
-  if (rename(staging.c_str(), backup->c_str()) != 0) {
-    unlink(staging.c_str());
+  const auto slash = backup->find_last_of('/');
+  const std::string stem = backup->substr(0, slash + 1) + "." + backup->substr(slash + 1) + ".";
+  auto staging = mustCopy ? std::nullopt : platform::LinkToFreshName(hostFile, stem);
+  if (!staging) staging = platform::CopyToFreshName(hostFile, stem);
+  if (!staging) return false;
+  if (rename(staging->c_str(), backup->c_str()) != 0) {
+    unlink(staging->c_str());
     return false;
   }
   return true;
@@ -139,7 +117,7 @@ int SaveFailure(platform::ReplaceStep step) {
     case platform::ReplaceStep::kClose:
     case platform::ReplaceStep::kRename:
       return 3;
-    default:  // the temporary file or the backup could not be made
+    default:  // refused, or the temporary file or the backup could not be made
       return 1;
   }
 }
@@ -279,10 +257,10 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
   std::memcpy(instance.FileName, full.c_str(), full.size() + 1);
   const auto host = engine.pc.files.Resolve(full);
   if (!host) return emptyText();
-  const int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularForReading(*host);
   if (fd < 0) return emptyText();
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
     close(fd);
     return emptyText();
   }
@@ -389,6 +367,7 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
       // rather than lose it.
     }
   }
+  SoundOwedBell(s);
   instance.CursorPos = static_cast<std::uint16_t>(cursor);
   s.pc.screen.cursorColumn = st.screenSetup.OriginCol + 1;
   s.pc.screen.cursorRow = st.screenSetup.ScreenRows;
@@ -417,7 +396,7 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   if (!target) return 1;
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
-  if (backup) options.keepOld = [&] { return MakeBackup(pc, name, *target); };
+  if (backup) options.keepOld = [&](bool mustCopy) { return MakeBackup(pc, name, *target, mustCopy); };
   const std::string bytes =
       FileBytesOf(std::string_view(reinterpret_cast<const char*>(instance.TextStart), instance.TextEnd),
                   StateOf(instance).fileForm);

@@ -154,6 +154,7 @@ struct EngineState {
   bool extendedWaiting;  // the second byte of an extended key is waiting
   std::uint8_t extendedScan;
   bool keyPasted;        // the key read last came from a paste on the keyboard
+  bool bellOwed;         // a key refused while more were waiting: one bell when they are done
   std::uint8_t keySequence[4];
   int keySequenceLength;
 
@@ -202,7 +203,11 @@ std::string EngineTextOf(std::string_view content, const EditorFileForm& form);
 std::string FileBytesOf(std::string_view engineText, const EditorFileForm& form);
 
 void SetModified(Session& s);
+// The refusal bell. A key refused while more keys are already waiting (a
+// paste into a full line) does not pause: the run of them sounds one bell,
+// when the engine next waits for a key or the run ends.
 void Beep(Session& s);
+void SoundOwedBell(Session& s);
 // Waits units of the engine's delay unit (DelayFactor milliseconds).
 void DelayUnits(Session& s, int units);
 // Puts the blank delimiters (tab and indentation) or the word delimiters in force.

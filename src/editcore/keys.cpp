@@ -89,6 +89,7 @@ void CallIdle(Session& s) {
 // it waits. A headless keyboard is never waited on in a loop: its input may
 // have ended, and only its blocking read ends the program then.
 void WaitForKeystroke(Session& s) {
+  SoundOwedBell(s);
   if (s.in.IdleHook == nullptr || s.pc.settings.headless) {
     CallIdle(s);
     if (!s.pc.keyboard->KeyWaiting()) s.pc.console->WaitForKey();

@@ -392,16 +392,35 @@ void WriteStatus(Session& s, std::string_view text, ColourState colour) {
   PutStatusCursor(s);
 }
 
-void Beep(Session& s) {
+namespace {
+
+void SoundBell(Session& s) {
+  s.st.bellOwed = false;
   s.pc.clock->Sound(800);
   s.pc.clock->Delay(50);
   s.pc.clock->NoSound();
+}
+
+}  // namespace
+
+void Beep(Session& s) {
+  if (s.st.pendingCount > 0 || s.st.extendedWaiting || s.pc.keyboard->KeyWaiting()) {
+    s.st.bellOwed = true;
+    return;
+  }
+  SoundBell(s);
+}
+
+void SoundOwedBell(Session& s) {
+  if (s.st.bellOwed) SoundBell(s);
 }
 
 void DelayUnits(Session& s, int units) { s.pc.clock->Delay(units * s.in.Setup->DelayFactor); }
 
 void WaitEscape(Session& s) {
   WriteStatus(s, ". Press <ESC>", static_cast<ColourState>(s.st.colourState));
+  // The message waits for the user, not for the rest of a paste.
+  if (s.st.keyPasted) s.pc.keyboard->DropPaste();
   while (ReadKeyboardKey(s) != 27) {
   }
 }

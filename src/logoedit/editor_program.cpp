@@ -96,10 +96,13 @@ void LoadControlRecord(LogoEditor& editor) {
       state.console.ClrScr();
       for (std::string_view line : kNoControlFileLines) state.console.WriteLn(line);
       throw platform::ProgramExit{0, "quodedit: Quodline.def is not found; quodline's option 5 creates it."};
-    case common::ControlFile::LoadResult::kUnreadable:
+    case common::ControlFile::LoadResult::kShort:
       throw platform::ProgramExit{kShortControlFileCode,
                                   "quodedit: cannot read Quodline.def: it holds less than one control record (" +
                                       std::to_string(common::kControlRecordSize) + " bytes)"};
+    case common::ControlFile::LoadResult::kUnreadable:
+      throw platform::ProgramExit{kShortControlFileCode,
+                                  "quodedit: cannot read Quodline.def: " + state.controlFile.UnreadableReason()};
   }
 }
 

@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "logoedit/editor_program.h"
+#include "platform/ending_signals.h"
 #include "platform/pc.h"
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string message;
   int code = 0;

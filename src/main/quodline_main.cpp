@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/main_program.h"
+#include "platform/ending_signals.h"
 #include "platform/pc.h"
 #include "platform/program_exit.h"
 
@@ -47,6 +48,7 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (AnswerInformationRequest(args)) return std::cout.flush() ? 0 : 1;
   try {

@@ -1,28 +1,51 @@
 #pragma once
 #include <signal.h>
 
+#include <span>
+
 namespace platform {
 
-// One last thing a program does when a hang-up (SIGHUP) or a termination
-// request (SIGTERM) ends it, before the terminal is given back: for the
-// editor, storing the unsaved text. The action runs inside the signal
-// handler, so it may use async-signal-safe calls only (open, write, close)
-// and the state it was given, prepared beforehand.
+// The signals whose default action ends the program, other than the
+// crash signals (which the terminal console handles on its own) and SIGKILL.
+// Each of them gives the terminal back before the program ends.
+std::span<const int> EndingSignals();
+
+// The ending signals that end the program the way a hang-up does, with the
+// registered action run first; SIGINT and SIGQUIT, a deliberate stop, are
+// not among them.
+bool EndsLikeAHangUp(int sig);
+
+// One last thing a program does when a hang-up (SIGHUP), a termination
+// request (SIGTERM) or another ending signal that is no deliberate stop ends
+// it, before the terminal is given back: for the editor, storing the unsaved
+// text. The action runs inside the signal handler, so it may use
+// async-signal-safe calls only (open, write, close) and the state it was
+// given, prepared beforehand.
 using EndingSignalAction = void (*)(const void* context);
 
 // Registers the action and its context (nullptr removes it). With
-// ownHandler the module catches SIGHUP and SIGTERM itself, runs the action
-// and ends the program by the signal; that is for runs without a terminal,
-// whose console installs no handler of its own.
+// ownHandler the module catches those signals itself, runs the action and
+// ends the program by the signal; that is for runs without a terminal, whose
+// console installs no handler of its own.
 void SetEndingSignalAction(EndingSignalAction action, const void* context, bool ownHandler);
 
 // Called by the signal handler that ends the program: runs the registered
-// action for SIGHUP and SIGTERM, once per run.
+// action for the signals that end it as a hang-up does, once per run.
 void RunEndingSignalAction(int sig);
 
-// Holds back the signals that end the program from outside (SIGTERM,
-// SIGHUP, SIGINT, SIGQUIT) while it lives, so that a file being replaced is
-// never left half done; one that came meanwhile arrives when it ends.
+// A write that meets the file-size limit (ulimit -f) fails with EFBIG, as a
+// full disk does, instead of ending the program. Every program calls this
+// first; a child is started with the default again (see
+// DefaultSignalsForChild).
+void IgnoreFileSizeSignal();
+
+// In a child between fork and exec: the signals that the program ignores
+// and its child should not are given their default action back.
+void DefaultSignalsForChild();
+
+// Holds back the ending signals while it lives, so that a file being
+// replaced is never left half done; one that came meanwhile arrives when it
+// ends.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

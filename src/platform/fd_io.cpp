@@ -1,5 +1,7 @@
 #include "platform/fd_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +28,25 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+int OpenRegularForReading(const std::string& path) {
+  const auto refused = [](const struct stat& st) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  };
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return refused(st);
+  // What was a regular file a moment ago may be a FIFO by now.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return refused(st);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace platform

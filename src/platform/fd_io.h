@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -8,5 +9,10 @@ namespace platform {
 // interrupted or partial transfers. False when the data could not all move.
 bool ReadFully(int fd, std::uint8_t* data, std::size_t size);
 bool WriteFully(int fd, const std::uint8_t* data, std::size_t size);
+
+// Opens a regular file for reading, never waiting: a FIFO, device, socket
+// or directory is a file that cannot be read (-1, errno EISDIR or EINVAL),
+// and a device is not even opened. The descriptor, or -1 with errno.
+int OpenRegularForReading(const std::string& path);
 
 }  // namespace platform

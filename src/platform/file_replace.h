@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -18,8 +19,22 @@ std::optional<std::string> FinalLinkTarget(std::string path);
 // The permissions the process's umask gives a new file.
 mode_t UmaskedFileMode();
 
-// The step at which replacing a file stopped.
-enum class ReplaceStep { kDone, kCreate, kWrite, kClose, kKeepOld, kRename };
+// 0 when the existing file may be written, else the reason's errno. A file
+// whose owner took away its write permission counts as write-protected even
+// for a user whom the system would let write it.
+int WriteRefusal(const std::string& path, const struct stat& st);
+
+// A copy of the file under a name beside it that no file had: stem (a path
+// prefix) and a random ending. Its name, or none with errno set. A failed
+// copy leaves nothing behind.
+std::optional<std::string> CopyToFreshName(const std::string& from, const std::string& stem);
+// A hard link to the file under a fresh name made the same way.
+std::optional<std::string> LinkToFreshName(const std::string& from, const std::string& stem);
+
+// The step at which replacing a file stopped. kNotRegular and kRefused come
+// before anything is written: the target is a device, FIFO, socket or
+// directory, or one the user may not write.
+enum class ReplaceStep { kDone, kNotRegular, kRefused, kCreate, kWrite, kClose, kKeepOld, kRename };
 
 struct ReplaceResult {
   ReplaceStep step = ReplaceStep::kDone;
@@ -32,16 +47,21 @@ struct ReplaceOptions {
   // target's name and "." when empty.
   std::string tempStem;
   mode_t newFileMode = 0644;
-  // When there is an old file: runs once the new bytes are on the disk,
-  // before they take the old file's place (a backup, say). False stops.
-  std::function<bool()> keepOld;
+  // When there is an old file: runs once the new bytes are sure to be
+  // written, before they take the old file's place (a backup, say). With
+  // mustCopy the old file is then overwritten where it lies, so that only a
+  // copy of it keeps the old bytes, never a link. False stops.
+  std::function<bool(bool mustCopy)> keepOld;
 };
 
-// Writes the bytes to a temporary file beside target and renames it over
-// target only once they are all on the disk, so that target is replaced
-// completely or left as it was, and no temporary file stays behind. An
-// existing target's permissions are kept. The ending signals wait meanwhile.
-// target is a final link target.
+// Replaces target completely or leaves it as it was, and leaves no
+// temporary file behind. A file of the user's own is replaced by a new one
+// written unnamed where the file system allows it and named only when it is
+// complete on the disk; a file of another user that the user may write
+// keeps its owner and is overwritten where it lies, with a copy of it kept
+// until the new bytes are on the disk (and written back if they could not
+// all be). An existing target's permissions are kept. The ending signals
+// wait meanwhile. target is a final link target.
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options);
 

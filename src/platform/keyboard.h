@@ -29,6 +29,9 @@ class Keyboard {
   virtual void WaitForKey() = 0;
   // True when the keystroke read last arrived inside a bracketed paste.
   virtual bool LastKeyPasted() const { return false; }
+  // Drops the rest of the paste that the keystroke read last came from:
+  // its keys not read yet and those still to come, up to its end.
+  virtual void DropPaste() {}
 };
 
 // Keys from standard input, PC encoded: a byte 0 is followed by a scan code.

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ending_signals.h"
+
 namespace platform {
 namespace {
 
@@ -63,7 +65,7 @@ PrinterPort::PrinterPort(std::string target, int stallLimitMs)
 PrinterPort::~PrinterPort() {
   onWait_ = nullptr;
   std::string ignored;
-  CloseTarget(ignored);
+  if (!CloseTarget(ignored)) LeaveSpooler();
 }
 
 void PrinterPort::Waiting() {
@@ -111,6 +113,7 @@ bool PrinterPort::StartSpooler(std::string& error) {
     dup2(errors[1], STDERR_FILENO);
     const int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+    DefaultSignalsForChild();
     execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -192,23 +195,43 @@ bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::size_t&
   return true;
 }
 
-bool PrinterPort::WaitForSpooler() {
+PrinterPort::SpoolerEnd PrinterPort::WaitForSpooler() {
   // Stays a failure when the spooler cannot be waited for.
   int status = -1;
+  int waitedMs = 0;
   for (bool first = true;; first = false) {
     const pid_t ended = waitpid(spooler_, &status, WNOHANG);
     if (ended == spooler_ || (ended < 0 && errno != EINTR)) break;
+    // A print server that stopped answering must not keep the program.
+    if (waitedMs >= stallLimitMs_) return SpoolerEnd::kUnfinished;
     if (first) Waiting();
     pollfd errors{spoolerErrFd_, POLLIN, 0};
     const int n = poll(&errors, 1, kWaitStepMs);
     if (n > 0) CollectSpoolerErrors();
-    if (n == 0) Waiting();
+    if (n == 0) {
+      waitedMs += kWaitStepMs;
+      Waiting();
+    }
   }
   CollectSpoolerErrors();
   if (spoolerErrFd_ >= 0) close(spoolerErrFd_);
   spoolerErrFd_ = -1;
   spooler_ = -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? SpoolerEnd::kSucceeded : SpoolerEnd::kFailed;
+}
+
+void PrinterPort::LeaveSpooler() {
+  if (spooler_ < 0) return;
+  if (spoolerErrFd_ >= 0) close(spoolerErrFd_);
+  spoolerErrFd_ = -1;
+  leftSpoolers_.push_back(spooler_);
+  spooler_ = -1;
+  spoolerErrors_.clear();
+  ReapLeftSpoolers();
+}
+
+void PrinterPort::ReapLeftSpoolers() {
+  std::erase_if(leftSpoolers_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 std::string PrinterPort::SpoolerReason() const {
@@ -220,21 +243,40 @@ void PrinterPort::CloseAfterRefusal(std::string& error) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (spooler_ < 0) return;
-  if (!WaitForSpooler() && !OneLine(spoolerErrors_).empty()) error = SpoolerReason();
+  // A retry starts a spooler of its own; one that will not end is left.
+  const SpoolerEnd end = WaitForSpooler();
+  if (end == SpoolerEnd::kUnfinished) LeaveSpooler();
+  if (end == SpoolerEnd::kFailed && !OneLine(spoolerErrors_).empty()) error = SpoolerReason();
   spoolerErrors_.clear();
 }
 
 bool PrinterPort::CloseTarget(std::string& error) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  ReapLeftSpoolers();
   if (spooler_ < 0) return true;
-  const bool ok = WaitForSpooler();
-  if (!ok) error = SpoolerReason();
+  switch (WaitForSpooler()) {
+    case SpoolerEnd::kSucceeded:
+      spoolerErrors_.clear();
+      return true;
+    case SpoolerEnd::kUnfinished:
+      error = "the spooler has not finished";
+      return false;
+    case SpoolerEnd::kFailed:
+      break;
+  }
+  error = SpoolerReason();
   spoolerErrors_.clear();
-  return ok;
+  return false;
 }
 
 bool PrinterPort::EndJob(std::string& error) { return CloseTarget(error); }
+
+void PrinterPort::AbandonJob() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  LeaveSpooler();
+}
 
 void PrinterPort::Initialise() {
   ++initialiseCount_;

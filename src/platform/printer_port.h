@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,8 +15,8 @@ namespace platform {
 // again and a spooler gets one job per pipe. Bytes arrive unchanged and in
 // order. No target can end or hang the program: a broken pipe, a FIFO that
 // nobody reads, a device that takes no byte for a long while (a printer out
-// of paper or switched off line) and a spooler that fails are refusals with
-// their reason, which the user can retry.
+// of paper or switched off line) and a spooler that fails or does not finish
+// are refusals with their reason, which the user can retry.
 class PrinterPort {
  public:
   // How often a wait for the device shows the screen again.
@@ -36,8 +37,15 @@ class PrinterPort {
   // refuses them; written tells how many it took before that.
   bool Write(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error);
   // Ends the print job: the target is closed; a spooler's input ends and its
-  // command is waited for. False, with the reason, when the spooler failed.
+  // command is waited for, for at most the stall limit. False, with the
+  // reason, when the spooler failed or has not finished by then; called
+  // again, it waits for the same spooler again.
   bool EndJob(std::string& error);
+  // Gives the job up: the target is closed, and a spooler that has not
+  // finished is left to end on its own, its output no longer read.
+  void AbandonJob();
+  // A spooler that was waited for has not finished yet.
+  bool SpoolerUnfinished() const { return spooler_ >= 0 && fd_ < 0; }
   // The BIOS initialise service: resets a parallel port device. It sends no
   // bytes to the printer.
   void Initialise();
@@ -58,8 +66,12 @@ class PrinterPort {
   // spooler's own complaint replaces the reason when it gave one.
   void CloseAfterRefusal(std::string& error);
   bool CloseTarget(std::string& error);
-  // Waits for the spooler to end; true when it succeeded.
-  bool WaitForSpooler();
+  enum class SpoolerEnd { kSucceeded, kFailed, kUnfinished };
+  // Waits for the spooler to end, for at most the stall limit.
+  SpoolerEnd WaitForSpooler();
+  // Lets go of the spooler without waiting; reaped once it has ended.
+  void LeaveSpooler();
+  void ReapLeftSpoolers();
   std::string SpoolerReason() const;
   void Waiting();
 
@@ -69,6 +81,7 @@ class PrinterPort {
   pid_t spooler_ = -1;
   int spoolerErrFd_ = -1;
   std::string spoolerErrors_;
+  std::vector<pid_t> leftSpoolers_;
   int initialiseCount_ = 0;
   std::function<void()> onWait_;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ending_signals.h"
 #include "platform/fd_io.h"
 
 namespace platform {
@@ -70,6 +71,7 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   }
   if (pid == 0) {
     if (handover >= 0) setenv(kScreenHandoverVariable, std::to_string(handover).c_str(), 1);
+    DefaultSignalsForChild();
     execv(path.c_str(), argv.data());
     const int err = errno;
     ssize_t ignored = write(status[1], &err, sizeof err);

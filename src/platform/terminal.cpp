@@ -201,8 +201,6 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 namespace platform {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -409,6 +407,7 @@ class TerminalSession {
   Keystroke ReadKey();
   void WaitForKey();
   bool LastKeyPasted() const { return lastKeyPasted_; }
+  void DropPaste();
 
  private:
   [[noreturn]] void RefuseTerminal();
@@ -444,6 +443,7 @@ class TerminalSession {
   void ReadInput();
   void DiscardKeys();
   void DiscardTypedAhead();
+  void DropPastedKeys();
   int TimeoutLeft(std::int64_t timeoutMs) const;
   int WaitLimit() const;
 
@@ -467,6 +467,8 @@ class TerminalSession {
   KeyDecoder decoder_;
   std::int64_t lastInputMs_ = 0;
   bool lastKeyPasted_ = false;
+  // Pasted keys are dropped as they come until the paste has ended.
+  bool droppingPaste_ = false;
   bool sizeRequested_ = false;
   TerminalGeometry grantedSize_;
 
@@ -549,7 +551,7 @@ void TerminalSession::InstallSignalHandlers() {
   Install(SIGTSTP, action);
   action.sa_handler = EndOnSignal;
   action.sa_flags = 0;
-  for (const int sig : kEndingSignals) Install(sig, action);
+  for (const int sig : EndingSignals()) Install(sig, action);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
   crash.sa_sigaction = CrashOnSignal;
@@ -916,6 +918,16 @@ void TerminalSession::DiscardTypedAhead() {
   DiscardKeys();
 }
 
+void TerminalSession::DropPaste() {
+  droppingPaste_ = true;
+  DropPastedKeys();
+}
+
+void TerminalSession::DropPastedKeys() {
+  while (decoder_.HasKey() && decoder_.NextKeyPasted()) decoder_.NextKey();
+  if (decoder_.HasKey() || !decoder_.Pasting()) droppingPaste_ = false;
+}
+
 // Waits up to timeoutMs (-1: for ever) for input, a resize or a return from
 // a stop, and deals with what came.
 void TerminalSession::Pump(int timeoutMs) {
@@ -927,6 +939,7 @@ void TerminalSession::Pump(int timeoutMs) {
   if (decoder_.Waiting() && TimeoutLeft(kEscapeTimeoutMs) == 0) decoder_.Expire();
   if (decoder_.Pasting() && TimeoutLeft(kPasteTimeoutMs) == 0) decoder_.EndPaste();
   if (tooSmall_) DiscardKeys();
+  if (droppingPaste_) DropPastedKeys();
 }
 
 bool TerminalSession::KeyWaiting() {
@@ -951,6 +964,7 @@ class TerminalKeyboard : public Keyboard {
   Keystroke ReadKey() override { return session_->ReadKey(); }
   void WaitForKey() override { session_->WaitForKey(); }
   bool LastKeyPasted() const override { return session_->LastKeyPasted(); }
+  void DropPaste() override { session_->DropPaste(); }
 
  private:
   std::shared_ptr<TerminalSession> session_;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/fd_io.h"
+
 namespace platform {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -44,10 +46,10 @@ bool DosTextFile::Open(const DosFiles& files, std::string_view dosName) {
 
 bool DosTextFile::OpenHost(const std::string& hostPath) {
   Close();
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularForReading(hostPath);
   if (fd < 0) return false;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return false;
   }

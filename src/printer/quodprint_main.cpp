@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "printer/byte_source.h"
 #include "printer/output_file.h"
 #include "printer/page_raster.h"
@@ -335,9 +335,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // An output that meets the file-size limit fails like a full disk, and is
-  // reported and removed, instead of ending the program half-written.
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::IgnoreFileSizeSignal();
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {

@@ -145,12 +145,11 @@ void PrinterStream::CompletePortJob() {
       aborted_ = true;
       break;
     }
-    restartJob_ = true;
+    // A spooler still at work is waited for again; one that failed gets
+    // the whole job anew.
+    restartJob_ = !port_.SpoolerUnfinished();
   }
-  if (aborted_) {
-    std::string ignored;
-    port_.EndJob(ignored);
-  }
+  if (aborted_) port_.AbandonJob();
   restartJob_ = false;
   pending_.clear();
   jobSent_.clear();

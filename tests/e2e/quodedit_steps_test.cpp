@@ -54,8 +54,8 @@ class SteppedRun {
       setenv("QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").c_str(), 1);
       setenv("HOME", (dumpDir / "home").c_str(), 1);
       if (start.fileSizeLimit != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);
-        // Only the soft limit, so that the test may lift it again.
+        // Only the soft limit, so that the test may lift it again. SIGXFSZ
+        // keeps its default: the program has to keep it from ending it.
         const rlimit limit{start.fileSizeLimit, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
@@ -185,9 +185,15 @@ TEST_F(Stepped, AFailedSaveKeepsEditingAndALaterSaveSucceeds) {
   std::string big;
   for (int i = 0; i < 400; ++i) big += std::string(50, '#') + "\r\n";
   const Case cases[] = {
+      // The logo may be written where it lies, but without a copy beside it
+      // that would not be safe.
       {"a directory that cannot be written", {kNobody, RLIM_INFINITY},
-       [](Stepped& s) { fs::permissions(s.art, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec); },
+       [](Stepped& s) {
+         fs::permissions(s.art, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+         fs::permissions(s.art / "logo.ptn", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                                 fs::perms::others_exec));
+       },
        [](Stepped& s, SteppedRun&) { fs::permissions(s.art, fs::perms::all); }, "Unable to create output file "},
       {"a full disk", {0, 16384},
        [&big](Stepped& s) { testing_support::WriteFile((s.art / "logo.ptn").string(), big); },

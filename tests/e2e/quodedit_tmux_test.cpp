@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,29 @@ TEST_F(QuodeditTmux, AnIndentedLogoPastedArrivesExactly) {
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
+// Every pasted character that the full line refuses would sound a 50 ms
+// bell: 1,000 of them must not keep the editor from answering.
+TEST_F(QuodeditTmux, APasteIntoAFullLineLeavesTheEditorAnswering) {
+  TempDir dir;
+  PrepareData(dir);
+  const std::string full(248, '#');
+  dir.Write("full.ptn", full + "\r\n");
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "full.ptn", "Press Enter to edit FULL.PTN"));
+  tmux.PasteText(std::string(1000, 'x'));
+  tmux.Keys({"F10"});
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); }, std::chrono::seconds(5))) << tmux.Text();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("full.ptn"), full + "\r\n\x1a");
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+}
+
 TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
-  for (int sig : {SIGHUP, SIGTERM}) {
+  // And every other signal that ends the program from outside but a
+  // deliberate stop.
+  for (int sig : {SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     PrepareData(dir);
@@ -166,6 +188,7 @@ TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
     ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
     EXPECT_EQ(ExitCode(dir), 128 + sig);
     EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag}"), "0 0\n");
     EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
     EXPECT_EQ(dir.Read("quodline.ptn.save").rfind("XY ##", 0), 0u) << dir.Read("quodline.ptn.save");
   }

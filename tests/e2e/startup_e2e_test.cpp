@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "common/control_record.h"
 #include "support/test_support.h"
@@ -69,6 +72,43 @@ TEST_F(Session, TheDialogueAppearsForResetAndForeignVersions) {
     // Declining leaves the file as it was.
     RunHeadless(dir, c.args, "n\r0\r");
     EXPECT_EQ(dir.Read("Quodline.def"), c.file);
+  }
+}
+
+// Creating the control file anew over one that is damaged or of another
+// version keeps the old one beside it, under a name no data file can have;
+// a missing file or a reset asked for leaves nothing else.
+TEST_F(Session, AControlFileCreatedAnewKeepsTheOneItReplaces) {
+  struct Case {
+    const char* what;
+    std::string file;  // "-": none
+    std::vector<std::string> args;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"another version", DefaultRecordFile("QUOD2"), {}, true},
+      {"a short file", std::string(100, 'Q'), {}, true},
+      {"an empty file", "", {}, true},
+      {"no file", "-", {}, false},
+      {"a reset", DefaultRecordFile(), {"R"}, false},
+  };
+  for (const Case& c : cases) {
+    TempDir data;
+    data.Write("quodline.ptn", "#\r\n");
+    if (c.file != "-") data.Write("Quodline.def", c.file);
+    const auto r = RunHeadless(data, c.args, "y\r0\r");
+    EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+    EXPECT_EQ(data.Read("Quodline.def").substr(0, 7), "\x06QUOD30") << c.what;
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(data.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Quodline.def", 0) == 0 && name != "Quodline.def") copies.push_back(name);
+    }
+    ASSERT_EQ(copies.size(), c.kept ? 1u : 0u) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(copies[0].rfind("Quodline.def.old-", 0), 0u) << copies[0];
+      EXPECT_EQ(data.Read(copies[0]), c.file) << c.what;
+    }
   }
 }
 

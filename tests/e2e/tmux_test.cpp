@@ -282,7 +282,10 @@ TEST_F(TmuxTerminal, SignalsRestoreTheTerminal) {
     int sig;
     bool crash;
   };
-  const SignalCase cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGSEGV, true}, {SIGBUS, true}, {SIGABRT, true}};
+  const SignalCase cases[] = {{SIGTERM, false},   {SIGHUP, false},  {SIGPIPE, false}, {SIGALRM, false},
+                              {SIGUSR1, false},   {SIGUSR2, false}, {SIGVTALRM, false}, {SIGPROF, false},
+                              {SIGXCPU, false},   {SIGSYS, false},  {SIGSEGV, true},  {SIGBUS, true},
+                              {SIGABRT, true}};
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.sig);
     TempDir dir;
@@ -301,6 +304,58 @@ TEST_F(TmuxTerminal, SignalsRestoreTheTerminal) {
     EXPECT_FALSE(tmux.Shows("Main Menu")) << "the alternate screen was left";
     EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag}"), "0 0\n");
   }
+}
+
+// Under a file-size limit (ulimit -f) the program is not ended: saving the
+// settings shows "File too large" in the "File ERROR" box, a printer file
+// that meets the limit is a refusal in the "Printer ERROR" box, and the
+// program goes on to its normal end.
+TEST_F(TmuxTerminal, TheFileSizeLimitIsAFailureShownNotTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    const char* box;
+    std::vector<std::string> answer;
+  };
+  const Case cases[] = {
+      {"saving the settings", {"5", "Enter", "0", "Enter", "y", "Enter"}, "[ File ERROR ]", {"Enter"}},
+      {"a printer file", {"2", "Enter"}, "[ Printer ERROR ]", {"a", "Enter"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(PrepareData(dir));
+    dir.Write("quodline.adr", "Jane Sample\r\n");
+    const std::string settings = dir.Read("Quodline.def");
+    TmuxSession tmux;
+    tmux.Start(dir,
+               testing_support::Recorded(
+                   dir, testing_support::OnTheTerminal(dir.File("LPT1.PRN"), {"prlimit", "--fsize=200", QUODLINE_BIN})),
+               "tmux-256color");
+    ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+    tmux.Keys(c.keys);
+    ASSERT_TRUE(tmux.WaitFor(c.box)) << tmux.Text();
+    EXPECT_TRUE(tmux.Shows("File too large")) << tmux.Text();
+    tmux.Keys(c.answer);
+    ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+    ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
+    EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+    EXPECT_EQ(dir.Read("Quodline.def"), settings);
+  }
+}
+
+// The creation dialogue names the copy it keeps of a damaged control file.
+TEST_F(TmuxTerminal, TheDialogueSaysWhereTheReplacedControlFileIsKept) {
+  TempDir dir;
+  dir.Write("Quodline.def", std::string(100, 'Q'));
+  dir.Write("quodline.ptn", "#\r\n");
+  TmuxSession tmux;
+  Start(tmux, dir, "tmux-256color");
+  ASSERT_TRUE(tmux.WaitFor("Is it OK to create it (y or n)?")) << tmux.Text();
+  tmux.Keys({"y", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Old file kept as Quodline.def.old-")) << tmux.Text();
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"0", "Enter"}));
 }
 
 // The terminal's modes while the program is stopped, read from outside.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -123,6 +124,31 @@ TEST(WriteBlock, WritesThroughALinkToTheFileItNames) {
   rig.Edit(MarkBlock(2, 1, 3, 1) + kWrite + "out" + kEnter);
   EXPECT_TRUE(std::filesystem::is_symlink(rig.dir.File("OUT.PTN")));
   EXPECT_EQ(rig.dir.Read("REAL.PTN"), "second line\r\n\x1a");
+}
+
+// A block is written only to a regular file or a new name: a device, FIFO
+// or socket is left as it is, with the message of a name that cannot be
+// created. Asking whether the name exists does not open it, so a FIFO
+// cannot hold the editor.
+TEST(WriteBlock, ADeviceFifoOrSocketIsNeverReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
+  struct Case {
+    const char* name;
+    unsigned type;
+  };
+  const Case cases[] = {{"DEV.PTN", S_IFCHR}, {"FIFO.PTN", S_IFIFO}, {"SOCKET.PTN", S_IFSOCK}};
+  for (const Case& c : cases) {
+    Rig rig(kText);
+    const std::string path = rig.dir.File(c.name);
+    ASSERT_TRUE(testing_support::MakeSpecialFile(path, c.type)) << c.name;
+    rig.Type("y");
+    alarm(10);  // a FIFO opened for reading would wait here for ever
+    EXPECT_THROW(rig.Run(MarkBlock(2, 1, 3, 1) + kWrite + c.name + kEnter), platform::ProgramExit);
+    alarm(0);
+    const std::string message = "Unable to create " + FullName(rig, c.name) + ". Press <ESC>";
+    EXPECT_EQ(rig.Message().substr(0, message.size()), message) << c.name;
+    EXPECT_EQ(testing_support::FileType(path), c.type) << c.name;
+  }
 }
 
 TEST(WriteBlock, UnableToCreateShowsTheNameAndAsksAgain) {
@@ -254,6 +280,18 @@ TEST(ReadBlock, MissingFileShowsItsNameAndAsksAgain) {
   again.Type(kEscape);
   again.Edit(kRead + "nope" + kEnter + "in" + kEnter);
   EXPECT_EQ(again.Text(), "XY" + kText);
+}
+
+// A FIFO is no file to read a block from: it is not opened, so nothing
+// waits for a writer, and it reads as a file that cannot be read.
+TEST(ReadBlock, AFifoIsAFileThatCannotBeRead) {
+  Rig rig(kText);
+  ASSERT_EQ(mkfifo(rig.dir.File("PIPE.PTN").c_str(), 0666), 0);
+  alarm(10);
+  EXPECT_THROW(rig.Run(Go(2, 1) + kRead + "pipe" + kEnter), platform::ProgramExit);
+  alarm(0);
+  const std::string message = "Error reading file " + FullName(rig, "PIPE.PTN") + ". Press <ESC>";
+  EXPECT_EQ(rig.Message().substr(0, message.size()), message);
 }
 
 TEST(ReadBlock, ReadErrorLeavesTheText) {

@@ -65,6 +65,9 @@ class ScriptKeyboard : public platform::Keyboard {
     return stroke;
   }
   bool LastKeyPasted() const override { return lastPasted_; }
+  void DropPaste() override {
+    while (!keys.empty() && keys.front().pasted) keys.pop_front();
+  }
 
   std::deque<Key> keys;
   std::function<void()> onWait;

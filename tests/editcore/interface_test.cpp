@@ -286,6 +286,42 @@ TEST(InterfaceTest, ReadOnlyDirectoryGivesResult1) {
   EXPECT_FALSE(rig.dir.Exists("LOGO.BAK"));
 }
 
+// What is no regular file is never replaced by a save, nor is a file whose
+// owner made it read-only; such a name loads as a text that cannot be read.
+TEST(InterfaceTest, SavingOntoADeviceFifoSocketOrReadOnlyFileGivesResult1) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
+  struct Case {
+    const char* name;
+    const char* backup;
+    unsigned type;
+  };
+  const Case cases[] = {{"DEV.PTN", "DEV.BAK", S_IFCHR},
+                        {"FIFO.PTN", "FIFO.BAK", S_IFIFO},
+                        {"SOCKET.PTN", "SOCKET.BAK", S_IFSOCK},
+                        {"MINE.PTN", "MINE.BAK", S_IFREG}};
+  for (const Case& c : cases) {
+    Rig rig;
+    const std::string path = rig.dir.File(c.name);
+    if (c.type == S_IFREG) {
+      rig.dir.Write(c.name, "old");
+      chmod(path.c_str(), 0444);
+    } else {
+      ASSERT_TRUE(testing_support::MakeSpecialFile(path, c.type)) << c.name;
+    }
+    const int loaded = editcore::EditorLoad(rig.engine, rig.in, c.name);
+    editcore::EditorReset(rig.engine, rig.in);
+    EXPECT_EQ(loaded, c.type == S_IFREG ? 0 : 1) << c.name;
+    rig.Run("x" + kF1);
+    EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 1) << c.name;
+    EXPECT_TRUE(editcore::EditorIsModified(rig.in)) << c.name;
+    EXPECT_EQ(testing_support::FileType(path), c.type) << c.name;
+    if (c.type == S_IFREG) {
+      EXPECT_EQ(rig.dir.Read(c.name), "old");
+    }
+    EXPECT_FALSE(rig.dir.Exists(c.backup)) << c.name;
+  }
+}
+
 TEST(InterfaceTest, WriteFailureGivesResult2) {
   Rig rig;
   rig.Load("old");
@@ -304,14 +340,14 @@ TEST(InterfaceTest, WriteFailureGivesResult2) {
   ExpectNothingChanged(rig, "LOGO.PTN", "old");
 }
 
-TEST(InterfaceTest, FailingRenameGivesResult3) {
+TEST(InterfaceTest, ADirectoryInTheWayGivesResult1) {
   Rig rig;
   rig.Load("old");
   rig.Run("x" + kF1);
   // The name now stands for a directory that is not empty.
   fs::remove(rig.dir.Path() / "LOGO.PTN");
   fs::create_directories(rig.dir.Path() / "LOGO.PTN" / "inside");
-  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 3);
+  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 1);
   EXPECT_TRUE(fs::is_directory(rig.dir.Path() / "LOGO.PTN" / "inside"));
   EXPECT_TRUE(editcore::EditorIsModified(rig.in));
 }

@@ -1,6 +1,8 @@
 // Long lines, running out of room, and the tracked positions.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "editcore/engine.h"
 #include "editor_rig.h"
 
@@ -59,6 +61,53 @@ TEST(TextBufferTest, TypingAtCell248SoundsTheBell) {
   EXPECT_EQ(rig.Text(), "");
   EXPECT_TRUE(rig.Clock().events.size() >= 1);
   EXPECT_EQ(rig.Clock().events[0], (platform::ClockEvent{platform::ClockEvent::kSound, 800}));
+}
+
+// A paste into a full line: the refused keys were all waiting, so they
+// sound one bell and pause once, not 50 ms each. Refusals in separate runs
+// each have their bell.
+TEST(TextBufferTest, ARunOfRefusedKeysThatWereWaitingSoundsOneBell) {
+  const auto bells = [](const Rig& rig) {
+    int sounds = 0;
+    int delayMs = 0;
+    for (const platform::ClockEvent& e : rig.Clock().events) {
+      if (e.kind == platform::ClockEvent::kSound) ++sounds;
+      if (e.kind == platform::ClockEvent::kDelay) delayMs += e.value;
+    }
+    return std::pair{sounds, delayMs};
+  };
+  Rig rig;
+  rig.Load(Letters(248));
+  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+  keyboard.Add(Repeat("x", 1000), true, true);
+  keyboard.Add("y", false);
+  keyboard.Add(kF1, false);
+  rig.Run("");
+  EXPECT_EQ(rig.Text(), Letters(248));
+  EXPECT_EQ(bells(rig), std::pair(2, 100));
+  rig.Run("z" + kF1);
+  EXPECT_EQ(bells(rig), std::pair(3, 150));
+}
+
+// A message that waits for Escape in the middle of a paste drops the rest of
+// it, so that it waits for the user: the Escape inside the paste does not
+// answer it, and nothing after it is typed.
+TEST(TextBufferTest, AMessageInTheMiddleOfAPasteDropsTheRestOfIt) {
+  Rig rig;
+  std::string text;
+  while (text.size() + 52 < rig.in.TextLimit - 20u) text += Letters(50) + "\r\n";
+  ASSERT_EQ(rig.Load(text), 0);
+  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+  keyboard.Add(Repeat("xy\r", 20) + kEscape + "zz", true, true);
+  keyboard.Add(kEscape, false);
+  keyboard.Add(kF1, false);
+  std::vector<std::string> screensAtWaits;
+  keyboard.onWait = [&] { screensAtWaits.push_back(testing_support::ScreenText(*rig.pc)); };
+  rig.Run("");
+  ASSERT_EQ(screensAtWaits.size(), 2u);
+  EXPECT_NE(screensAtWaits[0].find("ERROR: Out of space. Press <ESC>"), std::string::npos) << screensAtWaits[0];
+  EXPECT_EQ(rig.Text().find("zz"), std::string::npos);
+  EXPECT_TRUE(keyboard.keys.empty());
 }
 
 TEST(TextBufferTest, InsertionThatWouldPushACharacterOutIsRefused) {

@@ -1,7 +1,9 @@
 #include "platform/file_replace.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,20 +110,29 @@ TEST(ReplaceFile, NewFileGetsTheGivenModeAndAnOldOneKeepsItsOwn) {
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new", "old"}));
 }
 
-TEST(ReplaceFile, TempFileIsNamedByTheStem) {
+// Whether the directory can hold an unnamed file.
+bool MakesUnnamedFiles(const TempDir& dir) {
+  const int fd = open(dir.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+TEST(ReplaceFile, NewBytesHaveNoNameUntilTheyTakeTheOldPlace) {
   TempDir dir;
+  if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
   dir.Write("file", "old");
   std::vector<std::string> seen;
   ReplaceOptions options;
   options.tempStem = ".stem.";
-  options.keepOld = [&] {
+  options.keepOld = [&](bool) {
     seen = Entries(dir.Path());
     return true;
   };
   ASSERT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].rfind(".stem.", 0), 0u) << seen[0];
-  EXPECT_EQ(seen[1], "file");
+  EXPECT_EQ(seen, std::vector<std::string>{"file"});
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
+  EXPECT_EQ(dir.Read("file"), "new");
 }
 
 volatile sig_atomic_t termsSeen = 0;
@@ -133,6 +144,20 @@ bool Held(int sig) {
   return sigismember(&now, sig) == 1;
 }
 
+// What the process's open file in dir other than "file" holds: the new
+// bytes, named or not yet.
+std::string OpenTempFileBytes(const TempDir& dir) {
+  const std::string prefix = dir.Path().string() + "/";
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string opened = fs::read_symlink(entry.path(), error).string();
+    if (!error && opened.rfind(prefix, 0) == 0 && opened != prefix + "file") {
+      return testing_support::ReadFile(entry.path().string());
+    }
+  }
+  return {};
+}
+
 TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
   TempDir dir;
   dir.Write("file", "old");
@@ -142,10 +167,8 @@ TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
   termsSeen = 0;
   const auto previous = signal(SIGTERM, CountTerm);
   ReplaceOptions options;
-  options.keepOld = [&] {
-    for (const std::string& name : Entries(dir.Path())) {
-      if (name != "file") tempBytes = dir.Read(name);
-    }
+  options.keepOld = [&](bool) {
+    tempBytes = OpenTempFileBytes(dir);
     oldBytes = dir.Read("file");
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
       if (Held(sig)) held.push_back(sig);
@@ -171,7 +194,7 @@ TEST(ReplaceFile, KeepOldDoesNotRunWithoutAnOldFile) {
   TempDir dir;
   bool ran = false;
   ReplaceOptions options;
-  options.keepOld = [&] { return ran = true; };
+  options.keepOld = [&](bool) { return ran = true; };
   EXPECT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
   EXPECT_FALSE(ran);
 }
@@ -232,7 +255,7 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
       {"read-only directory", ReadOnlyDirectory, true, false, ReplaceStep::kCreate},
       {"full disk", FileSizeLimit, true, false, ReplaceStep::kWrite},
       {"old file not kept", none, false, false, ReplaceStep::kKeepOld},
-      {"a directory in the way", none, true, true, ReplaceStep::kRename},
+      {"a directory in the way", none, true, true, ReplaceStep::kNotRegular},
   };
   for (const FailureCase& c : cases) {
     TempDir dir;
@@ -242,7 +265,7 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
       dir.Write("file", "old");
     }
     ReplaceOptions options;
-    options.keepOld = [&c] { return c.keepOld; };
+    options.keepOld = [&c](bool) { return c.keepOld; };
     ReplaceResult result;
     {
       const Obstacle obstacle = c.obstacle(dir);
@@ -257,6 +280,132 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
       EXPECT_EQ(dir.Read("file"), "old") << c.what;
     }
   }
+}
+
+// ---- Files of other users, devices, kills ----------------------------------
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child as the user nobody, with a file-size limit when one
+// is given; the child's exit code (body's result), or -1 when it did not end
+// normally.
+int AsNobody(const std::function<int()>& body, rlim_t fileSizeLimit = RLIM_INFINITY) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uid_t Owner(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_uid;
+}
+
+// A file of another user in a sticky directory (mode 1777): it may be
+// written, but renaming over it is forbidden and would take it from its
+// owner. It is overwritten where it lies and keeps its owner; when the new
+// bytes cannot all be written, the old ones are put back. Either way no
+// other name is left in the directory.
+TEST(ReplaceFile, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct Case {
+    const char* what;
+    rlim_t fileSizeLimit;
+    ReplaceStep step;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"saved", RLIM_INFINITY, ReplaceStep::kDone, "the new, longer bytes"},
+      {"the file-size limit meets the write", 12, ReplaceStep::kWrite, "old bytes"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    chmod(dir.Path().c_str(), 01777);
+    dir.Write("file", "old bytes");
+    chmod(dir.File("file").c_str(), 0666);
+    bool copyAsked = false;
+    const int result = AsNobody(
+        [&] {
+          ReplaceOptions options;
+          options.keepOld = [&](bool mustCopy) { return copyAsked = mustCopy; };
+          const ReplaceResult r = ReplaceFile(dir.File("file"), Bytes("the new, longer bytes"), options);
+          return static_cast<int>(r.step) * 2 + (copyAsked ? 1 : 0);
+        },
+        c.fileSizeLimit);
+    EXPECT_EQ(result, static_cast<int>(c.step) * 2 + 1) << c.what;
+    EXPECT_EQ(dir.Read("file"), c.after) << c.what;
+    EXPECT_EQ(Owner(dir.File("file")), 0u) << c.what;
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"}) << c.what;
+  }
+}
+
+// Devices, FIFOs, sockets and directories are never replaced, and files
+// the user may not write are refused, before anything is written.
+TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
+  TempDir dir;
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("device"), S_IFCHR));
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("fifo"), S_IFIFO));
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("socket"), S_IFSOCK));
+  dir.Write("readonly", "kept");
+  chmod(dir.File("readonly").c_str(), 0444);
+  struct Case {
+    const char* name;
+    ReplaceStep step;
+    unsigned type;
+  };
+  const Case cases[] = {
+      {"device", ReplaceStep::kNotRegular, S_IFCHR},
+      {"fifo", ReplaceStep::kNotRegular, S_IFIFO},
+      {"socket", ReplaceStep::kNotRegular, S_IFSOCK},
+      {"readonly", ReplaceStep::kRefused, S_IFREG},
+  };
+  for (const Case& c : cases) {
+    const ReplaceResult result = ReplaceFile(dir.File(c.name), Bytes("new"), ReplaceOptions{});
+    EXPECT_EQ(result.step, c.step) << c.name;
+    EXPECT_EQ(testing_support::FileType(dir.File(c.name)), c.type) << c.name;
+  }
+  EXPECT_EQ(dir.Read("readonly"), "kept");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"device", "fifo", "readonly", "socket"}));
+}
+
+// A kill when the new bytes are complete, just before they take the old
+// file's place (where a backup is made), leaves no file of them behind.
+TEST(ReplaceFile, AKillBeforeTheRenameLeavesNothingBehind) {
+  TempDir dir;
+  if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
+  dir.Write("file", "old");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ReplaceOptions options;
+    options.tempStem = ".stem.";
+    options.keepOld = [&](bool) {
+      const ssize_t n = write(ready[1], "k", 1);
+      (void)n;
+      pause();
+      return true;
+    };
+    ReplaceFile(dir.File("file"), Bytes(std::string(100000, 'n')), options);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
+  EXPECT_EQ(dir.Read("file"), "old");
 }
 
 }  // namespace

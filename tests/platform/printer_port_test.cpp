@@ -164,6 +164,33 @@ TEST(PrinterPort, ADeviceThatTakesNoDataIsARefusalAfterTheStallLimit) {
   close(reader);
 }
 
+// The spooler is waited for at most the stall limit at a time, showing the
+// screen meanwhile; one that ends during a second wait counts as printed, and
+// one that is given up does not hold the program.
+TEST(PrinterPort, ASpoolerIsWaitedForAtMostTheStallLimitAtATime) {
+  TempDir dir;
+  const std::string out = dir.File("out");
+  PrinterPort slow("|cat > '" + out + "'; sleep 1", 700);
+  int waits = 0;
+  slow.SetWaitHook([&waits] { ++waits; });
+  std::string error;
+  ASSERT_TRUE(Send(slow, "late", error)) << error;
+  EXPECT_FALSE(slow.EndJob(error));
+  EXPECT_TRUE(slow.SpoolerUnfinished());
+  EXPECT_EQ(error, "the spooler has not finished");
+  EXPECT_GE(waits, 5);
+  EXPECT_TRUE(slow.EndJob(error)) << error;
+  EXPECT_EQ(dir.Read("out"), "late");
+
+  PrinterPort stuck("|exec sleep 5", 200);
+  ASSERT_TRUE(Send(stuck, "x", error)) << error;
+  EXPECT_FALSE(stuck.EndJob(error));
+  const std::int64_t start = NowMs();
+  stuck.AbandonJob();
+  EXPECT_FALSE(stuck.SpoolerUnfinished());
+  EXPECT_LT(NowMs() - start, 100);
+}
+
 TEST(PrinterPort, AFifoWithoutAReaderOrWhoseReaderHasGoneIsARefusal) {
   TempDir dir;
   const std::string fifo = dir.File("printer");

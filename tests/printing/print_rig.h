@@ -101,9 +101,10 @@ struct Rig {
     record.DisplayKind.Set("C");
   }
 
-  common::ProgramState& Start(std::string keys = "", const std::string& printerTarget = "") {
+  common::ProgramState& Start(std::string keys = "", const std::string& printerTarget = "",
+                              int stallLimitMs = platform::PrinterPort::kStallLimitMs) {
     pc = testing_support::HeadlessPC(dir, std::move(keys));
-    if (!printerTarget.empty()) pc->printer = std::make_unique<platform::PrinterPort>(printerTarget);
+    if (!printerTarget.empty()) pc->printer = std::make_unique<platform::PrinterPort>(printerTarget, stallLimitMs);
     state = std::make_unique<common::ProgramState>(*pc);
     state->record = record;
     state->styles = printing::BuildStyleTables();

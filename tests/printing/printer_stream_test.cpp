@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "printing/print_rig.h"
 
@@ -119,6 +122,37 @@ TEST(PrinterStream, ASpoolerThatFailsGetsTheWholeJobAgainOnRetry) {
   EXPECT_TRUE(state.printer.EndJob());
   EXPECT_GE(asked, 1);
   EXPECT_EQ(testing_support::ReadFile(out), "first part," + std::string(100000, 'x') + "last part");
+}
+
+// A print server that stopped answering: the spooler takes the bytes and
+// never ends. After the stall limit that is a refusal; a retry waits for the
+// same spooler again rather than print the job twice, and an abort leaves it
+// and reports nothing as printed.
+TEST(PrinterStream, ASpoolerThatNeverEndsIsARefusalAfterTheStallLimit) {
+  Rig rig;
+  const std::string log = rig.dir.File("started");
+  const std::string target = "|echo started >> '" + log + "'; cat > /dev/null; exec sleep 5";
+  common::ProgramState& state = rig.Start("", target, 300);
+  std::vector<std::string> reasons;
+  state.printer.SetRefusalHandler([&](const std::string& reason) {
+    reasons.push_back(reason);
+    return reasons.size() < 2;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  state.printer.Send("the job");
+  EXPECT_FALSE(state.printer.EndJob());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(600));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  const std::string reason = "the spooler has not finished";
+  EXPECT_EQ(reasons, (std::vector<std::string>{reason, reason}));
+  EXPECT_EQ(testing_support::ReadFile(log), "started\n");
+
+  // The next job has a spooler of its own.
+  state.printer.Send("next");
+  reasons.clear();
+  EXPECT_FALSE(state.printer.EndJob());
+  EXPECT_EQ(testing_support::ReadFile(log), "started\nstarted\n");
 }
 
 // Counts how often the screen is shown.

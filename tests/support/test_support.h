@@ -27,6 +27,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Makes a file that is no regular file at path: S_IFCHR (a device like
+// /dev/null; root only), S_IFIFO or S_IFSOCK. False when it could not.
+bool MakeSpecialFile(const std::string& path, unsigned type);
+// The file type bits of path (S_IFREG, ...), without following a link.
+unsigned FileType(const std::string& path);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 

@@ -141,7 +141,8 @@ TEST(FileFormEdits, ACharacterTheCodePageLacksRingsTheBellAndInsertsNothing) {
   EXPECT_EQ(rig.Text(), "xyab\r\n");
   int bells = 0;
   for (const platform::ClockEvent& e : rig.Clock().events) bells += e.kind == platform::ClockEvent::kSound;
-  EXPECT_EQ(bells, 2);
+  // All of it was typed ahead, so the refused keys share one bell.
+  EXPECT_EQ(bells, 1);
 }
 
 }  // namespace

@@ -257,20 +257,30 @@ void LoadLine(Session& s) {
 
 int LineTextEnd(const Session& s) {
   const std::uint8_t* cells = s.st.LineBuffer;
-  for (int cell = kTypingCells; cell > 0; --cell) {
-    const std::uint8_t byte = cells[cell - 1];
-    if (byte != ' ' && byte != kFiller) return cell;
+  // Blanks and fillers (32 and 0) are the bytes with no bit but bit 5: the
+  // blank end of the line is skipped eight cells at a time.
+  constexpr std::uint64_t kOtherBits = ~0x2020202020202020ull;
+  int cell = kTypingCells;
+  for (std::uint64_t eight = 0; cell >= 8; cell -= 8) {
+    std::memcpy(&eight, cells + cell - 8, sizeof eight);
+    if ((eight & kOtherBits) != 0) break;
   }
-  return 0;
+  while (cell > 0 && (cells[cell - 1] & ~0x20) == 0) --cell;
+  return cell;
 }
 
 int StoredLineBytes(const Session& s, int endCell, std::uint8_t* out) {
   const EngineState& st = s.st;
   // A cut line keeps its part up to the cut; the rest of it is in the text.
   if (st.lineCut) endCell = std::max<int>(endCell, st.cutCells);
-  int length = 0;
-  for (int cell = 0; cell < endCell; ++cell) {
-    if (st.LineBuffer[cell] != kFiller) out[length++] = st.LineBuffer[cell];
+  int length = endCell;
+  if (std::memchr(st.LineBuffer, kFiller, static_cast<std::size_t>(endCell)) == nullptr) {
+    std::memcpy(out, st.LineBuffer, static_cast<std::size_t>(endCell));
+  } else {
+    length = 0;
+    for (int cell = 0; cell < endCell; ++cell) {
+      if (st.LineBuffer[cell] != kFiller) out[length++] = st.LineBuffer[cell];
+    }
   }
   if (!st.lineCut) out[length++] = 13;
   return length;

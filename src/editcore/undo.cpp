@@ -26,10 +26,15 @@ void AddRecord(UndoStep& step, int position, int removeLength, const std::uint8_
 // between what the two have in common at either end.
 void RecordReplacement(Session& s, int position, const std::uint8_t* before, int beforeLength,
                        const std::uint8_t* after, int afterLength) {
-  int head = 0;
   const int shorter = std::min(beforeLength, afterLength);
+  const auto eightSame = [](const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 8) == 0; };
+  int head = 0;
+  while (head + 8 <= shorter && eightSame(before + head, after + head)) head += 8;
   while (head < shorter && before[head] == after[head]) ++head;
   int tail = 0;
+  while (tail + 8 <= shorter - head && eightSame(before + beforeLength - tail - 8, after + afterLength - tail - 8)) {
+    tail += 8;
+  }
   while (tail < shorter - head && before[beforeLength - 1 - tail] == after[afterLength - 1 - tail]) ++tail;
   if (head + tail == beforeLength && head + tail == afterLength) return;
   AddRecord(HistoryOf(s).open, position + head, afterLength - head - tail, before + head, beforeLength - head - tail);
@@ -65,9 +70,10 @@ UndoPlace TakePlace(const Session& s) {
   const bool loaded = st.LineLoaded;
   const int lineChange = loaded && h.viewOwn ? h.viewLength - st.StoredLength : 0;
   const auto seen = [&](std::uint16_t p) { return loaded ? MovedPosition(p, st.CurrentLine, lineChange) : p; };
-  const int lineEnd = loaded ? LineTextEnd(s) : 0;
+  // A mark in the line buffer lands where storing the line puts it.
   const auto mark = [&](std::uint16_t p, bool inLine, std::uint16_t cell) {
-    return loaded && inLine ? static_cast<std::uint16_t>(CellPosition(s, std::min<int>(cell, lineEnd))) : seen(p);
+    if (!loaded || !inLine) return seen(p);
+    return static_cast<std::uint16_t>(CellPosition(s, std::min<int>(cell, LineTextEnd(s))));
   };
   UndoPlace place{};
   place.line = st.CurrentLine;
@@ -107,9 +113,17 @@ void DiscardRedoSteps(UndoHistory& h) {
 }
 
 // Only steps that are in the text go, so that what was undone can be redone.
+// The storage of the step let go serves the next open step.
 void KeepWithinBudget(UndoHistory& h) {
   while (h.cost > kUndoBudgetBytes && h.applied > 1) {
-    h.cost -= h.steps.front().Cost();
+    UndoStep& oldest = h.steps.front();
+    h.cost -= oldest.Cost();
+    if (h.open.records.capacity() == 0) {
+      oldest.records.clear();
+      oldest.bytes.clear();
+      std::swap(h.open.records, oldest.records);
+      std::swap(h.open.bytes, oldest.bytes);
+    }
     h.steps.pop_front();
     ++h.dropped;
     --h.applied;
@@ -130,6 +144,7 @@ void CommitOpenStep(Session& s) {
   h.unflagged = UndoStep{};
   h.cost += h.open.Cost();
   h.steps.push_back(std::move(h.open));
+  h.open = UndoStep{};
   ++h.applied;
   KeepWithinBudget(h);
 }
@@ -144,7 +159,8 @@ void CloseOpenStep(Session& s) {
       AppendRecords(h.unflagged, h.open);
     }
   }
-  h.open = UndoStep{};
+  h.open.records.clear();
+  h.open.bytes.clear();
   h.openFlagged = false;
 }
 

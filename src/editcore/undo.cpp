@@ -140,6 +140,17 @@ void CommitOpenStep(Session& s) {
     h.cost -= last.Cost();
     AppendRecords(last, h.unflagged);
     h.cost += last.Cost();
+  } else if (!h.unflagged.records.empty()) {
+    // Nothing before them: they begin the new step, and its place before is
+    // taken back through them, as undoing them will move the text.
+    for (auto r = h.unflagged.records.rbegin(); r != h.unflagged.records.rend(); ++r) {
+      MovePlace(h.open.before, r->position, static_cast<int>(r->byteCount) - static_cast<int>(r->removeLength));
+    }
+    UndoStep first = std::move(h.unflagged);
+    AppendRecords(first, h.open);
+    first.before = h.open.before;
+    first.after = h.open.after;
+    h.open = std::move(first);
   }
   h.unflagged = UndoStep{};
   h.cost += h.open.Cost();

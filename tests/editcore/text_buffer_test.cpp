@@ -178,8 +178,6 @@ TEST(TextBufferTest, ResizeByHandKeepsTheTerminatorRoom) {
   EXPECT_EQ(rig.in.TextStart[3], 26);
 }
 
-}  // namespace
-
 TEST(TextBufferTest, ACutLineStoresWhatItHoldsAfterTheEdit) {
   // A line too long to edit and no room to split it: its first 248 cells
   // are edited, the rest stays in the text behind them.
@@ -210,3 +208,5 @@ TEST(TextBufferTest, ACutLineStoresWhatItHoldsAfterTheEdit) {
     EXPECT_EQ(rig.Text(), c.stored + "\r\nend") << c.name;
   }
 }
+
+}  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "editcore/editor.h"
 #include "editcore/engine.h"
@@ -261,6 +264,65 @@ TEST(Undo, ALineThatCannotBeStoredIsNotUndone) {
   EXPECT_EQ(rig.Run(kUp + Repeat("y", 10) + kUndo), 1);
   EXPECT_EQ(seen, "ERROR: Out of space. Press <ESC>");
   EXPECT_EQ(rig.Text(), "abcdefghij\r\nxab");
+}
+
+// The lines of a text, each without its trailing blanks, and how many lost some.
+std::pair<std::vector<std::string>, int> TrimmedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  int trimmed = 0;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", from);
+    std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    const std::size_t kept = line.find_last_not_of(' ');
+    const std::size_t length = kept == std::string::npos ? 0 : kept + 1;
+    trimmed += length != line.size() ? 1 : 0;
+    lines.push_back(line.substr(0, length));
+    if (end == std::string::npos) return {lines, trimmed};
+    from = end + 2;
+  }
+}
+
+// Random edits, undos and redos: undoing everything gives the loaded text
+// back (but for the cursor line, whose blanks go when the run ends), and
+// redoing everything the text before that.
+TEST(Undo, RandomEditsAllTakenBackAndMadeAgain) {
+  const std::string keys[] = {
+      "a",         "b",         " ",         kEnter,      kTab,        kBackspace,  kDel,        kLeft,
+      kRight,      kUp,         kDown,       kHome,       kEnd,        kCtrlRight,  Ctrl('Y'),   Ctrl('T'),
+      Ctrl('N'),   Ctrl('Q') + "y",          Ctrl('Q') + "l",          Ctrl('K') + "b",          Ctrl('K') + "k",
+      Ctrl('K') + "c",          Ctrl('K') + "v",          Ctrl('K') + "y",          Ctrl('K') + "1",
+      Ctrl('P') + Ctrl('A'),    kIns,        kUndo,       kUndo,       kRedo,
+      Ctrl('Q') + "a" + "o" + kEnter + "xy" + kEnter + "gn" + kEnter};
+  const std::string file = "one two  \r\n  three \r\nfour\tfive\r\nsix   ";
+  const auto [fileLines, fileTrimmed] = TrimmedLines(file);
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    Rig rig;
+    rig.Load(file);
+    for (int run = 0; run < 8; ++run) {
+      std::string script;
+      while (script.size() < 200) script += keys[random() % std::size(keys)];
+      rig.Run(script + kF1);
+    }
+    // A change of its own, so that nothing is left to redo.
+    rig.Run("z" + kF1);
+    const std::string edited = rig.Text();
+    std::string text;
+    do {
+      text = rig.Text();
+      rig.Run(Repeat(kUndo, 100) + kF1);
+    } while (rig.Text() != text);
+    const auto [lines, trimmed] = TrimmedLines(rig.Text());
+    EXPECT_EQ(lines, fileLines) << "seed " << seed;
+    EXPECT_GE(trimmed, fileTrimmed - 1) << "seed " << seed;
+    EXPECT_FALSE(editcore::EditorIsModified(rig.in)) << "seed " << seed;
+    do {
+      text = rig.Text();
+      rig.Run(Repeat(kRedo, 100) + kF1);
+    } while (rig.Text() != text);
+    EXPECT_EQ(rig.Text(), edited) << "seed " << seed;
+  }
 }
 
 }  // namespace

@@ -30,8 +30,9 @@
 //   every other command ends the step and begins a new one. A step that set
 //   the modified flag is kept with the cursor, block and markers before and
 //   after it; changes that set no flag (a visited line's trailing blanks, a
-//   line too long split) are taken back before an undo or redo and belong
-//   to the step before them once a new step follows.
+//   line too long split) are taken back before an undo or redo; once a new
+//   step follows they belong to the step before them, or begin the new one
+//   when there is none.
 // - Undo stores the cursor line, takes back the unflagged changes and
 //   applies the step; every record goes through ResizeText, so the tracked
 //   positions move by its rule; then the block, the markers and the cursor

@@ -20,8 +20,8 @@ void SetMarker(Session& s) {
 const CommandRoutine kCommandEntries[kCommandCount] = {
     CmdNewLine,      CmdCharLeft,     CmdCharRight,    CmdWordLeft,     CmdWordRight,    CmdLineUp,
     CmdLineDown,     CmdScrollUp,     CmdScrollDown,   CmdPageUp,       CmdPageDown,     CmdLineStart,
-    CmdLineEnd,      CmdWindowTop,    CmdWindowBottom, CmdTextStart,    CmdTextEnd,      NoOperation,
-    NoOperation,     CmdPrevError,    CmdNextError,    CmdGoBlockBegin, CmdGoBlockEnd,   CmdPrevPosition,
+    CmdLineEnd,      CmdWindowTop,    CmdWindowBottom, CmdTextStart,    CmdTextEnd,      CmdUndo,
+    CmdRedo,         CmdPrevError,    CmdNextError,    CmdGoBlockBegin, CmdGoBlockEnd,   CmdPrevPosition,
     GoMarker<0>,     GoMarker<1>,     GoMarker<2>,     GoMarker<3>,     CmdInsertMode,   CmdInsertLine,
     CmdDeleteLine,   CmdDeleteToEol,  CmdDeleteWord,   CmdDeleteChar,   CmdBackspace,    CmdBlockBegin,
     CmdBlockEnd,     CmdMarkWord,     CmdHideBlock,    SetMarker<0>,    SetMarker<1>,    SetMarker<2>,

@@ -28,6 +28,8 @@ enum CommandNumber : int {
   kCmdWindowBottom = 14,
   kCmdTextStart = 15,
   kCmdTextEnd = 16,
+  kCmdUndo = 17,
+  kCmdRedo = 18,
   kCmdPrevError = 19,
   kCmdNextError = 20,
   kCmdGoBlockBegin = 21,
@@ -123,6 +125,10 @@ void CmdPrintBlock(Session& s);
 void CmdFind(Session& s);
 void CmdReplace(Session& s);
 void CmdFindNext(Session& s);
+
+// Undo and redo (undo.cpp).
+void CmdUndo(Session& s);
+void CmdRedo(Session& s);
 
 // Word movement with the delimiter set in force, as the tab command and the
 // block commands use it.

@@ -13,13 +13,14 @@ namespace editcore {
 namespace {
 
 // The characters of the line buffer, with the block marks that lie in the
-// line as character indices.
+// line and the end of a cut line's part as character indices.
 struct LineChars {
   // Room for a whole line and an insertion of a whole line's width.
   std::uint8_t ch[2 * kLineCells];
   int count = 0;
   int beginChar = -1;
   int endChar = -1;
+  int cutChar = -1;
 };
 
 LineChars ExtractChars(const EngineState& st) {
@@ -27,10 +28,12 @@ LineChars ExtractChars(const EngineState& st) {
   for (int cell = 0; cell < kLineCells; ++cell) {
     if (st.blockBeginInLine && cell == st.BlockBeginCell) line.beginChar = line.count;
     if (st.blockEndInLine && cell == st.BlockEndCell) line.endChar = line.count;
+    if (st.lineCut && cell == st.cutCells) line.cutChar = line.count;
     if (st.LineBuffer[cell] != kFiller) line.ch[line.count++] = st.LineBuffer[cell];
   }
   if (st.blockBeginInLine && line.beginChar < 0) line.beginChar = line.count;
   if (st.blockEndInLine && line.endChar < 0) line.endChar = line.count;
+  if (st.lineCut && line.cutChar < 0) line.cutChar = line.count;
   return line;
 }
 
@@ -50,6 +53,7 @@ void InsertChars(LineChars& line, int at, const std::uint8_t* bytes, int count) 
   line.count += count;
   if (line.beginChar >= at) line.beginChar += count;
   if (line.endChar >= at) line.endChar += count;
+  if (line.cutChar >= at) line.cutChar += count;
 }
 
 void DeleteChars(LineChars& line, int at, int count) {
@@ -59,6 +63,7 @@ void DeleteChars(LineChars& line, int at, int count) {
   line.count -= count;
   if (line.beginChar > at) line.beginChar = std::max(at, line.beginChar - count);
   if (line.endChar > at) line.endChar = std::max(at, line.endChar - count);
+  if (line.cutChar > at) line.cutChar = std::max(at, line.cutChar - count);
 }
 
 // Lays the characters out as cells; false (and nothing changed) when a
@@ -95,6 +100,7 @@ bool LayOut(Session& s, const LineChars& line) {
   };
   if (st.blockBeginInLine && line.beginChar >= 0) st.BlockBeginCell = markCell(line.beginChar);
   if (st.blockEndInLine && line.endChar >= 0) st.BlockEndCell = markCell(line.endChar);
+  if (st.lineCut && line.cutChar >= 0) st.cutCells = static_cast<std::uint8_t>(markCell(line.cutChar));
   return true;
 }
 
@@ -244,8 +250,11 @@ void CmdDeleteLine(Session& s) {
   st.CursorCell = 0;
   AdjustHorizontalScroll(s);
   CmdDeleteToEol(s);
+  // A cut line's end lies beyond its loaded part: that part goes, the rest
+  // stays as the line.
+  const bool cut = st.lineCut;
   StoreTrimmed(s);
-  if (NextLine(s, st.CurrentLine) < 0) {
+  if (cut || NextLine(s, st.CurrentLine) < 0) {
     LoadLine(s);
     return;
   }
@@ -260,6 +269,7 @@ void CmdDeleteToEol(Session& s) {
   const auto cursor = static_cast<std::uint16_t>(st.CursorCell);
   if (st.blockBeginInLine && st.BlockBeginCell > cursor) st.BlockBeginCell = cursor;
   if (st.blockEndInLine && st.BlockEndCell > cursor) st.BlockEndCell = cursor;
+  if (st.lineCut && st.cutCells > cursor) st.cutCells = static_cast<std::uint8_t>(cursor);
   std::memset(st.LineBuffer + cursor, ' ', static_cast<std::size_t>(kLineCells - cursor));
   LayOut(s, ExtractChars(st));
   RedrawFromCell(s, cursor);
@@ -268,8 +278,8 @@ void CmdDeleteToEol(Session& s) {
 void CmdDeleteWord(Session& s) {
   EngineState& st = s.st;
   SetModified(s);
-  if (st.CursorCell >= LineTextEnd(s)) {
-    // Join the next line at the cursor.
+  if (st.CursorCell >= LineTextEnd(s) && !st.lineCut) {
+    // Join the next line at the cursor; a cut line's end is not in the buffer.
     const int lineEnd = CellPosition(s, st.CursorCell);
     StoreLine(s, st.CursorCell);
     if (NextLine(s, st.CurrentLine) >= 0) {

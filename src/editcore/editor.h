@@ -21,6 +21,10 @@ namespace editcore {
 
 struct EditorInstance;
 struct EditorEngine;
+struct UndoHistory;
+struct UndoHistoryDeleter {
+  void operator()(UndoHistory* history) const;
+};
 
 // Option bits of EditorInstance::Options.
 inline constexpr std::uint16_t OptInsert = 1 << 0;      // typed characters are inserted
@@ -117,6 +121,9 @@ struct EditorInstance {
   std::uint16_t Status = 0;
   // The work area as allocated, kept for releasing it.
   std::unique_ptr<std::uint8_t[]> RawBlock;
+  // The changes that ^U takes back and ^^ makes again; made by EditorOpen,
+  // emptied by EditorLoad and EditorReset, kept by EditorSave.
+  std::unique_ptr<UndoHistory, UndoHistoryDeleter> History;
 };
 
 // The engine-wide state, shared by all instances: the PC the engine runs on,

@@ -11,6 +11,7 @@
 
 #include "editcore/commands.h"
 #include "editcore/key_config.h"
+#include "editcore/undo.h"
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
 #include "platform/file_replace.h"
@@ -223,6 +224,7 @@ int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t buf
   instance.Status = 0;
   instance.TextStart = instance.WorkArea + kTextOffset;
   instance.TextLimit = static_cast<std::uint16_t>(bufSize - 1 - kTextOffset);
+  ResetUndoHistory(instance);
 
   Session s = MakeSession(engine, instance);
   SetUpScreen(s);
@@ -244,6 +246,7 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
   Session s = MakeSession(engine, instance);
   engine.lastUsed = &instance;
   const std::string full = UpperCase(CompleteFileName(s, name).name);
+  ResetUndoHistory(instance);
   const auto emptyText = [&] {
     instance.TextEnd = 0;
     instance.TextStart[0] = 0;
@@ -303,6 +306,7 @@ void EditorReset(EditorEngine& engine, EditorInstance& instance) {
   engine.lastUsed = &instance;
   EngineState& st = StateOf(instance);
   instance.Status = 0;
+  ResetUndoHistory(instance);
   instance.BlockBegin = 0;
   instance.BlockEnd = 0;
   std::fill(std::begin(st.Markers), std::end(st.Markers), 0);
@@ -361,6 +365,7 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
       LoadLine(s);
       cursor = CursorPosition(s);
       StoreTrimmed(s);
+      EndUndoStep(s);
       break;
     } catch (const CommandAbandoned&) {
       // The line being edited does not fit into the text: the run goes on
@@ -406,6 +411,7 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
       *target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
   if (!replaced.Done()) return SaveFailure(replaced.step);
   instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
+  NoteTextSaved(instance);
   return 0;
 }
 
@@ -443,7 +449,7 @@ bool EditorWriteEmergencyCopy(const EditorInstance& instance, int fd) {
   for (int cell = kTypingCells; cell > 0 && cells == 0; --cell) {
     if (st.LineBuffer[cell - 1] != ' ' && st.LineBuffer[cell - 1] != kFiller) cells = cell;
   }
-  if (st.cutCells != 0) cells = std::max<int>(cells, st.cutCells);
+  if (st.lineCut) cells = std::max<int>(cells, st.cutCells);
   std::uint8_t line[kLineCells + 1];
   int length = 0;
   for (int cell = 0; cell < cells; ++cell) {
@@ -452,7 +458,7 @@ bool EditorWriteEmergencyCopy(const EditorInstance& instance, int fd) {
   const int lineStart = st.CurrentLine;
   const int after = lineStart + st.StoredLength;
   const bool lastLine = after > end;
-  if (st.cutCells == 0 && !lastLine) line[length++] = 13;
+  if (!st.lineCut && !lastLine) line[length++] = 13;
   return platform::WriteFully(fd, text, static_cast<std::size_t>(lineStart)) &&
          platform::WriteFully(fd, line, static_cast<std::size_t>(length)) &&
          (lastLine || platform::WriteFully(fd, text + after, static_cast<std::size_t>(end - after)));

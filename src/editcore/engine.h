@@ -13,6 +13,36 @@
 // typed inside a prompt throws RunEnded, which ends the run. Nothing else in
 // the engine throws, so a command that changes the text does so only after
 // every step that may abandon it has passed.
+//
+// Undo and redo (undo.cpp): no command knows about them. The text changes
+// in three places only, and each records what it changed as the change that
+// takes it back: ResizeText (the bytes it removes, the length it inserts),
+// WriteText (the bytes it overwrites) and StoreLine (the line as the history
+// saw it before). Bytes inserted into a gap are not copied when they are
+// written; undoing takes them from the text, so each record turns into its
+// own opposite as it is applied, and redo applies that. Typing and deleting
+// inside the line buffer change no text: at the end of every step the line
+// buffer is compared with the history's view of the line, and a difference
+// is recorded as a change of that line, so that the store that follows
+// later records only what changed after it.
+// - Steps: the edit loop tells the history what it is about to do. Typed
+//   characters in a row are one step, so are Del and Backspace in a row;
+//   every other command ends the step and begins a new one. A step that set
+//   the modified flag is kept with the cursor, block and markers before and
+//   after it; changes that set no flag (a visited line's trailing blanks, a
+//   line too long split) are taken back before an undo or redo; once a new
+//   step follows they belong to the step before them, or begin the new one
+//   when there is none.
+// - Undo stores the cursor line, takes back the unflagged changes and
+//   applies the step; every record goes through ResizeText, so the tracked
+//   positions move by its rule; then the block, the markers and the cursor
+//   are put back as they were. When the text could not hold a record on the
+//   way, nothing is applied: "ERROR: Out of space" and the command is
+//   abandoned like any other. A new step after an undo discards the steps
+//   that could have been redone.
+// - Memory: kUndoBudgetBytes; the oldest steps go first.
+// - The modified flag follows the text: it is clear exactly when the step
+//   count is that of the last load or save.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -108,8 +138,10 @@ struct EngineState {
   // needs it afterwards (tracked).
   std::uint16_t scratchPosition;
   // The cursor line was too long and could not be split for want of room:
-  // the buffer holds its first cutCells cells, and storing it writes at
-  // least those and no line end. 0: the line is whole.
+  // the buffer holds only its first part, up to cutCells, and storing it
+  // writes that part and no line end. cutCells moves with the characters
+  // deleted or inserted before it, so that what is deleted is gone.
+  bool lineCut;
   std::uint8_t cutCells;
 
   // Block operations: the insertion position of the current copy, move or
@@ -173,6 +205,8 @@ struct EngineState {
 
 static_assert(sizeof(EngineState) <= kTextOffset, "the engine state fits before the text");
 static_assert(std::is_trivially_destructible_v<EngineState>);
+
+enum class UndoAction : std::uint8_t;
 
 struct Session {
   EditorEngine& engine;
@@ -283,6 +317,35 @@ void ShowNotice(Session& s, std::string_view text, ColourState colour);
 [[noreturn]] void Interrupt(Session& s);
 // Reads a text into field on the status line; gives the field's new text.
 std::string_view Prompt(Session& s, std::string_view label, PromptField& field);
+
+// Where a tracked position goes when change bytes are inserted (> 0) or
+// removed (< 0) at position.
+std::uint16_t MovedPosition(std::uint16_t tracked, int position, int change);
+// Copies count bytes over the text at position.
+void WriteText(Session& s, int position, const std::uint8_t* bytes, int count);
+// The bytes that storing the line up to endCell would put into the text.
+int StoredLineBytes(const Session& s, int endCell, std::uint8_t* out);
+
+// ---- Undo history (undo.cpp) ------------------------------------------------
+
+void ResetUndoHistory(EditorInstance& instance);
+// The text as it stands is the one on disk.
+void NoteTextSaved(EditorInstance& instance);
+void NoteModified(Session& s);
+// Called by ResizeText before it moves the text.
+void RecordResize(Session& s, int position, int change);
+// Called by WriteText before it writes.
+void RecordOverwrite(Session& s, int position, int count);
+// The history's view of the cursor line, for StoreLine to hand back to
+// RecordLineStore once the line's length bytes are in the text.
+int HistoryLineView(const Session& s, std::uint8_t* out);
+void RecordLineStore(Session& s, const std::uint8_t* before, int beforeLength, int length);
+// Called by LoadLine when it has loaded a line.
+void NoteLineLoaded(Session& s);
+// The edit loop is about to run a typed character or a command.
+void BeginUndoAction(Session& s, UndoAction action);
+// Ends the step under way (the end of a run).
+void EndUndoStep(Session& s);
 
 // ---- Keys -----------------------------------------------------------------
 

@@ -204,7 +204,7 @@ void ReplaceMatch(Session& s, const Match& m) {
   const std::string_view with = s.st.replaceText.Text();
   const int change = static_cast<int>(with.size()) - (m.end - m.start);
   if (change != 0) ResizeText(s, m.start, change);
-  std::copy(with.begin(), with.end(), s.text + m.start);
+  WriteText(s, m.start, reinterpret_cast<const std::uint8_t*>(with.data()), static_cast<int>(with.size()));
   s.st.SearchPos = static_cast<std::uint16_t>(Backwards(s) ? m.start : m.start + static_cast<int>(with.size()));
   MarkWindowForRedraw(s);
   if (!KeyWaiting(s)) LoadLine(s);

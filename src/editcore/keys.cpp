@@ -5,6 +5,7 @@
 
 #include "editcore/commands.h"
 #include "editcore/key_config.h"
+#include "editcore/undo.h"
 
 namespace editcore {
 namespace {
@@ -113,6 +114,20 @@ void PushPrevPosition(Session& s) {
 void ForgetAbandonedCommand(Session& s) {
   s.st.ScreenOutput = true;
   UseBlankDelimiters(s, false);
+}
+
+// What a command is to the grouping of undo steps.
+UndoAction UndoActionOf(int command) {
+  switch (command) {
+    case kCmdDeleteChar:
+    case kCmdBackspace:
+      return UndoAction::kDeletion;
+    case kCmdUndo:
+    case kCmdRedo:
+      return UndoAction::kUndoRedo;
+    default:
+      return UndoAction::kCommand;
+  }
 }
 
 void StepOffFiller(Session& s) {
@@ -250,6 +265,7 @@ int RunLoop(Session& s) {
         const CommandResult command = ReadCommand(s);
         switch (command.kind) {
           case CommandResult::kInsert:
+            BeginUndoAction(s, UndoAction::kTyping);
             TypeChar(s, static_cast<std::uint8_t>(command.value));
             break;
           case CommandResult::kIgnored:
@@ -257,6 +273,7 @@ int RunLoop(Session& s) {
           case CommandResult::kExit:
             return command.value;
           case CommandResult::kCommand:
+            BeginUndoAction(s, UndoActionOf(command.value));
             PushPrevPosition(s);
             kCommandEntries[command.value](s);
             break;

@@ -476,6 +476,8 @@ std::string_view Prompt(Session& s, std::string_view label, PromptField& field) 
     const bool first = firstKey;
     firstKey = false;
     if (result.kind == CommandResult::kExit) throw RunEnded{result.value};
+    // ^U interrupts whatever command it is bound to in the edit loop.
+    if (st.keySequenceLength == 1 && st.keySequence[0] == 21) Interrupt(s);
     if (st.keySequenceLength == 1 && st.keySequence[0] == 18) {
       RecallPromptChars(s, field, kFileNameFieldMax);
       continue;
@@ -485,10 +487,7 @@ std::string_view Prompt(Session& s, std::string_view label, PromptField& field) 
       AppendPromptChar(s, field, static_cast<char>(result.value));
       continue;
     }
-    if (result.kind == CommandResult::kIgnored) {
-      if (st.keySequenceLength == 1 && st.keySequence[0] == 21) Interrupt(s);
-      continue;
-    }
+    if (result.kind == CommandResult::kIgnored) continue;
     switch (result.value) {
       case kCmdNewLine:
         return field.Text();

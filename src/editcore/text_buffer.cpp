@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editcore/commands.h"
+#include "editcore/undo.h"
 
 namespace editcore {
 namespace {
@@ -93,7 +94,7 @@ void SplitLongLine(Session& s, int charactersInFirstCells) {
     // No room for the line end: the line stays whole in the text and only
     // its first cells can be edited.
     ShowError(s, "ERROR: Out of space");
-    st.cutCells = 1;
+    st.lineCut = true;
     return;
   }
   const int at = st.CurrentLine + charactersInFirstCells;
@@ -115,9 +116,19 @@ Session MakeSession(EditorEngine& engine, EditorInstance& instance) {
 
 void AbandonCommand() { throw CommandAbandoned{}; }
 
-void SetModified(Session& s) { s.in.Status |= kStatusModified; }
+void SetModified(Session& s) {
+  s.in.Status |= kStatusModified;
+  NoteModified(s);
+}
 
 int SpaceLeft(const Session& s) { return static_cast<int>(s.in.TextLimit) - static_cast<int>(s.in.TextEnd); }
+
+std::uint16_t MovedPosition(std::uint16_t tracked, int position, int change) {
+  if (tracked <= position) return tracked;
+  if (change > 0) return static_cast<std::uint16_t>(tracked + change);
+  // A position inside the removed range goes to its start.
+  return static_cast<std::uint16_t>(std::max(position, tracked + change));
+}
 
 void ResizeText(Session& s, int position, int change) {
   if (change == 0) return;
@@ -129,28 +140,24 @@ void ResizeText(Session& s, int position, int change) {
       AbandonCommand();
     }
     if (const int left = s.in.TextLimit - newEnd; left < kLowSpaceWarning) ShowLowSpaceWarning(s, left);
+    RecordResize(s, position, change);
     std::memmove(s.text + position + change, s.text + position, static_cast<std::size_t>(end - position + 1));
     s.in.TextEnd = static_cast<std::uint16_t>(newEnd);
-    const auto move = [&](std::uint16_t& p) {
-      if (p > position) p = static_cast<std::uint16_t>(p + change);
-    };
-    ForEachTrackedPosition(s, move);
-    AdjustErrorList(s, move);
-    return;
+  } else {
+    const int removed = -change;
+    RecordResize(s, position, change);
+    std::memmove(s.text + position, s.text + position + removed,
+                 static_cast<std::size_t>(end + 1 - (position + removed)));
+    s.in.TextEnd = static_cast<std::uint16_t>(end - removed);
   }
-  const int removed = -change;
-  std::memmove(s.text + position, s.text + position + removed,
-               static_cast<std::size_t>(end + 1 - (position + removed)));
-  s.in.TextEnd = static_cast<std::uint16_t>(end - removed);
-  const auto move = [&](std::uint16_t& p) {
-    if (p >= position + removed) {
-      p = static_cast<std::uint16_t>(p - removed);
-    } else if (p > position) {
-      p = static_cast<std::uint16_t>(position);
-    }
-  };
+  const auto move = [&](std::uint16_t& p) { p = MovedPosition(p, position, change); };
   ForEachTrackedPosition(s, move);
   AdjustErrorList(s, move);
+}
+
+void WriteText(Session& s, int position, const std::uint8_t* bytes, int count) {
+  RecordOverwrite(s, position, count);
+  std::memcpy(s.text + position, bytes, static_cast<std::size_t>(count));
 }
 
 int NextLine(const Session& s, int line) {
@@ -182,6 +189,7 @@ void LoadLine(Session& s) {
   if (st.LineLoaded) return;
   for (;;) {
     st.LineLoaded = true;
+    st.lineCut = false;
     st.cutCells = 0;
     st.StoredLength = 0;
     st.BlockBeginCell = kMarkBefore;
@@ -231,7 +239,7 @@ void LoadLine(Session& s) {
     }
     st.LineLoaded = false;
     SplitLongLine(s, charactersInSplitCells);
-    if (st.cutCells != 0) {
+    if (st.lineCut) {
       // Loaded cut: the first cells only, the rest stays in the text.
       st.LineLoaded = true;
       st.cutCells = static_cast<std::uint8_t>(cell);
@@ -244,37 +252,59 @@ void LoadLine(Session& s) {
   }
   AdjustHorizontalScroll(s);
   MarkCursorLineStale(s);
+  NoteLineLoaded(s);
 }
 
 int LineTextEnd(const Session& s) {
   const std::uint8_t* cells = s.st.LineBuffer;
-  for (int cell = kTypingCells; cell > 0; --cell) {
-    const std::uint8_t byte = cells[cell - 1];
-    if (byte != ' ' && byte != kFiller) return cell;
+  // Blanks and fillers (32 and 0) are the bytes with no bit but bit 5: the
+  // blank end of the line is skipped eight cells at a time.
+  constexpr std::uint64_t kOtherBits = ~0x2020202020202020ull;
+  int cell = kTypingCells;
+  for (std::uint64_t eight = 0; cell >= 8; cell -= 8) {
+    std::memcpy(&eight, cells + cell - 8, sizeof eight);
+    if ((eight & kOtherBits) != 0) break;
   }
-  return 0;
+  while (cell > 0 && (cells[cell - 1] & ~0x20) == 0) --cell;
+  return cell;
+}
+
+int StoredLineBytes(const Session& s, int endCell, std::uint8_t* out) {
+  const EngineState& st = s.st;
+  // A cut line keeps its part up to the cut; the rest of it is in the text.
+  if (st.lineCut) endCell = std::max<int>(endCell, st.cutCells);
+  int length = endCell;
+  if (std::memchr(st.LineBuffer, kFiller, static_cast<std::size_t>(endCell)) == nullptr) {
+    std::memcpy(out, st.LineBuffer, static_cast<std::size_t>(endCell));
+  } else {
+    length = 0;
+    for (int cell = 0; cell < endCell; ++cell) {
+      if (st.LineBuffer[cell] != kFiller) out[length++] = st.LineBuffer[cell];
+    }
+  }
+  if (!st.lineCut) out[length++] = 13;
+  return length;
 }
 
 void StoreLine(Session& s, int endCell) {
   EngineState& st = s.st;
   if (!st.LineLoaded) return;
-  if (st.cutCells != 0) endCell = std::max<int>(endCell, st.cutCells);
+  if (st.lineCut) endCell = std::max<int>(endCell, st.cutCells);
   if (st.blockBeginInLine && st.BlockBeginCell > endCell) st.BlockBeginCell = static_cast<std::uint16_t>(endCell);
   if (st.blockEndInLine && st.BlockEndCell > endCell) st.BlockEndCell = static_cast<std::uint16_t>(endCell);
-  int length = st.cutCells != 0 ? 0 : 1;
-  for (int cell = 0; cell < endCell; ++cell) {
-    if (st.LineBuffer[cell] != kFiller) ++length;
+  std::uint8_t line[kLineCells + 1];
+  const int length = StoredLineBytes(s, endCell, line);
+  std::uint8_t before[kLineCells + 1];
+  const int beforeLength = HistoryLineView(s, before);
+  {
+    const UndoMuted muted(s);
+    ResizeText(s, st.CurrentLine, length - st.StoredLength);
   }
-  ResizeText(s, st.CurrentLine, length - st.StoredLength);
   st.LineLoaded = false;
-  int p = st.CurrentLine;
-  for (int cell = 0; cell <= endCell; ++cell) {
-    if (st.blockBeginInLine && cell == st.BlockBeginCell) s.in.BlockBegin = static_cast<std::uint16_t>(p);
-    if (st.blockEndInLine && cell == st.BlockEndCell) s.in.BlockEnd = static_cast<std::uint16_t>(p);
-    if (cell == endCell) break;
-    if (st.LineBuffer[cell] != kFiller) s.text[p++] = st.LineBuffer[cell];
-  }
-  if (st.cutCells == 0) s.text[p] = 13;
+  if (st.blockBeginInLine) s.in.BlockBegin = static_cast<std::uint16_t>(CellPosition(s, st.BlockBeginCell));
+  if (st.blockEndInLine) s.in.BlockEnd = static_cast<std::uint16_t>(CellPosition(s, st.BlockEndCell));
+  std::memcpy(s.text + st.CurrentLine, line, static_cast<std::size_t>(length));
+  RecordLineStore(s, before, beforeLength, length);
   st.blockBeginInLine = false;
   st.blockEndInLine = false;
 }

@@ -192,6 +192,24 @@ TEST_F(EditorSession, ChangesThenAbandonAskWhetherToSave) {
   EXPECT_EQ(DumpLines(asking.attrs)[24], kMessageAttrs);
 }
 
+TEST_F(EditorSession, AbandonAsksOnlyWhenUndoAndRedoLeaveAChange) {
+  struct Case {
+    std::string keys;  // before F9; "y" answers the question if it comes
+    std::string file;
+  };
+  const Case cases[] = {
+      {"X\x15", "AB\r\n"},
+      {"X\x15\x1e", "XAB\r\n\x1a"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("logo.ptn", "AB\r\n");
+    RemoveBackup();
+    const RunResult r = Edit(c.keys + kF9 + "y");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(dir.Read("logo.ptn"), c.file) << testing::PrintToString(c.keys);
+  }
+}
+
 TEST_F(EditorSession, SaveCommandsWriteEvenAnUnchangedText) {
   const std::string cases[] = {kF10, std::string(kCtrlK) + "S", std::string(kCtrlK) + "s",
                                std::string(kCtrlK) + "\x13", std::string(kCtrlK) + "D", std::string(kCtrlK) + "d"};

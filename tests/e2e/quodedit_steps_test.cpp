@@ -265,13 +265,15 @@ TEST_F(Stepped, AHangUpOrTerminationKeepsUnsavedChangesBesideTheFile) {
     const char* name;
     int sig;
     std::string keys;
-    bool changed;
+    std::string saved;  // the start of the .save file; empty: none
   };
   const Case cases[] = {
-      {"hang-up while editing", SIGHUP, "\rX\rY", true},
-      {"termination while editing", SIGTERM, "\rX\rY", true},
-      {"hang-up in the help window", SIGHUP, "\rX\rY" + kF1, true},
-      {"nothing changed", SIGTERM, "\r", false},
+      {"hang-up while editing", SIGHUP, "\rX\rY", "X\r\nYAB\r\n"},
+      {"termination while editing", SIGTERM, "\rX\rY", "X\r\nYAB\r\n"},
+      {"hang-up in the help window", SIGHUP, "\rX\rY" + kF1, "X\r\nYAB\r\n"},
+      {"hang-up after an undo", SIGHUP, "\rX\rY\x15", "X\r\nAB\r\n"},
+      {"hang-up after undoing everything", SIGHUP, "\rX\rY\x15\x15\x15", ""},
+      {"nothing changed", SIGTERM, "\r", ""},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -279,9 +281,9 @@ TEST_F(Stepped, AHangUpOrTerminationKeepsUnsavedChangesBesideTheFile) {
     run.Keys(c.keys);
     EXPECT_EQ(run.Signal(c.sig), 128 + c.sig) << c.name;
     EXPECT_EQ(Art("logo.ptn"), "AB\r\n") << c.name;
-    EXPECT_EQ(fs::exists(art / "logo.ptn.save"), c.changed) << c.name;
-    if (c.changed) {
-      EXPECT_TRUE(StartsWith(Art("logo.ptn.save"), "X\r\nYAB\r\n")) << c.name;
+    EXPECT_EQ(fs::exists(art / "logo.ptn.save"), !c.saved.empty()) << c.name;
+    if (!c.saved.empty()) {
+      EXPECT_TRUE(StartsWith(Art("logo.ptn.save"), c.saved)) << c.name;
       EXPECT_EQ(ModeOf(art / "logo.ptn.save"), 0600u) << c.name;
     }
     fs::remove_all(art);

@@ -121,6 +121,27 @@ TEST_F(QuodeditTmux, AltDigitsActAsFunctionKeys) {
   EXPECT_EQ(again.Read("quodline.ptn"), " ##\r\n#  #\r\n\x1a");
 }
 
+TEST_F(QuodeditTmux, ADeletedBlockComesBackWithUndo) {
+  TempDir dir;
+  PrepareData(dir);
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "quodline.ptn", "Press Enter to edit QUODLINE.PTN"));
+  tmux.Keys({"C-k", "b", "Down", "Down", "C-k", "k", "C-k", "y"});
+  ASSERT_TRUE(WaitUntil([&] { return !tmux.Shows("│#  #"); })) << tmux.Text();
+  tmux.Keys({"C-u"});
+  ASSERT_TRUE(tmux.WaitFor("│#  #")) << tmux.Text();
+  // ^^ takes the deletion again, Alt+Backspace back.
+  tmux.Keys({"-H", "1e"});
+  ASSERT_TRUE(WaitUntil([&] { return !tmux.Shows("│#  #"); })) << tmux.Text();
+  tmux.Keys({"M-BSpace"});
+  ASSERT_TRUE(tmux.WaitFor("│#  #")) << tmux.Text();
+  EXPECT_TRUE(tmux.Shows("│ ##")) << tmux.Text();
+  tmux.Keys({"F9"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
+}
+
 TEST_F(QuodeditTmux, ASmallTerminalAsksForTheSize) {
   TempDir dir;
   PrepareData(dir);

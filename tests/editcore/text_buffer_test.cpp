@@ -227,4 +227,35 @@ TEST(TextBufferTest, ResizeByHandKeepsTheTerminatorRoom) {
   EXPECT_EQ(rig.in.TextStart[3], 26);
 }
 
+TEST(TextBufferTest, ACutLineStoresWhatItHoldsAfterTheEdit) {
+  // A line too long to edit and no room to split it: its first 248 cells
+  // are edited, the rest stays in the text behind them.
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string keys;
+    std::string stored;
+  };
+  const std::string letters = Letters(300);
+  const std::string blanksInside = Letters(240) + "        " + Letters(60);
+  const Case cases[] = {
+      {"Del at the start", letters, Repeat(kDel, 3), letters.substr(3)},
+      {"delete word", letters, Ctrl('T'), letters.substr(248)},
+      {"delete to end of line", letters, Repeat(kRight, 10) + Ctrl('Q') + "y",
+       letters.substr(0, 10) + letters.substr(248)},
+      {"delete line keeps the line end", letters, Ctrl('Y'), letters.substr(248)},
+      {"delete word on the blanks before the cut", blanksInside, kEnd + Repeat(kRight, 4) + Ctrl('T'),
+       Letters(240) + "    " + Letters(60)},
+      {"typing after deleting", letters, kDel + "X", "X" + letters.substr(1)},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.line + "\r\nend";
+    // The run's final line end leaves one byte free.
+    Rig rig(kEscape + kEscape, editcore::OptInsert, 2, 2, 79, 23, BufSizeFor(static_cast<int>(file.size()) + 2));
+    rig.Load(file);
+    rig.Run(c.keys + kF1);
+    EXPECT_EQ(rig.Text(), c.stored + "\r\nend") << c.name;
+  }
+}
+
 }  // namespace

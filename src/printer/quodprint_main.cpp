@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_information.h"
 #include "printer/byte_source.h"
 #include "printer/output_file.h"
 #include "printer/page_raster.h"
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "                  (page-%d.png gives page-1.png, page-2.png ...)\n"
     "  --dpi N         raster resolution, 60 to 1440 (default 360; 720 for close looks)\n"
     "  --help          this text\n"
+    "  --version       the version\n"
     "\n"
     "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
     "the other, each on fresh paper from a printer just switched on. Without -o\n"
@@ -48,6 +50,7 @@ struct Options {
   int dpi = 360;
   std::vector<std::string> files;
   bool help = false;
+  bool version = false;
 };
 
 // The value of an option given as "--name=value" or as the next argument.
@@ -92,6 +95,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       onlyFiles = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "-o" || Named(arg, "--output")) {
       if (!OptionValue(arg, arg == "-o" ? "-o" : "--output", i, argc, argv, options.pdf, error)) return false;
     } else if (Named(arg, "--png")) {
@@ -220,9 +225,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'quodprint --help'.\n");
     return 1;
   }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (options.help || options.version) {
+    if (options.help) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::printf("quodprint %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   return Run(options);
 }

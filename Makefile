@@ -25,10 +25,14 @@ setup:
 run: all
 	@[ -d $(DATA_DIR) ] || cp -r examples $(DATA_DIR)
 	@cd $(DATA_DIR) && ../quodline $(ARGS); status=$$?; \
-	echo "Printed output is appended to $(DATA_DIR)/LPT1.PRN. To see it on paper:"; \
-	echo "  $(RUN_DIR)/quodprint -o printed.pdf $(DATA_DIR)/LPT1.PRN"; \
-	echo "or print every job to a PDF of its own as it is printed:"; \
-	echo "  make run QUODLINE_PRINTER='|../quodprint -o letter.pdf'"; \
+	if [ -n "$$QUODLINE_PRINTER" ]; then \
+	  echo "Printed output went to QUODLINE_PRINTER=$$QUODLINE_PRINTER (from $(DATA_DIR))."; \
+	else \
+	  echo "Printed output is appended to $(DATA_DIR)/LPT1.PRN. To see it on paper:"; \
+	  echo "  $(RUN_DIR)/quodprint -o printed.pdf $(DATA_DIR)/LPT1.PRN"; \
+	  echo "or print every job to a PDF of its own as it is printed:"; \
+	  echo "  make run QUODLINE_PRINTER='|../quodprint -o letter.pdf'"; \
+	fi; \
 	exit $$status
 
 preview: all

@@ -45,4 +45,4 @@ if [ "${1:-}" = fuzz ]; then
 fi
 
 install_missing g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev netpbm
+  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev netpbm cups cups-client

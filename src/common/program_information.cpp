@@ -4,8 +4,8 @@
 
 namespace common {
 
-bool AnswerInformationRequest(const std::vector<std::string>& args, std::string_view program,
-                              std::string_view usage, bool& ok) {
+bool AnswerInformationRequest(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
+                              bool& ok) {
   for (const std::string& arg : args) {
     if (arg == "--help") {
       std::cout << usage;

@@ -13,7 +13,7 @@ inline constexpr std::string_view kVersion = "3.0C";
 // programs' own parameters never begin with "--", so neither can be taken
 // for one; the first of the two on the command line is answered. False when
 // neither is there; otherwise ok tells whether the answer was written.
-bool AnswerInformationRequest(const std::vector<std::string>& args, std::string_view program,
-                              std::string_view usage, bool& ok);
+bool AnswerInformationRequest(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
+                              bool& ok);
 
 }  // namespace common

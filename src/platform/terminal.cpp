@@ -764,8 +764,8 @@ void TerminalSession::ShowSizeMessage() {
   if (messageShown_) return;
   PaintBlank(kNormalAttribute);
   const std::string lines[] = {
-      std::string(program_invocation_short_name) + " needs a terminal of at least " +
-          std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows) + " characters;",
+      std::string(program_invocation_short_name) + " needs a terminal of at least " + std::to_string(kScreenColumns) +
+          " x " + std::to_string(kScreenRows) + " characters;",
       "this one has " + std::to_string(geometry_.columns) + " x " + std::to_string(geometry_.rows) + ".",
       "Please make it larger.",
       "(Ctrl-C ends " + std::string(program_invocation_short_name) + ".)",

@@ -65,7 +65,7 @@ bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
   while (answer != 'r' && answer != 'a') {
     console.Write(kRetryPrompt);
     const std::string line = console.ReadLn(1);
-    answer = line.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+    answer = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
   }
   common::CloseWindow(state);
   console.SetTextAttr(attr);

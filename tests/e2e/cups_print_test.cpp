@@ -46,7 +46,7 @@ class CupsPrinting : public ::testing::Test {
 struct JobCase {
   const char* what;
   std::function<void(common::ControlRecord&)> settings;
-  std::string keys;  // from the main menu to its end
+  std::string keys;   // from the main menu to its end
   std::size_t parts;  // the job's parts between its pauses
 };
 
@@ -65,7 +65,8 @@ void WriteData(const TempDir& dir, const JobCase& c) {
 std::vector<std::string> SpooledParts(const TempDir& dir, const JobCase& c) {
   std::filesystem::create_directories(dir.Path() / "parts");
   const std::string parts = "'" + dir.File("parts") + "'";
-  const RunResult r = RunHeadless(dir, {}, c.keys, {"QUODLINE_PRINTER=|cat >" + parts + "/$(ls " + parts + " | wc -l)"});
+  const RunResult r =
+      RunHeadless(dir, {}, c.keys, {"QUODLINE_PRINTER=|cat >" + parts + "/$(ls " + parts + " | wc -l)"});
   EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
   std::vector<std::string> jobs;
   for (int n = 0; dir.Exists("parts/" + std::to_string(n)); ++n) jobs.push_back(dir.Read("parts/" + std::to_string(n)));

@@ -20,9 +20,11 @@ struct Outcome {
 
 // Runs a program headless in dir with no keys at all: a run that reached a
 // menu or a prompt would end with "headless: out of keys".
-Outcome RunProgram(const TempDir& dir, const std::string& binary, const std::string& args, const std::string& redirect = "") {
-  const std::string command = "cd '" + dir.Path().string() + "' && QUODLINE_CONSOLE=headless QUODLINE_SCREEN=screen.txt '" +
-                              binary + "' " + args + " </dev/null 2>stderr.txt" + redirect;
+Outcome RunProgram(const TempDir& dir, const std::string& binary, const std::string& args,
+                   const std::string& redirect = "") {
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && QUODLINE_CONSOLE=headless QUODLINE_SCREEN=screen.txt '" + binary + "' " + args +
+                              " </dev/null 2>stderr.txt" + redirect;
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;

@@ -182,8 +182,9 @@ TEST(PrinterErrorBox, ShowsTheReasonAndAsksRetryOrAbort) {
 
 TEST(PrinterErrorBox, TheSpoolersComplaintIsTheReasonWrappedAtBlanksAndCutToTheBox) {
   const std::string longWord(120, 'w');
-  const std::string words = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
-                            "fifteen sixteen seventeen";
+  const std::string words =
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+      "fifteen sixteen seventeen";
   struct Case {
     std::string target;
     std::string row13, row14;

@@ -2,7 +2,8 @@
 # `make test` builds with the sanitizers and runs every test; `make preview`
 # prints the example jobs headless and renders them to build/preview/preview.pdf;
 # `make install` puts the programs and their manual pages under PREFIX (DESTDIR
-# honoured); `make fuzz` runs each fuzz target for FUZZ_TIME seconds.
+# honoured); `make fuzz` runs each fuzz target for FUZZ_TIME seconds; `make
+# format` and `make lint` format and check the code (neither is part of test).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 RUN_DIR := build/run
@@ -13,7 +14,13 @@ PREVIEW_DIR := build/preview
 FUZZ_TIME ?= 60
 FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band text_codec
 
-.PHONY: all run test install setup fuzz fuzz-build fuzz-merge clean preview
+LINT_DIR := build/lint
+# The benchmarks' `for (auto _ : state)` loops are Google Benchmark's idiom,
+# which the dead-store check takes for a fault.
+LINT_FILES := '^(?!.*/tests/bench/).*/(src|tests|fuzz)/.*\.cpp$$'
+FORMAT_BASE ?= HEAD
+
+.PHONY: all run test install setup fuzz fuzz-build fuzz-merge clean preview format lint
 
 all: setup
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUODLINE_TESTS=OFF
@@ -25,10 +32,14 @@ setup:
 run: all
 	@[ -d $(DATA_DIR) ] || cp -r examples $(DATA_DIR)
 	@cd $(DATA_DIR) && ../quodline $(ARGS); status=$$?; \
-	echo "Printed output is appended to $(DATA_DIR)/LPT1.PRN. To see it on paper:"; \
-	echo "  $(RUN_DIR)/quodprint -o printed.pdf $(DATA_DIR)/LPT1.PRN"; \
-	echo "or print every job to a PDF of its own as it is printed:"; \
-	echo "  make run QUODLINE_PRINTER='|../quodprint -o letter.pdf'"; \
+	if [ -n "$$QUODLINE_PRINTER" ]; then \
+	  echo "Printed output went to QUODLINE_PRINTER=$$QUODLINE_PRINTER (from $(DATA_DIR))."; \
+	else \
+	  echo "Printed output is appended to $(DATA_DIR)/LPT1.PRN. To see it on paper:"; \
+	  echo "  $(RUN_DIR)/quodprint -o printed.pdf $(DATA_DIR)/LPT1.PRN"; \
+	  echo "or print every job to a PDF of its own as it is printed:"; \
+	  echo "  make run QUODLINE_PRINTER='|../quodprint -o letter.pdf'"; \
+	fi; \
 	exit $$status
 
 preview: all
@@ -67,6 +78,19 @@ fuzz-merge: fuzz-build
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
 	  $(FUZZ_DIR)/fuzz/$${t}_fuzzer -merge=1 fuzz/corpus/$$t $(FUZZ_DIR)/corpus/$$t || exit 1; \
 	done
+
+# Formats the lines changed since FORMAT_BASE (committed or not) by
+# .clang-format; the tables and strings laid out by hand elsewhere stay.
+format:
+	@scripts/setup.sh lint
+	git clang-format --force $(FORMAT_BASE)
+
+# clang-tidy with the checks of .clang-tidy over every source and test;
+# any finding fails.
+lint:
+	@scripts/setup.sh lint
+	cmake -S . -B $(LINT_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	run-clang-tidy -p $(LINT_DIR) -j $(JOBS) -quiet $(LINT_FILES)
 
 clean:
 	rm -rf build

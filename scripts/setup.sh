@@ -2,7 +2,8 @@
 # Checks that the Debian packages the build needs are installed. As root it
 # installs what is missing; otherwise it prints the exact command to run.
 # `setup.sh fuzz` checks the packages of the fuzz targets instead: clang and
-# the runtime of its libFuzzer.
+# the runtime of its libFuzzer; `setup.sh lint` those of `make format` and
+# `make lint`: clang-format and clang-tidy.
 set -euo pipefail
 
 install_missing() {
@@ -34,6 +35,11 @@ fuzzer_links() {
   return $ok
 }
 
+if [ "${1:-}" = lint ]; then
+  install_missing clang-format clang-tidy
+  exit 0
+fi
+
 if [ "${1:-}" = fuzz ]; then
   install_missing clang
   # The libFuzzer runtime comes with clang's version number in its package name.
@@ -45,4 +51,4 @@ if [ "${1:-}" = fuzz ]; then
 fi
 
 install_missing g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev libpng-dev netpbm
+  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev libpng-dev netpbm cups cups-client

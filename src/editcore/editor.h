@@ -170,6 +170,7 @@ int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t buf
                int right, int bottom, bool avoidSnow, std::uint16_t options, std::string_view defaultExtension,
                ExitCommandTable exitCommands, IdleProcedure idle);
 
+// The name is the host's: blanks and all, "/" or "\" between directories.
 // 0: loaded; 1: the file cannot be opened (the text is empty; also when the
 // full name is longer than 255 characters); 2: the file's text is larger
 // than the text can hold (the text is unchanged). The file is read in its

@@ -133,7 +133,14 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-FullName CompleteFileName(const platform::PC& pc, std::string_view name, std::string_view defaultExtension) {
+FullName CompleteFileName(const platform::PC& pc, std::string_view name, std::string_view defaultExtension,
+                          NameRule rule) {
+  std::string hostName;
+  if (rule == NameRule::kHost) {
+    hostName = name;
+    std::replace(hostName.begin(), hostName.end(), '/', '\\');
+    name = hostName;
+  }
   FullName full;
   char drive = platform::DosFiles::CurrentDrive();
   if (name.size() >= 2 && static_cast<std::uint8_t>(name[0]) >= 32 && name[1] == ':') {
@@ -147,15 +154,13 @@ FullName CompleteFileName(const platform::PC& pc, std::string_view name, std::st
       if (!dir->empty()) full.name += *dir + "\\";
     }
   }
-  bool stopped = false;
-  for (char c : name) {
-    if (static_cast<std::uint8_t>(c) <= 32 || kUnusableCharacters.find(c) != std::string_view::npos) {
-      stopped = true;
-      break;
-    }
-    full.name += c;
-  }
-  if (stopped) {
+  const auto endsName = [rule](char c) {
+    return rule == NameRule::kDos &&
+           (static_cast<std::uint8_t>(c) <= 32 || kUnusableCharacters.find(c) != std::string_view::npos);
+  };
+  const auto end = std::find_if(name.begin(), name.end(), endsName);
+  full.name.append(name.begin(), end);
+  if (end != name.end()) {
     full.usable = false;
     return full;
   }
@@ -245,7 +250,7 @@ int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t buf
 int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view name) {
   Session s = MakeSession(engine, instance);
   engine.lastUsed = &instance;
-  const std::string full = UpperCase(CompleteFileName(s, name).name);
+  const std::string full = UpperCase(CompleteFileName(s.pc, name, s.in.Setup->DefaultExtension, NameRule::kHost).name);
   ResetUndoHistory(instance);
   const auto emptyText = [&] {
     instance.TextEnd = 0;

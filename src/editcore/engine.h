@@ -376,16 +376,23 @@ void TypeChar(Session& s, std::uint8_t ch);
 
 // ---- File names -----------------------------------------------------------
 
-// The full path of a name: drive, current directory, the name up to the
-// first unusable character, the default extension when the last element has
-// none. usable is false when the copy stopped at a blank or one of the
-// characters " + , / ; < = > [ ] |. The result is not yet in upper case.
+// How much of a name is the file's name. The block file commands keep the
+// DOS rule: a blank, a control character or one of " + , / ; < = > [ ] |
+// ends it. The file to edit is named the host's way: the whole name, blanks
+// and all, with "/" separating like "\", so that the file shown is always
+// the file edited and saved.
+enum class NameRule { kDos, kHost };
+
+// The full path of a name: drive, current directory, the name by its rule,
+// the default extension when the last element has none. usable is false when
+// the DOS rule ended the name early. The result is not yet in upper case.
 struct FullName {
   std::string name;
   bool usable = true;
 };
 FullName CompleteFileName(const Session& s, std::string_view name);
-FullName CompleteFileName(const platform::PC& pc, std::string_view name, std::string_view defaultExtension);
+FullName CompleteFileName(const platform::PC& pc, std::string_view name, std::string_view defaultExtension,
+                          NameRule rule = NameRule::kDos);
 std::string UpperCase(std::string_view text);
 
 }  // namespace editcore

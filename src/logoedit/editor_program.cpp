@@ -203,15 +203,6 @@ void DisplayEditedLogo(LogoEditor& editor) {
   common::DisplayLogo(editor.state, drawing);
 }
 
-// A name given the Linux way ("../art/cat.ptn", "/home/ann/cat.ptn") as the
-// DOS name of the same file: the engine takes a slash for the end of a name.
-std::string AsDosName(std::string name) {
-  for (char& c : name) {
-    if (c == '/') c = '\\';
-  }
-  return name;
-}
-
 const ExitCommand* FindExitCommand(int result) {
   for (const ExitCommand& command : kExitCommands) {
     if (command.result == result) return &command;
@@ -235,7 +226,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   ShowOpenResult(editor, editcore::EditorOpen(editor.engine, editor.instance, kBufSize, w.left, w.top, w.right,
                                               w.bottom, kAvoidSnow, kOptions, kDefaultExtension, kEditorExitKeys,
                                               [](int /*changed*/, int /*lockBits*/) {}));
-  editor.lastResult = editcore::EditorLoad(editor.engine, editor.instance, AsDosName(editor.fileName));
+  editor.lastResult = editcore::EditorLoad(editor.engine, editor.instance, editor.fileName);
   ShowLoadResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
   editcore::EditorReset(editor.engine, editor.instance);
   ArmHangUpRescue(editor);

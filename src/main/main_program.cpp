@@ -6,6 +6,7 @@
 #include "common/control_file.h"
 #include "common/logo_display.h"
 #include "common/logo_pattern.h"
+#include "common/program_information.h"
 #include "main/display_edit_menu.h"
 #include "main/settings_menus.h"
 #include "platform/program_exit.h"
@@ -29,7 +30,7 @@ constexpr std::string_view kMenuRows[] = {
 };
 constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
 
-static_assert(common::kTitleLine.ends_with(kVersion));
+static_assert(common::kTitleLine.ends_with(common::kVersion));
 constexpr std::string_view kNoticeLines[] = {
     "         Letterheads, envelopes, index cards and address labels",
     "         for Epson-compatible 9-pin dot-matrix printers.",

@@ -8,9 +8,6 @@
 
 namespace mainprog {
 
-// The version that the title screen and `quodline --version` show.
-inline constexpr std::string_view kVersion = "3.0C";
-
 // The state of quodline for one run.
 struct MainProgram {
   explicit MainProgram(platform::PC& pc) : state(pc) {}

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_information.h"
 #include "main/main_program.h"
 #include "platform/ending_signals.h"
 #include "platform/pc.h"
@@ -29,28 +30,12 @@ constexpr std::string_view kUsage =
     "are looked for there too. The printer and the console are chosen with the\n"
     "environment variables QUODLINE_PRINTER, QUODLINE_CONSOLE and others; see quodline(1).\n";
 
-// The program's own parameters are single letters, so these two can never be
-// taken for one of them. The first of them on the command line is answered.
-bool AnswerInformationRequest(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return true;
-    }
-    if (arg == "--version") {
-      std::cout << "quodline " << mainprog::kVersion << '\n';
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (AnswerInformationRequest(args)) return std::cout.flush() ? 0 : 1;
+  if (bool ok = false; common::AnswerInformationRequest(args, "quodline", kUsage, ok)) return ok ? 0 : 1;
   try {
     auto pc = platform::MakePC(platform::PlatformSettings::FromEnvironment());
     const int code = mainprog::RunQuodline(*pc, args);

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/program_exit.h"
+
 namespace platform {
 
 Console::Console(ScreenMemory& screen, Keyboard& keyboard, Clock& clock, Display& display)
@@ -112,6 +114,8 @@ std::string Console::ReadLn(std::size_t maxLength) {
   std::string line;
   for (;;) {
     const Keystroke key = ReadKey();
+    // As the runtime's line input did: nothing after it runs, nothing is saved.
+    if (key.Interrupt()) throw ProgramExit{kInterruptedExitCode, ""};
     if (key.Extended()) continue;
     if (key.ch == 13) break;
     if (key.ch == 8) {

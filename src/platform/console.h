@@ -56,7 +56,8 @@ class Console {
   void WriteLn(std::string_view text = {});
 
   // Reads a line with echo, at most maxLength characters; Enter ends it and
-  // moves to the next line. Backspace takes back the last character.
+  // moves to the next line. Backspace takes back the last character; ^C
+  // ends the program (ProgramExit, kInterruptedExitCode).
   std::string ReadLn(std::size_t maxLength);
   Keystroke ReadKey();
   bool KeyPressed();

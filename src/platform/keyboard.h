@@ -11,6 +11,8 @@ struct Keystroke {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
   bool Extended() const { return ch == 0; }
+  // ^C, or Ctrl-Break (character and scan code 0): the user's way out.
+  bool Interrupt() const { return ch == 3 || (ch == 0 && scan == 0); }
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 

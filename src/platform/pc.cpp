@@ -68,7 +68,7 @@ std::unique_ptr<PC> MakePC(const PlatformSettings& settings) {
   return pc;
 }
 
-std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, std::string printerPath) {
+std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, const std::string& printerPath) {
   PlatformSettings settings;
   settings.headless = true;
   settings.realDelay = false;

@@ -49,7 +49,7 @@ std::unique_ptr<PC> MakePC(const PlatformSettings& settings);
 
 // A headless PC for tests: keys from the given bytes (PC encoded), files
 // through the given DOS file layer, printer output to printerPath.
-std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, std::string printerPath);
+std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, const std::string& printerPath);
 
 // Headless end of a run: writes the screen dumps that the settings ask for.
 void WriteHeadlessDumps(const PC& pc);

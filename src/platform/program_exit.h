@@ -10,4 +10,8 @@ struct ProgramExit {
   std::string message;  // written to standard error when not empty
 };
 
+// The exit code of a program ended by ^C where it waited for a line, the
+// code a shell gives a program ended by an interrupt.
+inline constexpr int kInterruptedExitCode = 130;
+
 }  // namespace platform

@@ -442,6 +442,7 @@ class TerminalSession {
   void Pump(int timeoutMs);
   void ReadInput();
   void DiscardKeys();
+  void DropKeysBehindNotice();
   void DiscardTypedAhead();
   void DropPastedKeys();
   int TimeoutLeft(std::int64_t timeoutMs) const;
@@ -765,13 +766,15 @@ void TerminalSession::ShowSizeMessage() {
   if (messageShown_) return;
   PaintBlank(kNormalAttribute);
   const std::string lines[] = {
-      std::string(program_invocation_short_name) + " needs a terminal of at least " +
-          std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows) + " characters;",
+      std::string(program_invocation_short_name) + " needs a terminal of at least " + std::to_string(kScreenColumns) +
+          " x " + std::to_string(kScreenRows) + " characters;",
       "this one has " + std::to_string(geometry_.columns) + " x " + std::to_string(geometry_.rows) + ".",
       "Please make it larger.",
+      "(Ctrl-C ends " + std::string(program_invocation_short_name) + ".)",
   };
-  const int top = std::max(0, (geometry_.rows - 3) / 2);
-  for (int i = 0; i < 3; ++i) {
+  const int count = static_cast<int>(std::size(lines));
+  const int top = std::max(0, (geometry_.rows - count) / 2);
+  for (int i = 0; i < count; ++i) {
     const std::string& line = lines[i];
     const int left = std::max(0, (geometry_.columns - static_cast<int>(line.size())) / 2);
     mvwaddnstr(stdscr, top + i, left, line.c_str(), geometry_.columns - left);
@@ -911,6 +914,13 @@ void TerminalSession::DiscardKeys() {
   while (decoder_.HasKey()) decoder_.NextKey();
 }
 
+// The notice waits for a larger window; ^C is the one key it takes.
+void TerminalSession::DropKeysBehindNotice() {
+  while (decoder_.HasKey()) {
+    if (decoder_.NextKey().Interrupt()) throw ProgramExit{kInterruptedExitCode, ""};
+  }
+}
+
 // The program may not have read them while the notice was up.
 void TerminalSession::DiscardTypedAhead() {
   tcflush(inFd_, TCIFLUSH);
@@ -938,7 +948,7 @@ void TerminalSession::Pump(int timeoutMs) {
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
   if (decoder_.Waiting() && TimeoutLeft(kEscapeTimeoutMs) == 0) decoder_.Expire();
   if (decoder_.Pasting() && TimeoutLeft(kPasteTimeoutMs) == 0) decoder_.EndPaste();
-  if (tooSmall_) DiscardKeys();
+  if (tooSmall_) DropKeysBehindNotice();
   if (droppingPaste_) DropPastedKeys();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_information.h"
 #include "platform/ending_signals.h"
 #include "printer/byte_source.h"
 #include "printer/output_file.h"
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
     "  --sheet SIZE    lay the forms one below the other on PDF sheets of SIZE\n"
     "                  (a4, letter, legal, or WxHin, WxHmm), none split across sheets\n"
     "  --help          this text\n"
+    "  --version       the version\n"
     "\n"
     "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
     "the other, each on fresh paper from a printer just switched on. Without -o\n"
@@ -62,6 +64,7 @@ struct Options {
   printer::Sheet sheet;
   std::vector<std::string> files;
   bool help = false;
+  bool version = false;
 };
 
 // The value of an option given as "--name=value" or as the next argument.
@@ -160,6 +163,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       onlyFiles = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "-o" || Named(arg, "--output")) {
       if (!OptionValue(arg, arg == "-o" ? "-o" : "--output", i, argc, argv, options.pdf, error)) return false;
     } else if (Named(arg, "--png")) {
@@ -343,9 +348,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'quodprint --help'.\n");
     return 1;
   }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (options.help || options.version) {
+    if (options.help) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::printf("quodprint %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   return Run(options);
 }

@@ -1,5 +1,7 @@
 #include <cctype>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/program_state.h"
 #include "platform/program_exit.h"
@@ -14,12 +16,37 @@ constexpr const char* kRetryPrompt = "   Retry or Abort (r/a)? ";
 constexpr std::string_view kReasonLead = "Printer - ";
 // The reason takes at most two rows of the box, so that the prompt stays in
 // view; a row filled to its end would push an empty row after it.
-constexpr std::size_t kReasonRoom =
-    2 * static_cast<std::size_t>(kPrinterErrorRect.x2 - kPrinterErrorRect.x1 - 1) - kReasonLead.size() - 1;
+constexpr std::size_t kReasonRows = 2;
+constexpr std::size_t kReasonWidth = static_cast<std::size_t>(kPrinterErrorRect.x2 - kPrinterErrorRect.x1 - 2);
+constexpr std::string_view kCutMark = "...";
 
-std::string FittedReason(const std::string& reason) {
-  if (reason.size() <= kReasonRoom) return reason;
-  return reason.substr(0, kReasonRoom - 3) + "...";
+// The length of the first row of text within width: up to the last blank
+// that fits, or the width itself when a word is longer than the row.
+std::size_t RowLength(std::string_view text, std::size_t width) {
+  if (text.size() <= width) return text.size();
+  const std::size_t blank = text.rfind(' ', width);
+  return blank == std::string_view::npos || blank == 0 ? width : blank;
+}
+
+// "Printer - " and the reason, wrapped at blanks; what does not fit in the
+// rows is cut, and the last row says so.
+std::vector<std::string> ReasonRows(const std::string& reason) {
+  const std::string text = std::string(kReasonLead) + reason;
+  std::string_view rest = text;
+  std::vector<std::string> rows;
+  while (!rest.empty()) {
+    const bool lastRow = rows.size() + 1 == kReasonRows;
+    const bool cut = lastRow && rest.size() > kReasonWidth;
+    const std::size_t length = RowLength(rest, cut ? kReasonWidth - kCutMark.size() : kReasonWidth);
+    rows.emplace_back(rest.substr(0, length));
+    if (cut) {
+      rows.back() += kCutMark;
+      break;
+    }
+    rest.remove_prefix(length);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
+  return rows;
 }
 
 // The red box over whatever is on the screen; true for retry. The screen,
@@ -32,13 +59,13 @@ bool PrinterErrorBox(common::ProgramState& state, const std::string& reason) {
   common::OpenWindow(state, r.x1, r.y1, r.x2, r.y2, kWhite, kLightRed, "Printer ERROR");
   console.ClrScr();
   console.WriteLn();
-  console.WriteLn(std::string(kReasonLead) + FittedReason(reason));
+  for (const std::string& row : ReasonRows(reason)) console.WriteLn(row);
   console.WriteLn();
   char answer = 0;
   while (answer != 'r' && answer != 'a') {
     console.Write(kRetryPrompt);
     const std::string line = console.ReadLn(1);
-    answer = line.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+    answer = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
   }
   common::CloseWindow(state);
   console.SetTextAttr(attr);

@@ -1,8 +1,10 @@
-// quodline --help and --version answer and end without starting the menus.
+// --help and --version of every program answer on standard output and end,
+// without a terminal and without starting the menus or the editor.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "support/test_support.h"
@@ -16,11 +18,13 @@ struct Outcome {
   std::string output;
 };
 
-// Runs quodline headless in dir with no keys at all: a run that reached a
-// menu would end with "headless: out of keys".
-Outcome RunQuodline(const TempDir& dir, const std::string& args, const std::string& redirect = "") {
-  const std::string command = "cd '" + dir.Path().string() + "' && QUODLINE_CONSOLE=headless QUODLINE_SCREEN=screen.txt '" +
-                              QUODLINE_BIN + "' " + args + " </dev/null 2>stderr.txt" + redirect;
+// Runs a program headless in dir with no keys at all: a run that reached a
+// menu or a prompt would end with "headless: out of keys".
+Outcome RunProgram(const TempDir& dir, const std::string& binary, const std::string& args,
+                   const std::string& redirect = "") {
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && QUODLINE_CONSOLE=headless QUODLINE_SCREEN=screen.txt '" + binary + "' " + args +
+                              " </dev/null 2>stderr.txt" + redirect;
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
@@ -31,25 +35,49 @@ Outcome RunQuodline(const TempDir& dir, const std::string& args, const std::stri
   return outcome;
 }
 
+Outcome RunQuodline(const TempDir& dir, const std::string& args) { return RunProgram(dir, QUODLINE_BIN, args); }
+
 TEST(InformationOptions, AnswerWithoutStartingTheMenus) {
   struct Case {
+    const char* binary;
     const char* args;
     const char* firstLine;
   };
   const Case cases[] = {
-      {"--help", "Usage: quodline [parameter ...]"},
-      {"--version", "quodline 3.0C"},
-      {"L letter.txt --help", "Usage: quodline [parameter ...]"},
-      {"--version --help", "quodline 3.0C"},
+      {QUODLINE_BIN, "--help", "Usage: quodline [parameter ...]"},
+      {QUODLINE_BIN, "--version", "quodline 3.0C"},
+      {QUODLINE_BIN, "L letter.txt --help", "Usage: quodline [parameter ...]"},
+      {QUODLINE_BIN, "--version --help", "quodline 3.0C"},
+      {QUODEDIT_BIN, "--help", "Usage: quodedit [file]"},
+      {QUODEDIT_BIN, "--version", "quodedit 3.0C"},
+      {QUODEDIT_BIN, "logo.ptn --version", "quodedit 3.0C"},
+      {QUODPRINT_BIN, "--help", "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [FILE...]"},
+      {QUODPRINT_BIN, "--version", "quodprint 3.0C"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const Outcome outcome = RunQuodline(dir, c.args);
-    EXPECT_EQ(outcome.exitCode, 0) << c.args;
-    EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.args;
-    EXPECT_EQ(dir.Read("stderr.txt"), "") << c.args;
-    EXPECT_FALSE(dir.Exists("screen.txt")) << c.args;
-    EXPECT_FALSE(dir.Exists("LPT1.PRN")) << c.args;
+    // quodedit would go on to its file prompt with a control file.
+    dir.Write("Quodline.def", testing_support::ControlFileBytes());
+    const Outcome outcome = RunProgram(dir, c.binary, c.args);
+    EXPECT_EQ(outcome.exitCode, 0) << c.binary << ' ' << c.args;
+    EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.binary << ' ' << c.args;
+    EXPECT_EQ(dir.Read("stderr.txt"), "") << c.binary << ' ' << c.args;
+    EXPECT_FALSE(dir.Exists("screen.txt")) << c.binary << ' ' << c.args;
+    EXPECT_FALSE(dir.Exists("LPT1.PRN")) << c.binary << ' ' << c.args;
+  }
+}
+
+// Without QUODLINE_CONSOLE the programs would need a terminal; the answers do not.
+TEST(InformationOptions, NeedNoTerminal) {
+  for (const char* binary : {QUODLINE_BIN, QUODEDIT_BIN}) {
+    TempDir dir;
+    for (const char* option : {"--help", "--version"}) {
+      const std::string command = "cd '" + dir.Path().string() + "' && env -u QUODLINE_CONSOLE '" + binary + "' " +
+                                  option + " </dev/null >out.txt 2>stderr.txt";
+      EXPECT_EQ(std::system(command.c_str()), 0) << binary << ' ' << option;
+      EXPECT_NE(dir.Read("out.txt"), "") << binary << ' ' << option;
+      EXPECT_EQ(dir.Read("stderr.txt"), "") << binary << ' ' << option;
+    }
   }
 }
 
@@ -62,8 +90,12 @@ TEST(InformationOptions, TheSummaryNamesEveryParameter) {
 }
 
 TEST(InformationOptions, AnOutputThatCannotBeWrittenIsAFailure) {
-  TempDir dir;
-  EXPECT_NE(RunQuodline(dir, "--help", " >/dev/full").exitCode, 0);
+  for (const char* binary : {QUODLINE_BIN, QUODEDIT_BIN, QUODPRINT_BIN}) {
+    for (const char* option : {"--help", "--version"}) {
+      TempDir dir;
+      EXPECT_NE(RunProgram(dir, binary, option, " >/dev/full").exitCode, 0) << binary << ' ' << option;
+    }
+  }
 }
 
 TEST(InformationOptions, OtherDoubleDashWordsStillReachTheMenu) {

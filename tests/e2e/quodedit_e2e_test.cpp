@@ -157,6 +157,38 @@ TEST_F(EditorSession, ANameWrittenTheLinuxWayNamesTheSameFile) {
   }
 }
 
+// Beside files named like the first word, a name with blanks is its own file,
+// given on the command line or typed at the prompt, and also when it is new.
+TEST_F(EditorSession, ANameWithBlanksIsTheFileWithBlanks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    std::string file;  // as it is on disk after the save
+  };
+  const Case cases[] = {
+      {{"my logo.ptn"}, "\r", "my logo.ptn"},
+      {{"my logo"}, "\r", "my logo.ptn"},
+      {{}, "my logo.ptn\r", "my logo.ptn"},
+      {{"logo.ptn"}, "new logo\r", "NEW LOGO.PTN"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("my", "first word\r\n");
+    dir.Write("my.ptn", "first word with extension\r\n");
+    dir.Write("my logo.ptn", "#\r\n");
+    if (fs::exists(dir.File("NEW LOGO.PTN"))) fs::remove(dir.File("NEW LOGO.PTN"));
+    const RunResult r = Run(c.args, c.keys + "x" + kF10);
+    EXPECT_EQ(r.exitCode, 0) << c.file << r.stderrText;
+    EXPECT_EQ(dir.Read(c.file), c.file == "my logo.ptn" ? "x#\r\n\x1a" : "x\x1a") << c.file;
+    EXPECT_EQ(dir.Read("my"), "first word\r\n") << c.file;
+    EXPECT_EQ(dir.Read("my.ptn"), "first word with extension\r\n") << c.file;
+  }
+  EXPECT_EQ(dir.Read("MY LOGO.BAK"), "#\r\n");
+  // The status line names the file with its blank while it is edited.
+  const RunResult editing = Run({"my logo.ptn"}, "\r");
+  EXPECT_EQ(editing.exitCode, 3);
+  EXPECT_NE(DumpLines(editing.screen)[1].find("C:MY LOGO.PTN"), std::string::npos) << DumpLines(editing.screen)[1];
+}
+
 TEST_F(EditorSession, ANewFileAbandonedAtOnceCreatesNothing) {
   const RunResult r = Run({"new.ptn"}, "\r" + kF9);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

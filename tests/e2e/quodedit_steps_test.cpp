@@ -114,7 +114,7 @@ class SteppedRun {
   void WaitUntilReadingKeys() {
     const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
     const auto reading = [&] { return testing_support::ReadFile(wchan).find("pipe_read") != std::string::npos; };
-    if (!reading() && testing_support::ReadFile(wchan).find_first_not_of("0") == std::string::npos) {
+    if (!reading() && testing_support::ReadFile(wchan).find_first_not_of('0') == std::string::npos) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       return;
     }

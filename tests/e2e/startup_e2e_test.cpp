@@ -165,9 +165,17 @@ TEST_F(Session, BadInputNeverCrashesNorLosesTheControlFile) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(dir.Read("Quodline.def"), foreign);
 
+  // ^C and Ctrl-Break (0, 0) end the program at its first prompt (tested on
+  // their own); the noise leaves them out so that it reaches further.
+  auto withoutInterrupts = [](std::string bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\x03' || (i > 0 && bytes[i - 1] == '\0' && bytes[i] == '\0')) bytes[i] = '\x04';
+    }
+    return bytes;
+  };
   for (int run = 0; run < 6; ++run) {
     dir.Write("Quodline.def", DefaultRecordFile());
-    r = RunHeadless(dir, {}, noise(3000));
+    r = RunHeadless(dir, {}, withoutInterrupts(noise(3000)));
     EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << "run " << run << " code " << r.exitCode << r.stderrText;
     const std::string file = dir.Read("Quodline.def");
     EXPECT_TRUE(file.size() == 275u && file.substr(0, 7) == "\x06QUOD30") << "run " << run;

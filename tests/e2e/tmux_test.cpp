@@ -139,12 +139,16 @@ TEST_F(TmuxTerminal, ControlKeysArriveAsKeys) {
   TmuxSession tmux;
   ASSERT_NO_FATAL_FAILURE(StartPrepared(tmux, dir, "tmux-256color"));
   ASSERT_TRUE(tmux.WaitFor("and 0 ends the program.")) << tmux.Text();
-  // As signals, ^C would end the program, ^Z stop it and ^S stop its output.
-  tmux.Keys({"C-c", "C-z", "C-s", "C-q", "Escape", "Enter", "7", "Enter"});
+  // As signals, ^Z would stop the program and ^S stop its output.
+  tmux.Keys({"C-z", "C-s", "C-q", "Escape", "Enter", "7", "Enter"});
   tmux.Keys({"x"});
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: x")) << tmux.Text();
   EXPECT_FALSE(Ended(dir));
-  ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));
+  // ^C is the program's own way out at a prompt, with the terminal given back.
+  tmux.Keys({"C-c"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 130);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
 TEST_F(TmuxTerminal, ATypedKeySendsOnlyTheChangedCell) {
@@ -212,6 +216,21 @@ TEST_F(TmuxTerminal, SmallTerminalAsksForTheSizeThenShowsTheNoticeAndDropsKeysTy
   const std::string sent = dir.Read("sent");
   EXPECT_EQ(Count(sent, kSizeRequest), 1u);
   EXPECT_EQ(sent.find("\x1b[8;20;70t"), std::string::npos) << "a size restored that was never changed";
+}
+
+TEST_F(TmuxTerminal, CtrlCEndsTheProgramFromTheSizeNotice) {
+  TempDir dir;
+  PrepareData(dir);
+  TmuxSession tmux;
+  StartWatched(tmux, dir, "tmux-256color", 70, 20);
+  ASSERT_TRUE(tmux.WaitFor("(Ctrl-C ends quodline.)")) << tmux.Text();
+  tmux.Keys({"4", "Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(Ended(dir));
+  tmux.Keys({"C-c"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 130);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
 // The test stands in for a terminal that takes the size: it resizes the

@@ -35,21 +35,25 @@ struct DriveRig {
 struct NameCase {
   const char* name;
   std::string given;
-  std::string full;
+  std::string full;  // by the DOS rule of the block file commands
   bool usable;
+  std::string loaded;  // the name EditorLoad keeps: the whole name
 };
 
 const NameCase kNameCases[] = {
-    {"current directory and extension", "logo", "C:\\ART\\LOGO.PTN", true},
-    {"own extension kept", "logo.txt", "C:\\ART\\LOGO.TXT", true},
-    {"from the root", "\\top\\logo", "C:\\TOP\\LOGO.PTN", true},
-    {"other drive at its root", "b:x.txt", "B:\\X.TXT", true},
-    {"subdirectory", "sub\\pic", "C:\\ART\\SUB\\PIC.PTN", true},
-    {"dot in a directory only", "dir.d\\pic", "C:\\ART\\DIR.D\\PIC.PTN", true},
-    {"stops at a blank", "a b", "C:\\ART\\A", false},
-    {"stops at a plus", "x+y.txt", "C:\\ART\\X", false},
-    {"stops at a slash", "x/y", "C:\\ART\\X", false},
-    {"unmapped drive has no directory", "z:foo", "Z:FOO.PTN", true},
+    {"current directory and extension", "logo", "C:\\ART\\LOGO.PTN", true, "C:\\ART\\LOGO.PTN"},
+    {"own extension kept", "logo.txt", "C:\\ART\\LOGO.TXT", true, "C:\\ART\\LOGO.TXT"},
+    {"from the root", "\\top\\logo", "C:\\TOP\\LOGO.PTN", true, "C:\\TOP\\LOGO.PTN"},
+    {"other drive at its root", "b:x.txt", "B:\\X.TXT", true, "B:\\X.TXT"},
+    {"subdirectory", "sub\\pic", "C:\\ART\\SUB\\PIC.PTN", true, "C:\\ART\\SUB\\PIC.PTN"},
+    {"dot in a directory only", "dir.d\\pic", "C:\\ART\\DIR.D\\PIC.PTN", true, "C:\\ART\\DIR.D\\PIC.PTN"},
+    {"blank", "a b", "C:\\ART\\A", false, "C:\\ART\\A B.PTN"},
+    {"blanks around a dot", "my logo. old", "C:\\ART\\MY", false, "C:\\ART\\MY LOGO. OLD"},
+    {"plus", "x+y.txt", "C:\\ART\\X", false, "C:\\ART\\X+Y.TXT"},
+    {"slash", "x/y", "C:\\ART\\X", false, "C:\\ART\\X\\Y.PTN"},
+    {"slash from the root", "/top/my logo", "C:\\ART\\", false, "C:\\TOP\\MY LOGO.PTN"},
+    {"dot in a directory before a slash", "v1.2/pic", "C:\\ART\\V1.2", false, "C:\\ART\\V1.2\\PIC.PTN"},
+    {"unmapped drive has no directory", "z:foo", "Z:FOO.PTN", true, "Z:FOO.PTN"},
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -62,12 +66,12 @@ TEST_P(FullNameTest, NameIsCompleted) {
   const editcore::FullName full = editcore::CompleteFileName(*rig.pc, c.given, ".PTN");
   EXPECT_EQ(editcore::UpperCase(full.name), c.full);
   EXPECT_EQ(full.usable, c.usable);
-  // EditorLoad stores the name in upper case, shortened or not.
+  // EditorLoad stores the whole name in upper case.
   editcore::EditorEngine engine(*rig.pc);
   editcore::EditorInstance in;
   ASSERT_EQ(editcore::EditorOpen(engine, in, 65504, 2, 2, 79, 23, true, 3, ".PTN", kExitKeys, {}), 0);
   EXPECT_EQ(editcore::EditorLoad(engine, in, c.given), 1);
-  EXPECT_EQ(editcore::EditorFileName(in), c.full);
+  EXPECT_EQ(editcore::EditorFileName(in), c.loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FullNameTest, ::testing::ValuesIn(kNameCases),

@@ -94,7 +94,7 @@ struct EditedLogo : ::testing::Test {
   std::string Printed() {
     state->printer.Flush();
     const std::string all = dir.Read("LPT1.PRN");
-    const std::string fresh = all.substr(printedBefore);
+    std::string fresh = all.substr(printedBefore);
     printedBefore = all.size();
     return fresh;
   }

@@ -214,8 +214,11 @@ TEST(PrinterErrorBox, ShowsTheReasonAndAsksRetryOrAbort) {
   EXPECT_EQ(s.console.TextAttr(), 0x0E);
 }
 
-TEST(PrinterErrorBox, TheSpoolersComplaintIsTheReasonCutToTheBox) {
-  const std::string longText(120, 'w');
+TEST(PrinterErrorBox, TheSpoolersComplaintIsTheReasonWrappedAtBlanksAndCutToTheBox) {
+  const std::string longWord(120, 'w');
+  const std::string words =
+      "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+      "fifteen sixteen seventeen";
   struct Case {
     std::string target;
     std::string row13, row14;
@@ -223,7 +226,12 @@ TEST(PrinterErrorBox, TheSpoolersComplaintIsTheReasonCutToTheBox) {
   };
   const Case cases[] = {
       {"|nosuchspooler", "Printer - sh: 1: nosuchspooler: not found", "", 15},
-      {"|echo " + longText + " >&2; exit 1", "Printer - " + longText.substr(0, 44), longText.substr(0, 50) + "...", 16},
+      {"|echo 'lp: Error - The printer or class does not exist.' >&2; exit 1",
+       "Printer - lp: Error - The printer or class does not", "exist.", 16},
+      {"|echo " + words + " >&2; exit 1", "Printer - one two three four five six seven eight",
+       "nine ten eleven twelve thirteen fourteen fifteen...", 16},
+      // A word longer than a row starts a row of its own and is broken there.
+      {"|echo " + longWord + " >&2; exit 1", "Printer -", longWord.substr(0, 50) + "...", 16},
   };
   for (const Case& c : cases) {
     Rig rig;

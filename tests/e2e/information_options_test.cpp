@@ -51,7 +51,7 @@ TEST(InformationOptions, AnswerWithoutStartingTheMenus) {
       {QUODEDIT_BIN, "--help", "Usage: quodedit [file]"},
       {QUODEDIT_BIN, "--version", "quodedit 3.0C"},
       {QUODEDIT_BIN, "logo.ptn --version", "quodedit 3.0C"},
-      {QUODPRINT_BIN, "--help", "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [FILE...]"},
+      {QUODPRINT_BIN, "--help", "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic]"},
       {QUODPRINT_BIN, "--version", "quodprint 3.0C"},
   };
   for (const Case& c : cases) {

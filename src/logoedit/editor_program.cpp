@@ -233,11 +233,19 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
 }
 
+// ^C at the notice that asks for a larger terminal ends the program without
+// saving; the unsaved text still goes where a hang-up puts it, since the
+// user could not see it when they gave up.
 void EditLoop(LogoEditor& editor) {
-  do {
-    DrawEditorFrame(editor);
-    editor.runResult = editcore::EditorRun(editor.engine, editor.instance, "");
-  } while (!HandleExitCommand(editor, editor.runResult));
+  try {
+    do {
+      DrawEditorFrame(editor);
+      editor.runResult = editcore::EditorRun(editor.engine, editor.instance, "");
+    } while (!HandleExitCommand(editor, editor.runResult));
+  } catch (const platform::ProgramExit& exit) {
+    if (exit.code == platform::kInterruptedExitCode) RescueOnHangUp(&editor.rescue);
+    throw;
+  }
 }
 
 void EndInBlack(common::ProgramState& state) {

@@ -157,6 +157,25 @@ TEST_F(QuodeditTmux, ASmallTerminalAsksForTheSize) {
   EXPECT_EQ(ExitCode(dir), 0);
 }
 
+// The window shrinks while a change is unsaved: ^C at the notice ends the
+// program and the text is kept as a hang-up keeps it, the file untouched.
+TEST_F(QuodeditTmux, CtrlCAtTheSizeNoticeKeepsTheUnsavedText) {
+  TempDir dir;
+  PrepareData(dir);
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "quodline.ptn", "Press Enter to edit"));
+  tmux.Keys({"X", "Y"});
+  ASSERT_TRUE(tmux.WaitFor("│XY ##")) << tmux.Text();
+  tmux.Resize(70, 20);
+  ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80 x 25 characters")) << tmux.Text();
+  tmux.Keys({"C-c"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 130);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
+  EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
+  EXPECT_EQ(dir.Read("quodline.ptn.save").rfind("XY ##", 0), 0u) << dir.Read("quodline.ptn.save");
+}
+
 // With automatic indentation on, typed line ends indent; pasted ones must
 // not, and pasted tabs stay tabs.
 TEST_F(QuodeditTmux, AnIndentedLogoPastedArrivesExactly) {

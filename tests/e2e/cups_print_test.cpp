@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -124,6 +125,64 @@ TEST_F(CupsPrinting, EachPartBetweenPausesIsOneCupsJobWithTheBytesOfAFileRun) {
     std::string stream;
     for (const std::string& job : received) stream += job;
     EXPECT_TRUE(print_test::SameStream(stream, intoFile.printer));
+  }
+}
+
+// The page sizes of a PDF in points, width x height, in page order.
+std::vector<std::string> PageSizes(const std::string& pdf) {
+  static const std::regex mediaBox(R"(/MediaBox \[ *0 +0 +([0-9.]+) +([0-9.]+) *\])");
+  std::vector<std::string> sizes;
+  for (auto m = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); m != std::sregex_iterator(); ++m) {
+    sizes.push_back((*m)[1].str() + "x" + (*m)[2].str());
+  }
+  return sizes;
+}
+
+// An ordinary printer: quodprint turns each part into a PDF and lp hands it
+// to a queue that takes PDF. Each part is a run of its own, so only the state
+// file tells the second and third label parts the label form length that the
+// first part set.
+TEST_F(CupsPrinting, ThroughQuodprintToAPdfQueueTheLabelsKeepTheirFormAndShareSheets) {
+  DeviceListener pdfDevice;
+  ASSERT_TRUE(pdfDevice.Listening()) << "no port for the PDF printer's device";
+  std::string reason;
+  ASSERT_TRUE(scheduler.AddQueue("laser", pdfDevice.Uri(), reason)) << reason;
+  const JobCase labels = {"labels after a lineup label",
+                          [](common::ControlRecord& r) {
+                            r.LineupLabels = 1;
+                            r.LabelCount = 2;
+                            r.LabelSize = 1.5;
+                          },
+                          "4\rn\rY\r0\r", 3};
+  struct Case {
+    const char* what;
+    const char* options;
+    std::vector<std::string> pageSizes;  // of each part's PDF
+  };
+  // A label is 1.5 inches, 108 points; a letter sheet 612 x 792 points.
+  const Case cases[] = {
+      {"a page a form", "", {"612x108", "612x108", "612x108 612x108"}},
+      {"forms laid on letter sheets", "--sheet letter", {"612x792", "612x792", "612x792"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteData(dir, labels);
+    pdfDevice.Clear();
+    std::vector<std::string> env = scheduler.ClientEnvironment();
+    env.push_back("QUODLINE_PRINTER=|" + std::string(QUODPRINT_BIN) + " --state '" + dir.File("printer.state") +
+                  "' " + c.options + " | lp -d laser");
+    const RunResult r = RunHeadless(dir, {}, labels.keys, env);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_TRUE(pdfDevice.WaitForJobs(labels.parts, kJobsTimeout)) << scheduler.Log();
+    const std::vector<std::string> received = pdfDevice.Jobs();
+    ASSERT_EQ(received.size(), labels.parts);
+    for (std::size_t i = 0; i < received.size(); ++i) {
+      EXPECT_EQ(received[i].rfind("%PDF-", 0), 0u) << "part " << i;
+      std::string sizes;
+      for (const std::string& size : PageSizes(received[i])) sizes += (sizes.empty() ? "" : " ") + size;
+      EXPECT_EQ(sizes, c.pageSizes[i]) << "part " << i;
+    }
   }
 }
 

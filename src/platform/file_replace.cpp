@@ -105,12 +105,11 @@ bool NameTemp(TempFile& temp, const std::string& stem) {
   return false;
 }
 
-// A file of the user's own: a new file takes the old one's place.
-ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uint8_t> bytes,
-                             const ReplaceOptions& options, const struct stat* old) {
-  const std::string stem = TempStem(target, options);
-  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : options.newFileMode;
-  TempFile temp = CreateTemp(target, stem, mode, true);
+// The new file with the bytes in it and on disk, unnamed when asked and the
+// file system allows it.
+ReplaceResult CreateAndWrite(TempFile& temp, const std::string& target, const std::string& stem, mode_t mode,
+                             bool unnamed, std::span<const std::uint8_t> bytes) {
+  temp = CreateTemp(target, stem, mode, unnamed);
   if (temp.fd < 0) return {ReplaceStep::kCreate, errno};
   fchmod(temp.fd, mode);
   if (!WriteAndSync(temp.fd, bytes)) {
@@ -118,6 +117,16 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
     close(temp.fd);
     return Failed(ReplaceStep::kWrite, error, temp.name);
   }
+  return {};
+}
+
+// A file of the user's own: a new file takes the old one's place.
+ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uint8_t> bytes,
+                             const ReplaceOptions& options, const struct stat* old) {
+  const std::string stem = TempStem(target, options);
+  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : options.newFileMode;
+  TempFile temp;
+  if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, true, bytes); !written.Done()) return written;
   if (old != nullptr && options.keepOld && !options.keepOld(false)) {
     const int error = errno;
     close(temp.fd);
@@ -126,13 +135,8 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
   if (temp.name.empty() && !NameTemp(temp, stem)) {
     // No way to name an unnamed file here (no /proc): the named way.
     close(temp.fd);
-    temp = CreateTemp(target, stem, mode, false);
-    if (temp.fd < 0) return {ReplaceStep::kCreate, errno};
-    fchmod(temp.fd, mode);
-    if (!WriteAndSync(temp.fd, bytes)) {
-      const int error = errno;
-      close(temp.fd);
-      return Failed(ReplaceStep::kWrite, error, temp.name);
+    if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, bytes); !written.Done()) {
+      return written;
     }
   }
   if (close(temp.fd) != 0) return Failed(ReplaceStep::kClose, errno, temp.name);

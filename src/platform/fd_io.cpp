@@ -1,8 +1,10 @@
 #include "platform/fd_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -26,6 +28,30 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool ReadToEnd(int fd, std::string& bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason) {
+  if (name == "-") {
+    if (ReadToEnd(STDIN_FILENO, bytes)) return true;
+    reason = std::strerror(errno);
+    return false;
+  }
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ReadToEnd(fd, bytes);
+  if (!ok) reason = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return ok;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -8,5 +9,13 @@ namespace platform {
 // interrupted or partial transfers. False when the data could not all move.
 bool ReadFully(int fd, std::uint8_t* data, std::size_t size);
 bool WriteFully(int fd, const std::uint8_t* data, std::size_t size);
+
+// Everything up to the end of the file, appended to bytes; false (errno
+// set) when a read fails.
+bool ReadToEnd(int fd, std::string& bytes);
+
+// A named file's bytes, or standard input's for "-". False with the
+// system's reason.
+bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason);
 
 }  // namespace platform

@@ -45,4 +45,5 @@ if [ "${1:-}" = fuzz ]; then
 fi
 
 install_missing g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev netpbm
+  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev netpbm \
+  libgdk-pixbuf-2.0-dev librsvg2-dev

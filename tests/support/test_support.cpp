@@ -107,6 +107,29 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
   return result;
 }
 
+ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input) {
+  dir.Write(".in", input);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    const int in = open(".in", O_RDONLY);
+    const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read(".out"), dir.Read(".err")};
+}
+
 std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit) {
   common::ControlRecord record;
   common::SetDefaults(record);

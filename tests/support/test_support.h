@@ -52,6 +52,18 @@ struct RunResult {
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv = {}, const std::string& binary = QUODLINE_BIN);
 
+// What a converter or quodprint run left: exit code, standard output and
+// standard error.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program in dir with the arguments and the bytes on standard input.
+ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input = "");
+
 // The bytes of a control file: the defaults with the given changes.
 std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit = {});
 

@@ -131,9 +131,26 @@ double DpiOption(GdkPixbuf* pixbuf, const char* key) {
   return value != nullptr ? std::atof(value) : 0;
 }
 
+// How far down the loader has filled in the image. The loaders that decode
+// as the bytes come say so for every stretch of rows; a file cut short
+// leaves the rest of the image blank, and some of them (PNG, JPEG) do not
+// count that as an error.
+struct RowsSeen {
+  bool reported = false;
+  int bottom = 0;
+};
+
+void NoteRows(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
+  auto* seen = static_cast<RowsSeen*>(data);
+  seen->reported = true;
+  seen->bottom = std::max(seen->bottom, y + height);
+}
+
 bool LoadRaster(std::string_view bytes, GreyImage& image, std::string& reason) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   const ObjectPtr loaderOwner(loader);
+  RowsSeen seen;
+  g_signal_connect(loader, "area-updated", G_CALLBACK(NoteRows), &seen);
   GError* error = nullptr;
   const bool written =
       gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error) != FALSE;
@@ -149,6 +166,10 @@ bool LoadRaster(std::string_view bytes, GreyImage& image, std::string& reason) {
   GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader);
   if (loaded == nullptr) {
     reason = "not an image";
+    return false;
+  }
+  if (seen.reported && seen.bottom < gdk_pixbuf_get_height(loaded)) {
+    reason = "the image ends early: the file is cut short";
     return false;
   }
   // A photograph's camera may have stored it on its side.

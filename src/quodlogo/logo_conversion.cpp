@@ -77,35 +77,41 @@ void DitherDots(std::vector<float> values, int width, int height, int threshold,
 
 bool PlanGrid(const GreyImage& image, const SizeRequest& request, DotGrid& grid, std::string& error) {
   const double aspect = PaperAspect(image);
-  if (request.dotsWidth > 0) {
-    if (request.dotsWidth > kMostDotsAcross || request.dotsHeight < 1 || request.dotsHeight > kMostRows) {
+  if (request.dots) {
+    const auto [w, h] = *request.dots;
+    if (w < 1 || w > kMostDotsAcross || h < 1 || h > kMostRows) {
       error = "--dots takes 1 to 200 dots across and 1 to 700 down";
       return false;
     }
-    grid = {request.dotsWidth, request.dotsHeight, request.dotsHeight};
+    grid = {w, h, h};
     return true;
   }
-  if (request.width > 0) {
-    if (request.width > kMostDotsAcross) {
+  if (request.width) {
+    const int width = *request.width;
+    if (width < 1 || width > kMostDotsAcross) {
       error = "--width takes 1 to 200 dots";
       return false;
     }
-    const int rows = RowsFor(aspect, request.width);
+    const int rows = RowsFor(aspect, width);
     if (rows > kMostRows) {
-      error = std::to_string(request.width) + " dots across make the image " + std::to_string(rows) +
+      error = std::to_string(width) + " dots across make the image " + std::to_string(rows) +
               " rows high, more than the 700 rows of 100 bands";
       return false;
     }
-    grid = {request.width, rows, RoundedUpToBands(rows)};
+    grid = {width, rows, RoundedUpToBands(rows)};
     return true;
   }
-  if (request.bands > 0) {
-    const int rows = request.bands * kBandRows;
-    const long width = request.bands <= kMostBands ? WidthFor(aspect, rows) : 0;
-    if (request.bands > kMostBands || width > kMostDotsAcross) {
-      error = request.bands > kMostBands ? "--bands takes 1 to 100"
-                                         : std::to_string(request.bands) + " bands keep the image's shape only at " +
-                                               std::to_string(width) + " dots across, more than 200";
+  if (request.bands) {
+    const int bands = *request.bands;
+    if (bands < 1 || bands > kMostBands) {
+      error = "--bands takes 1 to 100";
+      return false;
+    }
+    const int rows = bands * kBandRows;
+    const long width = WidthFor(aspect, rows);
+    if (width > kMostDotsAcross) {
+      error = std::to_string(bands) + " bands keep the image's shape only at " + std::to_string(width) +
+              " dots across, more than 200";
       return false;
     }
     grid = {int(width), rows, rows};

@@ -26,12 +26,15 @@ struct GreyImage {
   double yDpi = 0;
 };
 
-// The size asked for on the command line; 0 where nothing was asked.
+// The size asked for on the command line, as given (PlanGrid checks it).
 struct SizeRequest {
-  int width = 0;
-  int bands = 0;
-  int dotsWidth = 0;  // --dots: both, taken exactly
-  int dotsHeight = 0;
+  struct Dots {
+    int width = 0;
+    int height = 0;
+  };
+  std::optional<int> width;
+  std::optional<int> bands;
+  std::optional<Dots> dots;  // --dots: both, taken exactly
 };
 
 struct ConversionOptions {

@@ -42,7 +42,8 @@ constexpr common::OptionSpec kOptions[] = {
     {"--invert", false}, {"--dos", false}, {"--preview", false}, {"--help", false}, {"-h", false},
 };
 
-// Numbers past the ranges are caught by the conversion with the range.
+// Sizes out of their ranges are refused by the conversion, which names
+// the range and the file.
 constexpr long kLargestNumber = 99999;
 
 struct Options {
@@ -58,12 +59,11 @@ void Complain(const std::string& text) { std::fprintf(stderr, "quodlogo: %s\n", 
 bool ParseDots(const std::string& value, quodlogo::SizeRequest& size) {
   const std::size_t x = value.find_first_of("xX");
   long w = 0, h = 0;
-  if (x == std::string::npos || !common::ParseNumberIn(std::string_view(value).substr(0, x), 1, kLargestNumber, w) ||
-      !common::ParseNumberIn(std::string_view(value).substr(x + 1), 1, kLargestNumber, h)) {
+  if (x == std::string::npos || !common::ParseNumberIn(std::string_view(value).substr(0, x), 0, kLargestNumber, w) ||
+      !common::ParseNumberIn(std::string_view(value).substr(x + 1), 0, kLargestNumber, h)) {
     return false;
   }
-  size.dotsWidth = int(w);
-  size.dotsHeight = int(h);
+  size.dots = quodlogo::SizeRequest::Dots{int(w), int(h)};
   return true;
 }
 
@@ -72,8 +72,8 @@ bool ApplyOption(const common::GivenOption& option, Options& options, std::strin
   quodlogo::SizeRequest& size = options.conversion.size;
   long n = 0;
   if (name == "--width" || name == "--bands") {
-    if (!common::ParseNumberIn(option.value, 1, kLargestNumber, n)) {
-      error = std::string(name) + " takes a whole number above 0";
+    if (!common::ParseNumberIn(option.value, 0, kLargestNumber, n)) {
+      error = std::string(name) + " takes a whole number";
       return false;
     }
     (name == "--width" ? size.width : size.bands) = int(n);
@@ -110,7 +110,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     if (!ApplyOption(option, options, error)) return false;
   }
   const quodlogo::SizeRequest& size = options.conversion.size;
-  if ((size.width > 0) + (size.bands > 0) + (size.dotsWidth > 0) > 1) {
+  if (size.width.has_value() + size.bands.has_value() + size.dots.has_value() > 1) {
     error = "--width, --bands and --dots each choose the size: give one of them";
     return false;
   }

@@ -136,7 +136,6 @@ int Run(const Options& options) {
     Complain(shown + ": " + reason);
     return 1;
   }
-  std::fprintf(stderr, "%s\n", quodlogo::DecisionLine(logo).c_str());
   const bool toTerminal = isatty(STDOUT_FILENO) != 0;
   const bool ok = options.preview || toTerminal ? WriteOut(quodlogo::PreviewBytes(logo, STDOUT_FILENO))
                                                 : WriteOut(quodlogo::PatternText(logo, options.dos));
@@ -144,8 +143,10 @@ int Run(const Options& options) {
     Complain("cannot write to standard output");
     return 1;
   }
+  // After the preview, which clears the terminal.
+  std::fprintf(stderr, "%s\n", quodlogo::DecisionLine(logo).c_str());
   if (!options.preview && toTerminal) {
-    Complain("this is a preview; to write the pattern, redirect standard output: quodlogo IMAGE > NAME.PTN");
+    Complain("preview only; to write the pattern: quodlogo IMAGE > NAME.PTN");
   }
   return 0;
 }

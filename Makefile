@@ -11,7 +11,7 @@ FUZZ_DIR := build/fuzz
 DATA_DIR := $(RUN_DIR)/data
 PREVIEW_DIR := build/preview
 FUZZ_TIME ?= 60
-FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band
+FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band csv_reader vcard_reader logo_image
 
 .PHONY: all run test install setup fuzz fuzz-build fuzz-merge clean preview
 

@@ -19,6 +19,14 @@ ProgramRun Quodlogo(const TempDir& dir, const std::vector<std::string>& args, co
   return testing_support::RunProgram(QUODLOGO_BIN, dir, args, input);
 }
 
+// quodlogo on a file named "image" holding the bytes, the arguments before it.
+ProgramRun QuodlogoOn(const std::string& image, std::vector<std::string> args) {
+  TempDir dir;
+  dir.Write("image", image);
+  args.push_back("image");
+  return Quodlogo(dir, args);
+}
+
 // The lines of a pattern file, which must end every line with CR LF and
 // keep no trailing blank.
 std::vector<std::string> PatternLines(const std::string& text) {
@@ -86,11 +94,7 @@ TEST(Quodlogo, NetpbmImagesPixelForPixel) {
       {"transparent is white", logo_test::Saved({"#-#", "-#-"}, "png"), {"--dots", "3x2"}, {"# #", " #"}},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    dir.Write("image", c.image);
-    std::vector<std::string> args = c.args;
-    args.push_back("image");
-    const ProgramRun run = Quodlogo(dir, args);
+    const ProgramRun run = QuodlogoOn(c.image, c.args);
     EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
     EXPECT_EQ(PatternLines(run.out), c.lines) << c.what;
   }
@@ -152,11 +156,7 @@ TEST(Quodlogo, SizesKeepTheShapeOnPaper) {
        "logo: 2 x 602 dots, 86 bands", 600},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    dir.Write("image", c.image);
-    std::vector<std::string> args = c.args;
-    args.push_back("image");
-    const ProgramRun run = Quodlogo(dir, args);
+    const ProgramRun run = QuodlogoOn(c.image, c.args);
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.err.substr(0, run.err.find(", threshold")), c.decision) << c.what;
     const std::vector<std::string> lines = PatternLines(run.out);

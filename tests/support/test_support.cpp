@@ -68,6 +68,19 @@ std::string ScreenText(const platform::PC& pc) {
   return text;
 }
 
+namespace {
+
+// In a forked child: becomes the program, or ends with 127.
+[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv, const std::string& binary) {
   const std::string keysPath = dir.File(".keys");
@@ -89,12 +102,7 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
     setenv("QUODLINE_SCREEN_ATTRS", attrsPath.c_str(), 1);
     setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
     for (const std::string& assignment : extraEnv) putenv(const_cast<char*>(assignment.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(binary, args);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -119,11 +127,7 @@ ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(binary, args);
   }
   int status = 0;
   waitpid(pid, &status, 0);

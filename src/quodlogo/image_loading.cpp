@@ -63,6 +63,12 @@ bool SvgRenderSize(RsvgHandle* svg, double& width, double& height, double& dpi, 
   RsvgRectangle viewBox{};
   rsvg_handle_get_intrinsic_dimensions(svg, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
   dpi = 0;
+  const bool noArea = (hasWidth && w.length <= 0) || (hasHeight && h.length <= 0) ||
+                      (hasViewBox && (viewBox.width <= 0 || viewBox.height <= 0));
+  if (noArea) {
+    reason = "the image has no pixels";
+    return false;
+  }
   if (hasWidth && hasHeight && Inches(w) > 0 && Inches(h) > 0) {
     dpi = 4.0 * kDotsPerInchAcross;
     width = Inches(w) * dpi;

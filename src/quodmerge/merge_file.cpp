@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "printing/print_jobs.h"
 #include "quodmerge/csv_reader.h"
 #include "quodmerge/merge_text.h"
 #include "quodmerge/vcard_reader.h"
@@ -229,10 +230,10 @@ std::string MergeFileText(std::vector<Address>& addresses, const MergeOptions& o
     for (std::size_t i = 0; i < address.lines.size(); ++i) {
       const std::string line = options.cp437 ? ToCp437(address.lines[i]) : address.lines[i];
       const std::size_t length = options.cp437 ? line.size() : CodePointCount(line);
-      if (length > kMergeLineLimit) {
+      if (length > printing::kMergeLineLimit) {
         warnings.push_back({address.where, "line " + std::to_string(i + 1) + " has " + std::to_string(length) +
                                                " characters; the envelope prints the first " +
-                                               std::to_string(kMergeLineLimit)});
+                                               std::to_string(printing::kMergeLineLimit)});
       }
       out += line;
       out += "\r\n";

@@ -6,8 +6,6 @@
 
 namespace quodmerge {
 
-// The envelope job prints the first 72 characters of a merge-file line.
-inline constexpr std::size_t kMergeLineLimit = 72;
 inline constexpr int kFewestLines = 2;
 inline constexpr int kMostLines = 5;
 inline constexpr int kDefaultLines = 5;

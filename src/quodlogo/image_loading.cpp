@@ -19,12 +19,11 @@ constexpr double kSvgRenderWidth = 4.0 * kMostDotsAcross;
 constexpr double kSvgMostPixels = 4000;
 constexpr std::size_t kSvgSniffBytes = 4096;
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
+// Holds one reference to a GObject (loader, handle, pixbuf).
+struct UnrefObject {
+  void operator()(void* object) const { g_object_unref(object); }
 };
-void UnrefObject(void* p) { g_object_unref(p); }
-using ObjectPtr = std::unique_ptr<void, Deleter<void, UnrefObject>>;
+using ObjectPtr = std::unique_ptr<void, UnrefObject>;
 
 std::string TakeMessage(GError* error, const char* otherwise) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : otherwise;

@@ -231,7 +231,7 @@ std::string PatternText(const Logo& logo, bool dosEnd) {
 
 std::string DecisionLine(const Logo& logo) {
   return "logo: " + std::to_string(logo.grid.width) + " x " + std::to_string(logo.grid.rows) + " dots, " +
-         std::to_string(logo.grid.Bands()) + (logo.grid.Bands() == 1 ? " band" : " bands") + ", threshold " + std::to_string(logo.threshold);
+         std::to_string(logo.grid.Bands()) + " bands, threshold " + std::to_string(logo.threshold);
 }
 
 }  // namespace quodlogo

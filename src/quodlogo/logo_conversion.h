@@ -86,7 +86,8 @@ std::vector<std::string> PatternLines(const Logo& logo);
 // ended by CR LF; the end-of-file mark after the last one for DOS.
 std::string PatternText(const Logo& logo, bool dosEnd);
 
-// "logo: 200 x 35 dots, 5 bands, threshold 118" ("1 band" for one)
+// "logo: 200 x 35 dots, 5 bands, threshold 118", the same words for one
+// band, so that scripts read every line alike.
 std::string DecisionLine(const Logo& logo);
 
 }  // namespace quodlogo

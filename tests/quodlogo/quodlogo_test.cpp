@@ -186,13 +186,13 @@ TEST(Quodlogo, ThresholdAndDitherOnAGreyRamp) {
   TempDir dir;
   dir.Write("ramp.pgm", ramp(200, 7));
   const ProgramRun given = Quodlogo(dir, {"--dots", "200x7", "--threshold", "100", "ramp.pgm"});
-  EXPECT_EQ(given.err, "logo: 200 x 7 dots, 1 band, threshold 100\n");
+  EXPECT_EQ(given.err, "logo: 200 x 7 dots, 1 bands, threshold 100\n");
   EXPECT_EQ(PatternLines(given.out), std::vector<std::string>(7, darkerThan(100)));
 
   // Otsu's threshold parts an even ramp in the middle.
   const ProgramRun otsu = Quodlogo(dir, {"--dots", "200x7", "ramp.pgm"});
   int threshold = 0;
-  ASSERT_EQ(std::sscanf(otsu.err.c_str(), "logo: 200 x 7 dots, 1 band, threshold %d", &threshold), 1) << otsu.err;
+  ASSERT_EQ(std::sscanf(otsu.err.c_str(), "logo: 200 x 7 dots, 1 bands, threshold %d", &threshold), 1) << otsu.err;
   EXPECT_NEAR(threshold, 128, 3);
   EXPECT_EQ(PatternLines(otsu.out), std::vector<std::string>(7, darkerThan(threshold)));
 

@@ -136,35 +136,70 @@ double DpiOption(GdkPixbuf* pixbuf, const char* key) {
   return value != nullptr ? std::atof(value) : 0;
 }
 
-// How far down the loader has filled in the image. The loaders that decode
-// as the bytes come say so for every stretch of rows; a file cut short
-// leaves the rest of the image blank, and some of them (PNG, JPEG) do not
-// count that as an error.
-struct RowsSeen {
-  bool reported = false;
+// A file of a few bytes can declare any size; a logo needs at most 200 x
+// 700 dots. Larger images are refused as soon as their size is known,
+// before they are decoded.
+constexpr double kMostPixels = 50e6;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+// What the loader tells while it reads: the image's size, and how far down
+// it has filled the image in. Every loader says so for each stretch of rows
+// it decodes; a file cut short leaves the rest of the image blank, and some
+// of them (PNG, JPEG, the netpbm formats) do not count that as an error.
+struct LoadWatch {
+  double pixels = 0;
+  int width = 0, height = 0;
+  bool rowsReported = false;
   int bottom = 0;
 };
 
+void NoteSize(GdkPixbufLoader*, gint width, gint height, gpointer data) {
+  auto* watch = static_cast<LoadWatch*>(data);
+  watch->width = width;
+  watch->height = height;
+  watch->pixels = double(width) * height;
+}
+
+std::string TooLarge(const LoadWatch& watch) {
+  return "the image is " + std::to_string(watch.width) + " x " + std::to_string(watch.height) +
+         " pixels, more than 50 million";
+}
+
 void NoteRows(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
-  auto* seen = static_cast<RowsSeen*>(data);
-  seen->reported = true;
-  seen->bottom = std::max(seen->bottom, y + height);
+  auto* watch = static_cast<LoadWatch*>(data);
+  watch->rowsReported = true;
+  watch->bottom = std::max(watch->bottom, y + height);
 }
 
 bool LoadRaster(std::string_view bytes, GreyImage& image, std::string& reason) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   const ObjectPtr loaderOwner(loader);
-  RowsSeen seen;
-  g_signal_connect(loader, "area-updated", G_CALLBACK(NoteRows), &seen);
+  LoadWatch watch;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(NoteSize), &watch);
+  g_signal_connect(loader, "area-updated", G_CALLBACK(NoteRows), &watch);
   GError* error = nullptr;
-  const bool written =
-      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error) != FALSE;
-  if (!written) {
-    gdk_pixbuf_loader_close(loader, nullptr);
-    reason = TakeMessage(error, "not an image");
+  for (std::size_t at = 0; at < bytes.size(); at += kWriteChunk) {
+    const std::string_view chunk = bytes.substr(at, kWriteChunk);
+    if (!gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(chunk.data()), chunk.size(), &error)) {
+      gdk_pixbuf_loader_close(loader, nullptr);
+      reason = TakeMessage(error, "not an image");
+      return false;
+    }
+    if (watch.pixels > kMostPixels) {
+      gdk_pixbuf_loader_close(loader, nullptr);
+      reason = TooLarge(watch);
+      return false;
+    }
+  }
+  const bool closed = gdk_pixbuf_loader_close(loader, &error) != FALSE;
+  // The loader keeps the first bytes until it knows the format, so a short
+  // file's size is known only now.
+  if (watch.pixels > kMostPixels) {
+    if (error != nullptr) g_error_free(error);
+    reason = TooLarge(watch);
     return false;
   }
-  if (!gdk_pixbuf_loader_close(loader, &error)) {
+  if (!closed) {
     reason = TakeMessage(error, "not an image");
     return false;
   }
@@ -173,7 +208,7 @@ bool LoadRaster(std::string_view bytes, GreyImage& image, std::string& reason) {
     reason = "not an image";
     return false;
   }
-  if (seen.reported && seen.bottom < gdk_pixbuf_get_height(loaded)) {
+  if (watch.bottom < gdk_pixbuf_get_height(loaded)) {
     reason = "the image ends early: the file is cut short";
     return false;
   }

@@ -234,6 +234,10 @@ TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
       {{"-"}, "", "quodlogo: standard input: the file is empty\n"},
       {{"image"}, png.substr(0, png.size() / 2), "quodlogo: image: the image ends early: the file is cut short\n"},
       {{"image"}, logo_test::Saved(kShape, "jpeg").substr(0, 400), ""},
+      {{"image"}, logo_test::Pgm(100, 100, std::vector<std::uint8_t>(5000, 0)),
+       "quodlogo: image: the image ends early: the file is cut short\n"},
+      // A few bytes may claim any size: it is refused before it is decoded.
+      {{"image"}, "P5\n10000 10000\n255\n", "quodlogo: image: the image is 10000 x 10000 pixels, more than 50 million\n"},
       {{"image"}, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"10\"/>",
        "quodlogo: image: the image has no pixels\n"},
       {{"image"}, "P1\n0 0\n", ""},

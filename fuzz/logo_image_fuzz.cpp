@@ -29,22 +29,6 @@ quodlogo::ConversionOptions OptionsFrom(fuzz::InputReader& input) {
   return options;
 }
 
-// gdk-pixbuf's netpbm loader allocates the size a header declares before
-// the program hears of it (and then refuses it, as the tests show): such a
-// header would only measure the fuzzer's memory limit, so its bytes are
-// taken as a grey image of their own instead.
-bool DeclaresHugeNetpbm(std::string_view bytes) {
-  if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '7') return false;
-  double size[2] = {0, 0};
-  std::size_t at = 2;
-  for (double& n : size) {
-    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) ++at;
-    if (at < bytes.size() && bytes[at] == '#') return true;  // comments: too much to follow here
-    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') n = n * 10 + (bytes[at++] - '0');
-  }
-  return size[0] * size[1] > 50e6;
-}
-
 quodlogo::GreyImage RawGrey(std::string_view bytes) {
   quodlogo::GreyImage image;
   if (bytes.empty()) return image;
@@ -63,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quodlogo::ConversionOptions options = OptionsFrom(input);
   quodlogo::GreyImage image;
   std::string reason;
-  if (DeclaresHugeNetpbm(input.Rest()) || !quodlogo::LoadImage(input.Rest(), image, reason)) {
-    image = RawGrey(input.Rest());
-  }
+  if (!quodlogo::LoadImage(input.Rest(), image, reason)) image = RawGrey(input.Rest());
   quodlogo::Logo logo;
   if (!quodlogo::ConvertImage(image, options, logo, reason)) {
     FUZZ_CHECK(!reason.empty());

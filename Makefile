@@ -11,10 +11,11 @@ FUZZ_DIR := build/fuzz
 DATA_DIR := $(RUN_DIR)/data
 PREVIEW_DIR := build/preview
 FUZZ_TIME ?= 60
-# The image loaders set aside what an image's header declares before
-# quodlogo can refuse it; the memory is not touched, so the single
-# allocations may be larger than the fuzzers' limit on what they use.
-FUZZ_MALLOC_MB ?= 16384
+# The image loaders ask for what an image's header declares before quodlogo
+# can refuse it, and take a refusal as a failed load; the memory is not
+# touched. So a single allocation may be of any size, may be refused, and
+# only what the fuzzers really use is limited.
+FUZZ_MALLOC_MB ?= 1048576
 FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band csv_reader vcard_reader logo_image
 
 .PHONY: all run test install setup fuzz fuzz-build fuzz-merge clean preview
@@ -60,7 +61,7 @@ fuzz: fuzz-build
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
 	  echo "== $$t: $(FUZZ_TIME) s"; \
-	  $(FUZZ_DIR)/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_TIME) -timeout=10 -malloc_limit_mb=$(FUZZ_MALLOC_MB) -print_final_stats=1 \
+	  ASAN_OPTIONS=allocator_may_return_null=1 $(FUZZ_DIR)/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_TIME) -timeout=10 -malloc_limit_mb=$(FUZZ_MALLOC_MB) -print_final_stats=1 \
 	    -artifact_prefix=fuzz/corpus/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t || failed="$$failed $$t"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: faults found by:$$failed (cases in fuzz/corpus/)" >&2; exit 1; fi

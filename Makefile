@@ -12,7 +12,12 @@ FUZZ_DIR := build/fuzz
 DATA_DIR := $(RUN_DIR)/data
 PREVIEW_DIR := build/preview
 FUZZ_TIME ?= 60
-FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band text_codec
+# The image loaders ask for what an image's header declares before quodlogo
+# can refuse it, and take a refusal as a failed load; the memory is not
+# touched. So a single allocation may be of any size, may be refused, and
+# only what the fuzzers really use is limited.
+FUZZ_MALLOC_MB ?= 1048576
+FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band text_codec csv_reader vcard_reader logo_image
 
 LINT_DIR := build/lint
 # The benchmarks' `for (auto _ : state)` loops are Google Benchmark's idiom,
@@ -67,7 +72,7 @@ fuzz: fuzz-build
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
 	  echo "== $$t: $(FUZZ_TIME) s"; \
-	  $(FUZZ_DIR)/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_TIME) -timeout=10 -print_final_stats=1 \
+	  ASAN_OPTIONS=allocator_may_return_null=1 $(FUZZ_DIR)/fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_TIME) -timeout=10 -malloc_limit_mb=$(FUZZ_MALLOC_MB) -print_final_stats=1 \
 	    -artifact_prefix=fuzz/corpus/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t || failed="$$failed $$t"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: faults found by:$$failed (cases in fuzz/corpus/)" >&2; exit 1; fi

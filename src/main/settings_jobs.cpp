@@ -98,6 +98,19 @@ constexpr MenuAction kEnvelopeActions[] = {
 
 // ---- Label Variables
 
+constexpr std::string_view kLabelSourceNames[] = {".LBL file", ".MRG file"};
+
+std::string LabelSourceName(ControlRecord& r) {
+  return std::string(kLabelSourceNames[static_cast<std::size_t>(common::ReadSpareSettings(r).Labels)]);
+}
+
+void SwitchLabelSource(ControlRecord& r) {
+  common::SpareSettings spare = common::ReadSpareSettings(r);
+  spare.Labels = spare.Labels == common::LabelSource::LabelFile ? common::LabelSource::MergeFile
+                                                                : common::LabelSource::LabelFile;
+  common::WriteSpareSettings(r, spare);
+}
+
 constexpr MenuLine kLabelLines[] = {
     {4, "   1. Number of Labels to Print                  - ", [](ControlRecord& r) { return Wide(r.LabelCount, 3); }},
     {5, "   2. Size of the label in inches                -   ", [](ControlRecord& r) { return Inches(r.LabelSize); }},
@@ -105,6 +118,7 @@ constexpr MenuLine kLabelLines[] = {
      [](ControlRecord& r) { return std::string(r.EnvUnderLogo ? "Yes" : "No "); }},
     {7, "   4. Number of Dummy Labels to Print for Lineup -   ",
      [](ControlRecord& r) { return Wide(r.LineupLabels, 1); }},
+    {8, "   5. Source of the Label Lines                  -   ", LabelSourceName},
     {10, "   0. Return to the Previous Menu"},
     {12, "         Select Item Number: "},
 };
@@ -118,6 +132,7 @@ constexpr MenuAction kLabelActions[] = {
     {'4', [](ProgramState& s) {
        s.record.LineupLabels = EnterWholeNumber(s, "Enter Number of Lineup Labels to Print (0 - 9):", 0, 9);
      }},
+    {'5', [](ProgramState& s) { SwitchLabelSource(s.record); }},
 };
 
 }  // namespace

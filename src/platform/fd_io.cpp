@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -47,6 +48,30 @@ int OpenRegularForReading(const std::string& path) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool ReadToEnd(int fd, std::string& bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason) {
+  if (name == "-") {
+    if (ReadToEnd(STDIN_FILENO, bytes)) return true;
+    reason = std::strerror(errno);
+    return false;
+  }
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ReadToEnd(fd, bytes);
+  if (!ok) reason = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return ok;
 }
 
 }  // namespace platform

@@ -15,4 +15,12 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size);
 // and a device is not even opened. The descriptor, or -1 with errno.
 int OpenRegularForReading(const std::string& path);
 
+// Everything up to the end of the file, appended to bytes; false (errno
+// set) when a read fails.
+bool ReadToEnd(int fd, std::string& bytes);
+
+// A named file's bytes, or standard input's for "-". False with the
+// system's reason.
+bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason);
+
 }  // namespace platform

@@ -9,7 +9,6 @@ namespace printing {
 namespace {
 
 constexpr int kMergeSource = 1, kKeyboardSource = 2, kSearchSource = 3;
-constexpr std::size_t kMergeLineLimit = 72;
 constexpr std::size_t kTextLineLimit = 250;
 constexpr std::size_t kSearchLineLimit = 80;
 constexpr std::size_t kMailLineLimit = 40;
@@ -104,7 +103,7 @@ void PrintMergeAddress(common::ProgramState& state, PrintJobState& jobs) {
   // the merge file.
   const int lines = std::max<int>(1, state.record.MailLines);
   for (int i = 1; i <= lines; ++i) {
-    const std::string line = jobs.MergeFile.ReadLine(kMergeLineLimit);
+    const std::string line = ReadMergeLine(jobs);
     if (!line.empty()) SendMailLine(state, line);
   }
 }
@@ -240,16 +239,18 @@ void EjectEnvelope(common::ProgramState& state) {
   }
 }
 
+bool OpenMergeFile(common::ProgramState& state, PrintJobState& jobs) {
+  const std::string name = common::DataPath(state.record, state.record.MergeName.Get() + ".MRG");
+  state.FileFound = jobs.MergeFile.Open(state.pc.files, name);
+  if (!state.FileFound) common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + "    cannot be found"});
+  return state.FileFound;
+}
+
+std::string ReadMergeLine(PrintJobState& jobs) { return jobs.MergeFile.ReadLine(kMergeLineLimit); }
+
 void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
-  if (r.MailSource == kMergeSource) {
-    const std::string name = common::DataPath(r, r.MergeName.Get() + ".MRG");
-    state.FileFound = jobs.MergeFile.Open(state.pc.files, name);
-    if (!state.FileFound) {
-      common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + "    cannot be found"});
-      return;
-    }
-  }
+  if (r.MailSource == kMergeSource && !OpenMergeFile(state, jobs)) return;
   common::PrintingNotice(state);
   if (InsertEnvelope(state)) PrintEnvelopes(state, jobs);
   jobs.MergeFile.Close();

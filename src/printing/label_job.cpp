@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "common/control_record.h"
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
 #include "printing/print_jobs.h"
@@ -17,10 +20,27 @@ constexpr std::string_view kLineupLines[] = {
 
 bool AnswerIsYes(const std::string& answer) { return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'); }
 
-}  // namespace
+// The logo's lines and, once the logo has ended, blank lines until the
+// band beside which the last line of an address goes has begun: a mailing
+// label under a logo of fewer bands than address lines keeps every line of
+// its address, in the column beside the logo.
+class AddressBands : public common::LogoLineSource {
+ public:
+  AddressBands(common::LogoLineSource& logo, int addressLines)
+      : logo_(logo), leastLines_(addressLines > 0 ? (addressLines - 1) * int(common::kBandHeight) + 1 : 0) {}
+  bool AtEnd() override { return logo_.AtEnd() && given_ >= leastLines_; }
+  std::string NextLine() override {
+    ++given_;
+    return logo_.AtEnd() ? std::string() : logo_.NextLine();
+  }
 
-void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs) {
-  common::PatternFileSource source(state.patternFile);
+ private:
+  common::LogoLineSource& logo_;
+  int leastLines_;
+  int given_ = 0;
+};
+
+void PrintLabel(common::ProgramState& state, PrintJobState& jobs, common::LogoLineSource& source) {
   const auto labelBeside = [&state, &jobs](int band) {
     if (band > kSideTextBands) return;
     state.printer.Send(state.styles.On(state.record.LabelStyle));
@@ -30,6 +50,67 @@ void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs) {
     if (state.record.EnvUnderLogo) PrintReturnAddress(state, jobs);
     state.printer.Send(state.styles.Off(state.record.LabelStyle));
   });
+}
+
+// The next address of the merge file as label lines, its empty lines left
+// out as the envelope leaves them out; the number of lines, or -1 at the
+// end of the file.
+int ReadLabelAddress(common::ProgramState& state, PrintJobState& jobs) {
+  if (jobs.MergeFile.Eof()) return -1;
+  jobs.LabelLines.fill("");
+  int taken = 0;
+  // Every address takes at least one line, so the job always moves on.
+  const int lines = std::max<int>(1, state.record.MailLines);
+  for (int i = 1; i <= lines; ++i) {
+    std::string line = ReadMergeLine(jobs);
+    if (line.empty() || taken == kSideTextBands) continue;
+    jobs.LabelLines[static_cast<std::size_t>(++taken)] = std::move(line);
+  }
+  return taken;
+}
+
+// Before the first label of a job: the form length and the lineup. False
+// when the job was aborted at the lineup.
+bool PrepareFirstLabel(common::ProgramState& state) {
+  SetFormLength(state, state.record.LabelSize);
+  if (state.record.LineupLabels > 0) PrintLineupLabels(state);
+  return !state.printer.Aborted();
+}
+
+// LabelCount labels for every address of the merge file, one after another.
+void PrintMergeLabels(common::ProgramState& state, PrintJobState& jobs) {
+  bool first = true;
+  for (int lines; !state.printer.Aborted() && (lines = ReadLabelAddress(state, jobs)) >= 0;) {
+    for (jobs.CopyNumber = 1; jobs.CopyNumber <= state.record.LabelCount && !state.printer.Aborted();
+         ++jobs.CopyNumber) {
+      state.patternFile.Rewind();
+      if (first && !PrepareFirstLabel(state)) return;
+      first = false;
+      common::PatternFileSource logo(state.patternFile);
+      AddressBands source(logo, lines);
+      PrintLabel(state, jobs, source);
+      state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+    }
+  }
+}
+
+void MergeLabelJob(common::ProgramState& state, PrintJobState& jobs) {
+  common::OpenPatternFile(state);
+  if (!state.FileFound || !OpenMergeFile(state, jobs)) {
+    ChooseNothing(state);
+  } else {
+    PrintMergeLabels(state, jobs);
+  }
+  jobs.MergeFile.Close();
+  state.patternFile.Close();
+  state.printer.EndJob();
+}
+
+}  // namespace
+
+void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs) {
+  common::PatternFileSource source(state.patternFile);
+  PrintLabel(state, jobs, source);
 }
 
 void PrintLineupLabels(common::ProgramState& state) {
@@ -53,6 +134,10 @@ void PrintLineupLabels(common::ProgramState& state) {
 void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   if (r.EnvUnderLogo) ReadEnvelopeFile(state, jobs);
+  if (common::ReadSpareSettings(r).Labels == common::LabelSource::MergeFile) {
+    MergeLabelJob(state, jobs);
+    return;
+  }
   ReadLabelFile(state, jobs);
   common::OpenPatternFile(state);
   for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LabelCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
@@ -61,11 +146,7 @@ void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
       ChooseNothing(state);
       continue;
     }
-    if (jobs.CopyNumber == 1) {
-      SetFormLength(state, r.LabelSize);
-      if (r.LineupLabels > 0) PrintLineupLabels(state);
-      if (state.printer.Aborted()) break;
-    }
+    if (jobs.CopyNumber == 1 && !PrepareFirstLabel(state)) break;
     PrintLabelLogo(state, jobs);
     state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
   }

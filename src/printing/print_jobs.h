@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace printing {
 using SideLines = std::array<std::string, 11>;
 
 inline constexpr int kSearchLineCount = 35;
+// Of a merge-file line, the first 72 characters are used.
+inline constexpr std::size_t kMergeLineLimit = 72;
 // Past the last search line lies one that always counts as empty.
 inline constexpr int kLastSearchIndex = kSearchLineCount + 1;
 
@@ -72,6 +75,12 @@ void EjectEnvelope(common::ProgramState& state);
 void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs);
 void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs);
 void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs);
+
+// Opens DataPath(MergeName + ".MRG") as the MergeFile and sets FileFound;
+// a missing file is reported in the "File ERROR" box.
+bool OpenMergeFile(common::ProgramState& state, PrintJobState& jobs);
+// The next line of the MergeFile; empty at its end.
+std::string ReadMergeLine(PrintJobState& jobs);
 
 void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs);
 void PrintLineupLabels(common::ProgramState& state);

@@ -141,6 +141,7 @@ TEST_F(SettingsMenus, EveryMenuIsLaidOutRowByRow) {
         {5, "   2. Size of the label in inches                -   1.000"},
         {6, "   3. Print Contents of .ENV File under Logo?    -   No "},
         {7, "   4. Number of Dummy Labels to Print for Lineup -   1"},
+        {8, "   5. Source of the Label Lines                  -   .LBL file"},
         {10, "   0. Return to the Previous Menu"},
         {12, "         Select Item Number: "}}},
   };
@@ -243,6 +244,7 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},
       {LetterheadMenu, nullptr, "2\r", 5, 62, {"Yes", "No "}},
       {LabelMenu, nullptr, "3\r", 6, 55, {"Yes", "No "}},
+      {LabelMenu, nullptr, "5\r", 8, 55, {".MRG file", ".LBL file"}},
   };
   for (const CycleCase& c : cases) {
     std::string keys;
@@ -254,6 +256,14 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
           << "keys " << testing::PrintToString(keys);
     }
   }
+}
+
+TEST_F(SettingsMenus, TheLabelSourceIsKeptInTheSpareBytesBesideTheCharacterTable) {
+  const auto germanTable = [](ControlRecord& r) { common::WriteSpareSettings(r, {common::CharacterTable::Germany}); };
+  const MenuRun once = Run(LabelMenu, "5\r0\r", germanTable);
+  const common::SpareSettings spare = common::ReadSpareSettings(once.state->record);
+  EXPECT_EQ(spare.Labels, common::LabelSource::MergeFile);
+  EXPECT_EQ(spare.Table, common::CharacterTable::Germany);
 }
 
 TEST_F(SettingsMenus, StylesThePrinterCannotPrintAreStoredAsCompressed) {

@@ -16,37 +16,13 @@ namespace {
 using testing_support::Repeat;
 using testing_support::TempDir;
 
-struct Ran {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Ran = testing_support::ProgramRun;
 
 // Runs quodprint in dir with the arguments and the bytes on standard input;
 // a fileSizeLimit above 0 is the `ulimit -f` it runs under, in bytes.
 Ran Quodprint(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
               rlim_t fileSizeLimit = 0) {
-  dir.Write(".in", input);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.Path().c_str()) != 0) _exit(126);
-    const rlimit limit{fileSizeLimit, fileSizeLimit};
-    if (fileSizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    const int in = open(".in", O_RDONLY);
-    const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(QUODPRINT_BIN)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QUODPRINT_BIN, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read(".out"), dir.Read(".err")};
+  return testing_support::RunProgram(QUODPRINT_BIN, dir, args, input, fileSizeLimit);
 }
 
 bool IsPdf(const std::string& bytes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "printing/print_jobs.h"
 #include "printing/print_rig.h"
 
@@ -177,6 +179,69 @@ TEST(Label, MissingFiles) {
                                                                                      Repeat(" " + kCrLf, 6) + kDc2) +
                                               kFormFeed));
     EXPECT_FALSE(rig.KeysLeft());
+  }
+}
+
+// Mailing labels: one label per address of the merge file.
+struct MergeLabelRig : LabelRig {
+  explicit MergeLabelRig(int bands) : LabelRig(bands) {
+    common::WriteSpareSettings(record, {common::CharacterTable::Pc437, common::LabelSource::MergeFile});
+    record.MailLines = 3;
+  }
+};
+
+// A label of a SteppedLogo of logoBands bands with the address lines beside
+// it; bands without dots carry the lines the logo has no band for.
+std::string MergeLabel(int logoBands, const std::vector<std::string>& lines) {
+  std::string out = kBandSpacing + kPlain;
+  const int bands = std::max(logoBands, static_cast<int>(lines.size()));
+  for (int b = 1; b <= bands; ++b) {
+    out += b <= logoBands ? SteppedBand(b) : print_test::Band();
+    if (b <= 10) out += kCompressedOn + (b <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(b - 1)] : "");
+    out += kCrLf;
+  }
+  return out + kDc2 + kFormFeed;
+}
+
+TEST(Label, MergeFileLabelsEveryAddressItsCopiesAfterTheLineup) {
+  MergeLabelRig rig(3);
+  rig.record.LabelCount = 2;
+  rig.record.LineupLabels = 1;
+  // The second address has an empty middle line, the third is cut short by
+  // the end of the file.
+  rig.dir.Write("QUODLINE.MRG", Lines({"Ann Lee", "1 Elm St", "Leeds", "Bob Roe", "", "York", "Cy Dunn"}));
+  LabelJob(rig.Start("y\r"), rig.jobs);
+  const std::string ann = MergeLabel(3, {"Ann Lee", "1 Elm St", "Leeds"});
+  const std::string bob = MergeLabel(3, {"Bob Roe", "York"});
+  const std::string cy = MergeLabel(3, {"Cy Dunn"});
+  EXPECT_TRUE(SameStream(rig.Printed(), FormLength(8) + kLineupLabel + ann + ann + bob + bob + cy + cy));
+  EXPECT_FALSE(rig.KeysLeft());
+}
+
+TEST(Label, MergeFileAddressLongerThanTheLogoGoesOnBesideBlankBands) {
+  MergeLabelRig rig(1);
+  rig.record.MailLines = 4;
+  rig.dir.Write("QUODLINE.MRG", Lines({"Ann Lee", "Flat 2", "1 Elm St", "Leeds"}));
+  LabelJob(rig.Start(), rig.jobs);
+  EXPECT_TRUE(SameStream(rig.Printed(), FormLength(8) + MergeLabel(1, {"Ann Lee", "Flat 2", "1 Elm St", "Leeds"})));
+}
+
+TEST(Label, MergeFileMissingOrEmptyPrintsNothing) {
+  {
+    MergeLabelRig rig(1);
+    common::ProgramState& state = rig.Start("\r");
+    state.MenuChoice = "4";
+    LabelJob(state, rig.jobs);
+    EXPECT_EQ(rig.Printed(), "");
+    EXPECT_EQ(state.MenuChoice, "9");
+    EXPECT_FALSE(state.FileFound);
+    EXPECT_FALSE(rig.KeysLeft());
+  }
+  {
+    MergeLabelRig rig(1);
+    rig.dir.Write("QUODLINE.MRG", "");
+    LabelJob(rig.Start(), rig.jobs);
+    EXPECT_EQ(rig.Printed(), "");
   }
 }
 

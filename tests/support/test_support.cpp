@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -92,6 +93,19 @@ std::string ScreenText(const platform::PC& pc) {
   return text;
 }
 
+namespace {
+
+// In a forked child: becomes the program, or ends with 127.
+[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv, const std::string& binary) {
   const std::string keysPath = dir.File(".keys");
@@ -113,12 +127,7 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
     setenv("QUODLINE_SCREEN_ATTRS", attrsPath.c_str(), 1);
     setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
     for (const std::string& assignment : extraEnv) putenv(const_cast<char*>(assignment.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(binary, args);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -129,6 +138,27 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
   result.printer = ReadFile(dir.File("LPT1.PRN"));
   result.stderrText = ReadFile(errPath);
   return result;
+}
+
+ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input, std::uint64_t fileSizeLimit) {
+  dir.Write(".in", input);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (fileSizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    const int in = open(".in", O_RDONLY);
+    const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    ExecProgram(binary, args);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read(".out"), dir.Read(".err")};
 }
 
 std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit) {

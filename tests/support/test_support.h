@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,19 @@ struct RunResult {
 // Runs the quodline binary headless in dir with the keys on standard input.
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv = {}, const std::string& binary = QUODLINE_BIN);
+
+// What a converter or quodprint run left: exit code, standard output and
+// standard error.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program in dir with the arguments and the bytes on standard input;
+// a fileSizeLimit above 0 is the `ulimit -f` it runs under, in bytes.
+ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input = "", std::uint64_t fileSizeLimit = 0);
 
 // The bytes of a control file: the defaults with the given changes.
 std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit = {});

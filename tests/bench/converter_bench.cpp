@@ -1,0 +1,80 @@
+// The converters against their budgets: quodmerge turns 100,000 rows into
+// a merge file, quodlogo a 4000 x 1000 photograph into a logo, each well
+// within a second. Build without sanitizers:
+//   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench --target quod_bench
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "quodlogo/image_loading.h"
+#include "quodlogo/logo_conversion.h"
+#include "quodmerge/merge_file.h"
+
+namespace {
+
+std::string HundredThousandRows() {
+  std::string csv = "Name,Street,City,State,Zip\r\n";
+  for (int i = 0; i < 100000; ++i) {
+    const std::string n = std::to_string(i);
+    csv += "\"Person " + n + ", Jr.\",\"" + n + " Main Street\nSuite 5\",City " + n + ",ST," + n + "\r\n";
+  }
+  return csv;
+}
+
+void BM_MergeHundredThousandRows(benchmark::State& state) {
+  const std::string csv = HundredThousandRows();
+  quodmerge::MergeOptions options;
+  options.header = true;
+  for (auto _ : state) {
+    std::vector<quodmerge::Address> addresses;
+    quodmerge::Report error;
+    quodmerge::ReadAddresses(csv, false, options, addresses, error);
+    std::vector<quodmerge::Report> problems, warnings;
+    benchmark::DoNotOptimize(quodmerge::MergeFileText(addresses, options, problems, warnings));
+  }
+}
+BENCHMARK(BM_MergeHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+// A JPEG of shaded waves with noise, as a photograph has them.
+std::string Photograph() {
+  const int w = 4000, h = 1000;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  unsigned noise = 1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const double v = 128 + 60 * std::sin(x / 37.0) * std::cos(y / 23.0) + static_cast<int>(noise >> 26) - 32;
+      guchar* p = pixels + y * stride + x * 3;
+      p[0] = p[1] = p[2] = static_cast<guchar>(std::fmin(255, std::fmax(0, v)));
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "90", nullptr);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+void BM_LogoOfAPhotograph(benchmark::State& state) {
+  const std::string jpeg = Photograph();
+  quodlogo::ConversionOptions options;
+  options.dither = true;
+  for (auto _ : state) {
+    quodlogo::GreyImage image;
+    quodlogo::Logo logo;
+    std::string reason;
+    quodlogo::LoadImage(jpeg, image, reason);
+    quodlogo::ConvertImage(image, options, logo, reason);
+    benchmark::DoNotOptimize(quodlogo::PatternText(logo, false));
+  }
+}
+BENCHMARK(BM_LogoOfAPhotograph)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The quodlogo program as a user runs it: images in, logo patterns out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "quodlogo/logo_images.h"
+#include "support/test_support.h"
+
+namespace {
+
+using logo_test::Art;
+using testing_support::ProgramRun;
+using testing_support::TempDir;
+
+ProgramRun Quodlogo(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+  return testing_support::RunProgram(QUODLOGO_BIN, dir, args, input);
+}
+
+// quodlogo on a file named "image" holding the bytes, the arguments before it.
+ProgramRun QuodlogoOn(const std::string& image, std::vector<std::string> args) {
+  TempDir dir;
+  dir.Write("image", image);
+  args.push_back("image");
+  return Quodlogo(dir, args);
+}
+
+// The lines of a pattern file, which must end every line with CR LF and
+// keep no trailing blank.
+std::vector<std::string> PatternLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    EXPECT_TRUE(lines.back().empty() || lines.back().back() != ' ') << "trailing blank";
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The art as the pattern prints it: '#' stays, everything else a blank,
+// trailing blanks gone.
+std::vector<std::string> Dots(const Art& art) {
+  std::vector<std::string> lines;
+  for (std::string row : art) {
+    std::replace_if(row.begin(), row.end(), [](char c) { return c != '#'; }, ' ');
+    row.erase(row.find_last_not_of(' ') + 1);
+    lines.push_back(row);
+  }
+  return lines;
+}
+
+std::string DotsOption(const Art& art) { return std::to_string(art[0].size()) + "x" + std::to_string(art.size()); }
+
+const Art kShape = {
+    "####.....#######....",
+    "#..#....##.....##...",
+    "#..#...##.......##..",
+    "####...##.......##..",
+    "........##.....##...",
+    ".........#######....",
+    "....................",
+    "##################..",
+    "#................#..",
+    "#..############..#..",
+    "#..#..........#..#..",
+    "#..############..#..",
+    "#................#..",
+    "##################..",
+};
+
+TEST(Quodlogo, NetpbmImagesPixelForPixel) {
+  struct Case {
+    const char* what;
+    std::string image;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const std::string p4 = std::string("P4\n10 2\n") + "\xC0\x40" + "\x01\x80";
+  const Case cases[] = {
+      {"plain bitmap", logo_test::Pbm({"#..#", ".##.", "####"}), {"--dots", "4x3"}, {"#  #", " ##", "####"}},
+      {"raw bitmap", p4, {"--dots", "10x2"}, {"##       #", "       ##"}},
+      {"grey map: below the threshold is a dot", logo_test::Pgm(4, 1, {99, 100, 101, 0}),
+       {"--dots", "4x1", "--threshold", "100"}, {"#  #"}},
+      {"colour map by lightness", "P3\n3 1\n255\n255 0 0  255 255 0  0 0 255\n", {"--dots", "3x1", "--threshold", "128"},
+       {"# #"}},
+      {"inverted", logo_test::Pbm({"#..#", ".##.", "####"}), {"--dots", "4x3", "--invert"}, {" ##", "#  #", ""}},
+      {"rows of a band left blank", logo_test::Pbm({"##", "#."}), {"--dots", "2x2"}, {"##", "#"}},
+      {"transparent is white", logo_test::Saved({"#-#", "-#-"}, "png"), {"--dots", "3x2"}, {"# #", " #"}},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = QuodlogoOn(c.image, c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(PatternLines(run.out), c.lines) << c.what;
+  }
+}
+
+TEST(Quodlogo, EveryFormatOfTheSameShapeGivesTheSameDots) {
+  TempDir dir;
+  const struct {
+    const char* format;
+    std::string bytes;
+  } images[] = {
+      {"netpbm", logo_test::Pbm(kShape)},
+      {"PNG", logo_test::Saved(kShape, "png")},
+      {"JPEG", logo_test::Saved(kShape, "jpeg", {"quality", "100"})},
+      {"GIF", logo_test::Gif(dir, kShape)},
+      {"BMP", logo_test::Saved(kShape, "bmp")},
+      {"TIFF", logo_test::Saved(kShape, "tiff")},
+      {"SVG", logo_test::Svg(kShape)},
+  };
+  std::string scaled;
+  for (const auto& image : images) {
+    ASSERT_FALSE(image.bytes.empty()) << image.format;
+    dir.Write("image", image.bytes);
+    const ProgramRun exact = Quodlogo(dir, {"--dots", DotsOption(kShape), "image"});
+    EXPECT_EQ(exact.exitCode, 0) << image.format << ": " << exact.err;
+    EXPECT_EQ(PatternLines(exact.out), Dots(kShape)) << image.format;
+    // Scaled to 200 across, the same dots for every format as well.
+    const ProgramRun wide = Quodlogo(dir, {"image"});
+    EXPECT_EQ(wide.err, "logo: 200 x 84 dots, 12 bands, threshold 128\n") << image.format;
+    if (scaled.empty()) scaled = wide.out;
+    EXPECT_EQ(wide.out, scaled) << image.format;
+  }
+}
+
+TEST(Quodlogo, SizesKeepTheShapeOnPaper) {
+  // 600 x 150: a quarter as high as wide. On paper a dot is 1/120 inch
+  // across and a row 1/72 inch down.
+  // Black on the left, white on the right: every row has dots.
+  const Art wide(150, std::string(300, '#') + std::string(300, '.'));
+  struct Case {
+    const char* what;
+    std::string image;
+    std::vector<std::string> args;
+    std::string decision;
+    int imageRows;
+  };
+  const Case cases[] = {
+      {"200 across", logo_test::Saved(wide, "png"), {}, "logo: 200 x 35 dots, 5 bands", 30},
+      {"--width", logo_test::Saved(wide, "png"), {"--width", "100"}, "logo: 100 x 21 dots, 3 bands", 15},
+      {"--bands", logo_test::Saved(wide, "png"), {"--bands", "2"}, "logo: 93 x 14 dots, 2 bands", 14},
+      {"600 dpi: its own inch", logo_test::Saved(wide, "png", {"x-dpi", "600", "y-dpi", "600"}), {},
+       "logo: 120 x 21 dots, 3 bands", 18},
+      {"300 dpi: two inches, cut to 200", logo_test::Saved(wide, "png", {"x-dpi", "300", "y-dpi", "300"}), {},
+       "logo: 200 x 35 dots, 5 bands", 30},
+      {"an SVG in inches", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"0.25in\">"
+                           "<rect width=\"100%\" height=\"100%\"/></svg>",
+       {}, "logo: 120 x 21 dots, 3 bands", 18},
+      {"a tall image is made narrower", logo_test::Pgm(10, 5000, std::vector<std::uint8_t>(50000, 0)), {},
+       "logo: 2 x 602 dots, 86 bands", 600},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = QuodlogoOn(c.image, c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.err.substr(0, run.err.find(", threshold")), c.decision) << c.what;
+    const std::vector<std::string> lines = PatternLines(run.out);
+    EXPECT_EQ(lines.size() % 7, 0u) << c.what;
+    // The picture fills its rows; the rows after it that fill the last band
+    // are blank.
+    for (std::size_t y = 0; y < lines.size(); ++y) {
+      EXPECT_EQ(lines[y].empty(), y >= static_cast<std::size_t>(c.imageRows)) << c.what << " row " << y;
+    }
+  }
+}
+
+TEST(Quodlogo, ThresholdAndDitherOnAGreyRamp) {
+  // Lightness rising from 0 on the left to 255 on the right.
+  const auto ramp = [](int width, int height) {
+    std::vector<std::uint8_t> grey;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) grey.push_back(static_cast<std::uint8_t>(std::lround(x * 255.0 / (width - 1))));
+    }
+    return logo_test::Pgm(width, height, grey);
+  };
+  const auto darkerThan = [](int threshold) {
+    int n = 0;
+    while (std::lround(n * 255.0 / 199) < threshold) ++n;
+    return std::string(static_cast<std::size_t>(n), '#');
+  };
+  TempDir dir;
+  dir.Write("ramp.pgm", ramp(200, 7));
+  const ProgramRun given = Quodlogo(dir, {"--dots", "200x7", "--threshold", "100", "ramp.pgm"});
+  EXPECT_EQ(given.err, "logo: 200 x 7 dots, 1 bands, threshold 100\n");
+  EXPECT_EQ(PatternLines(given.out), std::vector<std::string>(7, darkerThan(100)));
+
+  // Otsu's threshold parts an even ramp in the middle.
+  const ProgramRun otsu = Quodlogo(dir, {"--dots", "200x7", "ramp.pgm"});
+  int threshold = 0;
+  ASSERT_EQ(std::sscanf(otsu.err.c_str(), "logo: 200 x 7 dots, 1 bands, threshold %d", &threshold), 1) << otsu.err;
+  EXPECT_NEAR(threshold, 128, 3);
+  EXPECT_EQ(PatternLines(otsu.out), std::vector<std::string>(7, darkerThan(threshold)));
+
+  // Dithered, every stretch of the ramp is as dark as its mean.
+  dir.Write("ramp.pgm", ramp(200, 70));
+  const ProgramRun dithered = Quodlogo(dir, {"--dots", "200x70", "--dither", "--threshold", "128", "ramp.pgm"});
+  const std::vector<std::string> lines = PatternLines(dithered.out);
+  ASSERT_EQ(lines.size(), 70u);
+  for (int from = 0; from < 200; from += 20) {
+    int dots = 0;
+    double lightness = 0;
+    for (int x = from; x < from + 20; ++x) {
+      lightness += x * 255.0 / 199;
+      for (const std::string& line : lines) dots += x < static_cast<int>(line.size()) && line[static_cast<std::size_t>(x)] == '#';
+    }
+    EXPECT_NEAR(dots / (20.0 * 70), 1 - lightness / 20 / 255, 0.05) << "columns from " << from;
+  }
+}
+
+TEST(Quodlogo, TheEndOfFileMarkOnlyForDos) {
+  TempDir dir;
+  dir.Write("a.pbm", logo_test::Pbm({"#."}));
+  EXPECT_EQ(Quodlogo(dir, {"a.pbm"}, "").out.back(), '\n');
+  const ProgramRun dos = Quodlogo(dir, {"--dos", "--dots", "2x1", "-"}, logo_test::Pbm({"#."}));
+  EXPECT_EQ(dos.out, "#\r\n\x1a");
+}
+
+TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
+  const std::string png = logo_test::Saved(kShape, "png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string image;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"missing.png"}, "", "quodlogo: missing.png: No such file or directory\n"},
+      {{"image"}, "just some text\n", "quodlogo: image: Unrecognized image file format\n"},
+      {{"image"}, "", "quodlogo: image: the file is empty\n"},
+      {{"-"}, "", "quodlogo: standard input: the file is empty\n"},
+      {{"image"}, png.substr(0, png.size() / 2), "quodlogo: image: the image ends early: the file is cut short\n"},
+      {{"image"}, logo_test::Saved(kShape, "jpeg").substr(0, 400), ""},
+      {{"image"}, logo_test::Pgm(100, 100, std::vector<std::uint8_t>(5000, 0)),
+       "quodlogo: image: the image ends early: the file is cut short\n"},
+      // A few bytes may claim any size: it is refused before it is decoded.
+      {{"image"}, "P5\n10000 10000\n255\n", "quodlogo: image: the image is 10000 x 10000 pixels, more than 50 million\n"},
+      {{"image"}, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"10\"/>",
+       "quodlogo: image: the image has no pixels\n"},
+      {{"image"}, "P1\n0 0\n", ""},
+      {{"--width", "0", "image"}, png, "quodlogo: image: --width takes 1 to 200 dots\n"},
+      {{"--width", "201", "image"}, png, "quodlogo: image: --width takes 1 to 200 dots\n"},
+      {{"--bands", "101", "image"}, png, "quodlogo: image: --bands takes 1 to 100\n"},
+      {{"--bands", "30", "image"}, png, "quodlogo: image: 30 bands keep the image's shape only at 500 dots across, more than 200\n"},
+      {{"--dots", "201x7", "image"}, png, "quodlogo: image: --dots takes 1 to 200 dots across and 1 to 700 down\n"},
+      {{"--dots", "7x701", "image"}, png, "quodlogo: image: --dots takes 1 to 200 dots across and 1 to 700 down\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("image", c.image);
+    const ProgramRun run = Quodlogo(dir, c.args, c.image);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "") << run.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    } else {
+      // The library's own words: one line, naming the file.
+      EXPECT_EQ(run.err.rfind("quodlogo: image: ", 0), 0u) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+  }
+  // Options that are no size at all are refused with the usage hint.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--threshold", "256"}, {"--dots", "7"}, {"--width", "10", "--bands", "2"}, {"a", "b"}, {"--sharpen"}}) {
+    TempDir dir;
+    const ProgramRun run = Quodlogo(dir, args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("\nTry 'quodlogo --help'.\n"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text_codec.h"
 #include "printing/print_jobs.h"
 #include "quodmerge/csv_reader.h"
 #include "quodmerge/merge_text.h"
@@ -229,7 +230,7 @@ std::string MergeFileText(std::vector<Address>& addresses, const MergeOptions& o
     if (address.lines.front().empty()) continue;
     for (std::size_t i = 0; i < address.lines.size(); ++i) {
       const std::string line = options.cp437 ? ToCp437(address.lines[i]) : address.lines[i];
-      const std::size_t length = options.cp437 ? line.size() : CodePointCount(line);
+      const std::size_t length = options.cp437 ? line.size() : platform::CharacterCount(line);
       if (length > printing::kMergeLineLimit) {
         warnings.push_back({address.where, "line " + std::to_string(i + 1) + " has " + std::to_string(length) +
                                                " characters; the envelope prints the first " +

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/printer_charset.h"
 
 namespace quodmerge {
 namespace {
@@ -44,47 +44,6 @@ char32_t DecodeAt(std::string_view text, std::size_t& pos) {
   if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
   pos += static_cast<std::size_t>(length);
   return cp;
-}
-
-// ASCII forms of U+00C0 to U+017F, sixteen a row; the letters that code
-// page 437 has are never looked up here.
-constexpr std::string_view kLatinForms[] = {
-    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // C0
-    "D", "N", "O", "O", "O", "O", "O", "x", "O", "U", "U", "U", "U", "Y", "TH", "ss",  // D0
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // E0
-    "d", "n", "o", "o", "o", "o", "o", "/", "o", "u", "u", "u", "u", "y", "th", "y",   // F0
-    "A", "a", "A", "a", "A", "a", "C", "c", "C", "c", "C", "c", "C", "c", "D", "d",    // 100
-    "D", "d", "E", "e", "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g",    // 110
-    "G", "g", "G", "g", "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i",    // 120
-    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l", "L", "l", "L",  // 130
-    "l", "L", "l", "N", "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",    // 140
-    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",  // 150
-    "S", "s", "T", "t", "T", "t", "T", "t", "U", "u", "U", "u", "U", "u", "U", "u",    // 160
-    "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s",    // 170
-};
-constexpr char32_t kLatinFirst = 0xC0;
-
-struct Form {
-  char32_t cp;
-  std::string_view ascii;
-};
-
-// Signs and punctuation of today's texts that code page 437 lacks.
-constexpr Form kSignForms[] = {
-    {0xA4, "$"},      {0xA6, "|"},   {0xA8, "\""},  {0xA9, "(C)"},  {0xAD, "-"},    {0xAE, "(R)"},
-    {0xAF, "-"},      {0xB3, "3"},   {0xB4, "'"},   {0xB8, ","},    {0xB9, "1"},    {0xBE, "3/4"},
-    {0x2010, "-"},    {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},
-    {0x2018, "'"},    {0x2019, "'"}, {0x201A, ","}, {0x201B, "'"},  {0x201C, "\""}, {0x201D, "\""},
-    {0x201E, "\""},   {0x2022, "*"}, {0x2026, "..."}, {0x2032, "'"}, {0x2033, "\""}, {0x20AC, "EUR"},
-    {0x2116, "No."},  {0x2122, "TM"}, {0x2212, "-"},
-};
-
-std::string_view AsciiForm(char32_t cp) {
-  if (cp >= kLatinFirst && cp < kLatinFirst + std::size(kLatinForms)) return kLatinForms[cp - kLatinFirst];
-  for (const Form& form : kSignForms) {
-    if (form.cp == cp) return form.ascii;
-  }
-  return "?";
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
@@ -159,11 +118,6 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
   return cp == kInvalid ? U'?' : cp;
 }
 
-std::size_t CodePointCount(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::string CleanLine(std::string_view line) {
   std::string out;
   out.reserve(line.size());
@@ -184,14 +138,7 @@ std::string CleanLine(std::string_view line) {
 std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t cp = NextCodePoint(utf8, pos);
-    if (const auto byte = platform::UnicodeToCp437(cp)) {
-      out += static_cast<char>(*byte);
-    } else {
-      out += AsciiForm(cp);
-    }
-  }
+  platform::AppendForPrinter(out, utf8, platform::PrinterCharset{});
   return out;
 }
 

@@ -25,16 +25,15 @@ std::size_t FirstInvalidUtf8Line(std::string_view text);
 
 // The next code point of valid UTF-8 text at pos, which moves past it.
 char32_t NextCodePoint(std::string_view text, std::size_t& pos);
-std::size_t CodePointCount(std::string_view text);
 
 // An address line as the merge file may hold it: control characters (a
 // Ctrl-Z would end the file for its readers, a tab has no width) become
 // blanks, and blanks at either end go.
 std::string CleanLine(std::string_view line);
 
-// UTF-8 text in code page 437 bytes; a character the code page lacks is
-// written in an ASCII form ("EUR" for the euro sign, "e" for an e with a
-// caron), "?" where there is none.
+// UTF-8 text in code page 437 bytes, as a printer with that table gets
+// it: a character the code page lacks in its ASCII form ("EUR" for the euro
+// sign, "e" for an e with a caron), "?" where there is none.
 std::string ToCp437(std::string_view utf8);
 
 }  // namespace quodmerge

@@ -15,7 +15,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  std::string_view name;  // as in the spec
+  std::string_view name;  // as its OptionSpec names it
   std::string value;
 };
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -148,7 +147,7 @@ int BlockAsEngineText(const Session& s, std::uint8_t* block, int length) {
   EditorFileForm conversion;
   conversion.utf8 = true;
   const std::string text = EngineTextOf(bytes, conversion);
-  std::memcpy(block, text.data(), text.size());
+  std::copy(text.begin(), text.end(), block);
   return static_cast<int>(text.size());
 }
 

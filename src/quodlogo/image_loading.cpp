@@ -230,7 +230,7 @@ bool LoadRaster(std::string_view bytes, GreyImage& image, std::string& reason) {
     const guchar* p = pixels + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < w; ++x, p += channels) {
       const float luma = Luma(p[0], p[1], p[2]);
-      const float a = alpha ? p[3] / 255.0f : 1.0f;
+      const float a = alpha ? static_cast<float>(p[3]) / 255.0f : 1.0f;
       image.lightness[static_cast<std::size_t>(y) * w + x] = a * luma + (1 - a) * 255;
     }
   }

@@ -47,6 +47,20 @@ void Edit(TmuxSession& tmux, const TempDir& dir, const std::string& file, const 
   ASSERT_TRUE(tmux.WaitFor(kLegend)) << tmux.Text();
 }
 
+// The example logo in the editor with "XY" typed and not saved.
+void EditWithUnsavedChange(TmuxSession& tmux, const TempDir& dir) {
+  PrepareData(dir);
+  ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "quodline.ptn", "Press Enter to edit"));
+  tmux.Keys({"X", "Y"});
+  ASSERT_TRUE(tmux.WaitFor("│XY ##")) << tmux.Text();
+}
+
+// The file as it was, and the unsaved text beside it as a hang-up keeps it.
+void ExpectUnsavedTextKept(const TempDir& dir) {
+  EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
+  EXPECT_EQ(dir.Read("quodline.ptn.save").rfind("XY ##", 0), 0u) << dir.Read("quodline.ptn.save");
+}
+
 TEST_F(QuodeditTmux, FromTheMainMenuIntoTheEditorAndBack) {
   TempDir dir;
   PrepareData(dir);
@@ -161,19 +175,15 @@ TEST_F(QuodeditTmux, ASmallTerminalAsksForTheSize) {
 // program and the text is kept as a hang-up keeps it, the file untouched.
 TEST_F(QuodeditTmux, CtrlCAtTheSizeNoticeKeepsTheUnsavedText) {
   TempDir dir;
-  PrepareData(dir);
   TmuxSession tmux;
-  ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "quodline.ptn", "Press Enter to edit"));
-  tmux.Keys({"X", "Y"});
-  ASSERT_TRUE(tmux.WaitFor("│XY ##")) << tmux.Text();
+  ASSERT_NO_FATAL_FAILURE(EditWithUnsavedChange(tmux, dir));
   tmux.Resize(70, 20);
   ASSERT_TRUE(tmux.WaitFor("needs a terminal of at least 80 x 25 characters")) << tmux.Text();
   tmux.Keys({"C-c"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
   EXPECT_EQ(ExitCode(dir), 130);
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
-  EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
-  EXPECT_EQ(dir.Read("quodline.ptn.save").rfind("XY ##", 0), 0u) << dir.Read("quodline.ptn.save");
+  ExpectUnsavedTextKept(dir);
 }
 
 // With automatic indentation on, typed line ends indent; pasted ones must
@@ -217,11 +227,8 @@ TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
   for (int sig : {SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS}) {
     SCOPED_TRACE(sig);
     TempDir dir;
-    PrepareData(dir);
     TmuxSession tmux;
-    ASSERT_NO_FATAL_FAILURE(Edit(tmux, dir, "quodline.ptn", "Press Enter to edit"));
-    tmux.Keys({"X", "Y"});
-    ASSERT_TRUE(tmux.WaitFor("│XY ##")) << tmux.Text();
+    ASSERT_NO_FATAL_FAILURE(EditWithUnsavedChange(tmux, dir));
     const pid_t pid = tmux.ProgramPid();
     ASSERT_GT(pid, 0);
     kill(pid, sig);
@@ -229,8 +236,7 @@ TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
     EXPECT_EQ(ExitCode(dir), 128 + sig);
     EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
     EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag}"), "0 0\n");
-    EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n");
-    EXPECT_EQ(dir.Read("quodline.ptn.save").rfind("XY ##", 0), 0u) << dir.Read("quodline.ptn.save");
+    ExpectUnsavedTextKept(dir);
   }
 }
 

@@ -36,7 +36,9 @@ std::string TwoPageLetter(const std::string& words = " of a letter that fills it
 }
 
 // The words of a letter as a German writes them, in UTF-8.
+// clang-format off
 const std::string kGermanWords = " Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, sch\xC3\xB6ne Tr\xC3\xA4ume, caf\xC3\xA9 f\xC3\xBCr alle.";
+// clang-format on
 
 std::string InCodePage437(const std::string& utf8) {
   std::string bytes;

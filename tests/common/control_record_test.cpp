@@ -52,9 +52,11 @@ TEST(ControlRecord, DefaultsLayOutAsTheFileFormat) {
     std::size_t offset;
     int value;
   };
+  // clang-format off
   for (const Int16At& f : {Int16At{105, 1}, {107, 1}, {109, 5}, {111, 30}, {114, 1}, {116, 3}, {118, 1},
                            {120, 2}, {122, 2}, {124, 1}, {194, 1}, {204, 2}, {232, 5}, {236, 2}, {269, 0},
                            {271, 10}, {273, 9}}) {
+  // clang-format on
     EXPECT_EQ(b[f.offset] | (b[f.offset + 1] << 8), f.value) << "offset " << f.offset;
   }
   EXPECT_EQ(Bytes6(std::to_array({b[188], b[189], b[190], b[191], b[192], b[193]})),

@@ -38,7 +38,9 @@ std::string Band(const std::vector<std::uint8_t>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) bytes[i] = static_cast<char>(columns[i]);
   return band + bytes + "\r\n";
 }
+// clang-format off
 const std::string kPrintPreamble = "\x1b" "1" "\x1bH\x1b" "F\x1bW0";
+// clang-format on
 
 // The name of the file in dir that matches name without regard to case.
 std::string FoundName(const TempDir& dir, const std::string& name) {
@@ -452,11 +454,13 @@ TEST_F(EditorSession, AUtf8LogoPrintsOneDotACharacterAndSavesAsItCame) {
 namespace {
 
 TEST_F(EditorSession, AUtf8FileNameIsShownAsItsCharacters) {
+  // clang-format off
   dir.Write("gr\xC3\xBC\xC3\x9F" "e.ptn", "#\r\n");
   const RunResult prompt = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "");
   EXPECT_NE(prompt.screen.find("Press Enter to edit GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << prompt.screen;
   const RunResult editing = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "\r");
   EXPECT_NE(DumpLines(editing.screen).at(1).find("GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << editing.screen;
+  // clang-format on
 }
 
 }  // namespace

@@ -193,11 +193,13 @@ TEST_F(SettingsSession, DirectoriesGetTheirBackslashes) {
   struct Case {
     std::string typed, stored;
   };
+  // clang-format off
   const Case cases[] = {
       {"DATA", "\\DATA\\"}, {"\\DATA", "\\DATA\\"}, {"DATA\\", "\\DATA\\"}, {"\\data\\", "\\data\\"},
       {" ", ""},           {"", ""},               {"\\", ""},              {"\\ \\", ""},
       {letters19, "\\" + letters19},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string stored = c.stored;
     ExpectSaved(*this,

@@ -464,7 +464,9 @@ TEST_F(TmuxTerminal, BracketedPaste) {
   StartWatched(tmux, dir, "tmux-256color");
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   EXPECT_NE(dir.Read("sent").find("\x1b[?2004h"), std::string::npos);
+  // clang-format off
   dir.Write("paste", "\x1b" "7\x1b[A");
+  // clang-format on
   tmux.PasteFile(dir.File("paste"), true);
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
   ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));

@@ -53,6 +53,7 @@ TEST_P(BlockCommands, GiveTextBlockAndCursor) {
 const std::string kCopied = Lines({"aaaa", "bbbb", "cccc", "dddd", "eeee", "bbbb", "cccc", "ffff", "gggg", "hhhh"});
 const std::string kShortLine = Lines({"abcde", "XYZ"});
 
+// clang-format off
 const BlockCase kBlockCases[] = {
     {"LinesCopiedBecomeTheBlock", kEight, Go(2, 1) + kBlockBegin + Go(4, 1) + kBlockEnd + Go(6, 1) + kCopy,
      kCopied, At(kCopied, 6, 1), At(kCopied, 8, 1), At(kCopied, 6, 1)},
@@ -102,6 +103,7 @@ const BlockCase kBlockCases[] = {
      Go(2, 1) + kBlockBegin + Go(3, 1) + kBlockEnd + kHide + kHide + Go(5, 1) + kCopy,
      Lines({"aaaa", "bbbb", "cccc", "dddd", "bbbb", "eeee", "ffff", "gggg", "hhhh"}), 24, 30, 24},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Blocks, BlockCommands, testing::ValuesIn(kBlockCases),
                          block_find_rig::CaseName());
@@ -233,6 +235,7 @@ struct WindowCase {
 
 const std::string kTopAt20 = Go(39, 1) + Repeat(kUp, 5);
 
+// clang-format off
 const WindowCase kWindowCases[] = {
     {"DeleteAroundTheTop", Go(10, 1) + kBlockBegin + Go(26, 1) + kBlockEnd + kTopAt20 + kDelete, 10, 10, "l26"},
     {"DeleteBelowTheWindow", Go(40, 1) + kBlockBegin + Go(46, 1) + kBlockEnd + kTopAt20 + kDelete, 21, 40, "l21"},
@@ -242,6 +245,7 @@ const WindowCase kWindowCases[] = {
     {"MoveFromAboveTheTop", Go(5, 1) + kBlockBegin + Go(9, 1) + kBlockEnd + kTopAt20 + kMove, 16, 30, "l20"},
     {"ReadInTheWindow", kTopAt20 + Ctrl('K') + "R" + "ADD\r", 20, 34, "l20"},
 };
+// clang-format on
 
 class WindowTopLine : public testing::TestWithParam<WindowCase> {};
 

@@ -244,8 +244,10 @@ const ReadCase kReadCases[] = {
     {"WholeFileAtALineStart", "new\r\n", Go(2, 1),
      Lines({"first line", "new", "second line", "third line", "fourth"}), 12, 17},
     {"InsideALine", "XY", Go(1, 6), Lines({"firstXY line", "second line", "third line", "fourth"}), 5, 7},
+    // clang-format off
     {"UpToTheFirstEndOfFileByte", "AB\x1a" "CD", Go(1, 1),
      Lines({"ABfirst line", "second line", "third line", "fourth"}), 0, 2},
+    // clang-format on
     {"BeyondTheLineEndAfterPadding", "Z", Go(4, 9), Lines({"first line", "second line", "third line", "fourth  Z"}),
      45, 46},
     {"EmptyFile", "", Go(2, 1), kText, 12, 12},

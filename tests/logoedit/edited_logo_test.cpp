@@ -108,7 +108,9 @@ std::string Band(const std::vector<std::uint8_t>& columns) {
   return band + bytes + "\r\n";
 }
 
+// clang-format off
 const std::string kPreamble = "\x1b" "1" "\x1bH\x1b" "F\x1bW0";
+// clang-format on
 
 TEST_F(EditedLogo, PrintsBandsOfSevenLinesAndABlankBandAfterAFullOne) {
   struct Case {

@@ -92,11 +92,13 @@ TEST(CharacterTables, TheItalicTableRepeatsTheLowerHalfInItalics) {
   };
   const Case cases[] = {
       // Upper control codes act as the lower ones in the italic table...
+      // clang-format off
       {kItalicTable + "A\x8a" "B", "A\nB"},
       {kItalicTable + "AB\x8d" "C", "AB\rC"},
       // ...but print in the graphics table, until ESC "7".
       {"\x8a", "\x8a"},
       {kEsc + "7" + "A\x8a" "B", "A\nB"},
+      // clang-format on
       {kEsc + "7" + kEsc + "6" + "\x8a", "\x8a"},
       // A printer switched on with the italic table goes back to it on ESC "@".
       {kGraphicsTable + "\xc1", "\xc1"},
@@ -111,7 +113,9 @@ TEST(CharacterTables, TheItalicTableRepeatsTheLowerHalfInItalics) {
   EXPECT_EQ(Dots(kGraphicsTable + Set(2) + kEsc + "@" + "\xc1[", italic), Dots(kEsc + "4A" + kEsc + "5["));
   // ESC "7" is the italic table's own state at switch-on: after ESC "t" 1,
   // 128 to 159 are control codes until ESC "6".
+  // clang-format off
   EXPECT_EQ(Dots(kGraphicsTable + "A\x8a" "B", italic), Dots("A\nB"));
+  // clang-format on
   EXPECT_EQ(Dots(kGraphicsTable + kEsc + "6" + "\x8a", italic), Dots("\x8a"));
   // An upper control code the printer does not act on shows as the
   // placeholder, reported as the byte sent.

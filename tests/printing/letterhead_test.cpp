@@ -101,6 +101,7 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
   std::vector<std::string> twelve = Numbered(1, 12);
   std::vector<std::string> firstTen(twelve.begin(), twelve.begin() + 10);
   const std::string wide(90, 'w');
+  // clang-format off
   const Case cases[] = {
       {"Normal", 2, 0, Lines(kAddress), 2, kAddressSide, kDc2, kDc2},
       {"Elite stored with IBM/Epson", 3, 0, Lines(kAddress), 2, kAddressSide, "\x1b\x4d", "\x1b\x50"},
@@ -118,6 +119,7 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
        kCompressedOn, kDc2},
       {"empty logo", 1, 0, Lines(kAddress), 0, {}, kCompressedOn, kDc2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Rig rig;
     rig.record.AddressStyle = static_cast<std::int16_t>(c.style);
@@ -354,6 +356,7 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
   std::string dosBytes;
   for (int b = 27; b < 256; ++b) dosBytes += static_cast<char>(b);
   const std::string utf8Bytes = platform::Cp437ToText(dosBytes);
+  // clang-format off
   const std::string koeln = "K\xC3\xB6ln", gruesse = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE2\x80\x9EZitat\xE2\x80\x9C";
   using Table = common::CharacterTable;
   const CharacterTableCase cases[] = {
@@ -364,6 +367,7 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
       {"K\x94ln", "Gr\x81\xE1" "e", Table::Germany, "K|ln", "Gr}~e"},
       {koeln, gruesse, Table::Ascii, "Koln", "Grusse - \"Zitat\""},
   };
+  // clang-format on
   for (const CharacterTableCase& c : cases) {
     const std::string selection = c.table == Table::Germany ? std::string("\x1bR\x02") : "";
     std::vector<std::string> side(10, " ");

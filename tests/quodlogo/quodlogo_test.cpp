@@ -57,6 +57,7 @@ std::vector<std::string> Dots(const Art& art) {
 
 std::string DotsOption(const Art& art) { return std::to_string(art[0].size()) + "x" + std::to_string(art.size()); }
 
+// clang-format off
 const Art kShape = {
     "####.....#######....",
     "#..#....##.....##...",
@@ -73,6 +74,7 @@ const Art kShape = {
     "#................#..",
     "##################..",
 };
+// clang-format on
 
 TEST(Quodlogo, NetpbmImagesPixelForPixel) {
   struct Case {

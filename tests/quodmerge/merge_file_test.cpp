@@ -68,8 +68,10 @@ TEST(MergeCsv, RowsBecomeAddressesOfMailLinesLines) {
       {"line break inside a field", "Ann Lee,\"Flat 2\r\n1 Elm St\"\r\n", {"Ann Lee", "Flat 2", "1 Elm St"}},
       {"empty fields close up", "Ann Lee,,Leeds\n,,\nBob Roe\n", {"Ann Lee", "Leeds", "", "Bob Roe", "", ""}},
       {"blanks around a field go", "  Ann Lee  ,\" 1 Elm St \"\n", {"Ann Lee", "1 Elm St", ""}},
+      // clang-format off
       {"a byte-order mark", "\xEF\xBB\xBF" "Ann Lee,Leeds\n", {"Ann Lee", "Leeds", ""}},
       {"control characters are blanks", "Ann\x1aLee,1\x1b" "Elm\n", {"Ann Lee", "1 Elm", ""}},
+      // clang-format on
       {"a quote inside an unquoted field", "5\" Disk Co,Leeds\n", {"5\" Disk Co", "Leeds", ""}},
       {"UTF-8 kept", "Jürgen Groß,Köln\n", {"Jürgen Groß", "Köln", ""}},
   };
@@ -130,8 +132,10 @@ TEST(MergeText, EncodingsInAndOut) {
   // Code page 437 where it has the letter, an ASCII form where not.
   MergeOptions cp437 = Shape(2);
   cp437.cp437 = true;
+  // clang-format off
   EXPECT_EQ(Convert("Müller Straße,Škoda – 5 € “Ø”\n", cp437).text,
             Lines({"M\x81ller Stra\xe1" "e", "Skoda - 5 EUR \"O\""}));
+  // clang-format on
 }
 
 TEST(MergeVcard, EveryVersionInPostalOrder) {

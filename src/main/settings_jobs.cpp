@@ -110,8 +110,8 @@ std::string LabelSourceName(ControlRecord& r) {
 
 void SwitchLabelSource(ControlRecord& r) {
   common::SpareSettings spare = common::ReadSpareSettings(r);
-  spare.Labels = spare.Labels == common::LabelSource::LabelFile ? common::LabelSource::MergeFile
-                                                                : common::LabelSource::LabelFile;
+  spare.Labels =
+      spare.Labels == common::LabelSource::LabelFile ? common::LabelSource::MergeFile : common::LabelSource::LabelFile;
   common::WriteSpareSettings(r, spare);
 }
 
@@ -147,7 +147,9 @@ void LetterheadMenu(ProgramState& state) {
   RunSettingsMenu(state, "Letterhead Variables", kLetterheadLines, kLetterheadActions);
 }
 
-void EnvelopeMenu(ProgramState& state) { RunSettingsMenu(state, "Envelope Variables", kEnvelopeLines, kEnvelopeActions); }
+void EnvelopeMenu(ProgramState& state) {
+  RunSettingsMenu(state, "Envelope Variables", kEnvelopeLines, kEnvelopeActions);
+}
 
 void LabelMenu(ProgramState& state) { RunSettingsMenu(state, "Label Variables", kLabelLines, kLabelActions); }
 

@@ -137,7 +137,11 @@ void BM_MergeFileOfAddresses(benchmark::State& state) {
   state.SetComplexityN(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(merge.size()) * state.iterations());
 }
-BENCHMARK(BM_MergeFileOfAddresses)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeFileOfAddresses)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // A letter of n lines printed under one letterhead.
 void BM_LetterOfLines(benchmark::State& state) {
@@ -158,7 +162,11 @@ void BM_LetterOfLines(benchmark::State& state) {
   state.SetComplexityN(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(letter.size()) * state.iterations());
 }
-BENCHMARK(BM_LetterOfLines)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterOfLines)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // The envelope address finder over a text of n letters.
 void BM_SearchTextOfLetters(benchmark::State& state) {
@@ -183,6 +191,10 @@ void BM_SearchTextOfLetters(benchmark::State& state) {
   state.SetComplexityN(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK(BM_SearchTextOfLetters)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTextOfLetters)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 14)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

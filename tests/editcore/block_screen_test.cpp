@@ -33,7 +33,8 @@ std::string RandomCommand(std::mt19937& random) {
 
 TEST(BlockScreen, WindowShowsTheTextWheneverTheEditorWaits) {
   std::string file;
-  for (int i = 0; i < 70; ++i) file += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 5) * 9, 'w') + "\r\n";
+  for (int i = 0; i < 70; ++i)
+    file += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 5) * 9, 'w') + "\r\n";
   for (unsigned seed = 1; seed <= 4; ++seed) {
     Rig rig(file);
     rig.dir.Write("ADD.PTN", "added one\r\nadded two\r\nadded three\r\n");

@@ -91,8 +91,8 @@ TEST(ScreenTest, ControlCharactersAndByte255) {
   // clang-format on
   rig.Run(kF1);
   for (int row : {kFirstTextRow, kFirstTextRow + 1}) {
-    EXPECT_EQ(rig.Row(row, 2, 5), std::string(row == kFirstTextRow ? "a" : "c") + "G" +
-                                      (row == kFirstTextRow ? "b" : "d") + "\x01");
+    EXPECT_EQ(rig.Row(row, 2, 5),
+              std::string(row == kFirstTextRow ? "a" : "c") + "G" + (row == kFirstTextRow ? "b" : "d") + "\x01");
     EXPECT_EQ(rig.Attr(2, row), kText);
     EXPECT_EQ(rig.Attr(3, row), kStatus);
     EXPECT_EQ(rig.Attr(5, row), kText);
@@ -113,8 +113,8 @@ TEST(ScreenTest, TabShowsTheLetterInColumn9AndTheCursorSkipsTheFillers) {
 TEST(ScreenTest, BlockIsShownInColour3FromItsBeginToTheRightEdge) {
   Rig rig("", editcore::OptInsert | editcore::OptBlockShown);
   rig.Load("abcdef\r\nghijkl\r\nmnop");
-  rig.in.BlockBegin = 3;   // d
-  rig.in.BlockEnd = 11;    // j
+  rig.in.BlockBegin = 3;  // d
+  rig.in.BlockEnd = 11;   // j
   rig.Run(Repeat(kDown, 2) + kF1);
   EXPECT_EQ(rig.Attr(4, kFirstTextRow), kText);
   for (int column : {5, 7, 30, 79}) EXPECT_EQ(rig.Attr(column, kFirstTextRow), kBlock) << column;

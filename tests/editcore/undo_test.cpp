@@ -216,8 +216,8 @@ TEST(Undo, PastItsBudgetTheOldestStepsGo) {
   Rig rig;
   rig.Load("[" + big + "]");
   rig.dir.Write("BIG.PTN", big);
-  const std::string round = kCtrlPgUp + kRight + Ctrl('K') + "b" + kCtrlPgDn + kHome + Ctrl('K') + "k" + Ctrl('K') + "y" +
-                            kCtrlPgUp + kRight + Ctrl('K') + "r" + "big" + kEnter;
+  const std::string round = kCtrlPgUp + kRight + Ctrl('K') + "b" + kCtrlPgDn + kHome + Ctrl('K') + "k" + Ctrl('K') +
+                            "y" + kCtrlPgUp + kRight + Ctrl('K') + "r" + "big" + kEnter;
   constexpr int kRounds = 100;
   for (int i = 0; i < kRounds; ++i) rig.Run(round + kF1);
   ASSERT_EQ(rig.Text(), "[" + big + "]");

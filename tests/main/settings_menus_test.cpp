@@ -159,8 +159,7 @@ TEST_F(SettingsMenus, EveryMenuIsLaidOutRowByRow) {
       for (const auto& [r, text] : layout.rows) {
         if (r == row) expected = Padded(text, width);
       }
-      EXPECT_EQ(run.Columns(layout.y1 + row, layout.x1 + 1, layout.x2 - 1), expected)
-          << layout.title << " row " << row;
+      EXPECT_EQ(run.Columns(layout.y1 + row, layout.x1 + 1, layout.x2 - 1), expected) << layout.title << " row " << row;
       EXPECT_EQ(run.pc->screen.Attr(layout.x1 + 1, layout.y1 + row), 0x0E) << layout.title << " row " << row;
     }
     // The entry is typed behind the prompt.
@@ -255,8 +254,7 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
     for (const std::string& shown : c.shown) {
       keys += c.key;
       const MenuRun run = Run(c.menu, keys, c.setup);
-      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, c.valueColumn + static_cast<int>(shown.size())),
-                shown + " ")
+      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, c.valueColumn + static_cast<int>(shown.size())), shown + " ")
           << "keys " << testing::PrintToString(keys);
     }
   }

@@ -217,8 +217,7 @@ TEST(KeyDecoder, LongRunsAreDecodedInTimeProportionalToTheirLength) {
   const LongCase cases[] = {
       {"escapes", escapes, 100'000, Ch(27, 1)},
       {"escapes before rxvt's alt+up", escapes + "\x1b[A", 100'000, Ext(152)},
-      {"a sequence with a megabyte of digits is dropped", "\x1b[" + std::string(1'000'000, '1') + "Ax", 1,
-       Ch('x', 45)},
+      {"a sequence with a megabyte of digits is dropped", "\x1b[" + std::string(1'000'000, '1') + "Ax", 1, Ch('x', 45)},
       {"a long sequence ends at its final byte", "\x1bO" + std::string(100, ';') + "\x1b[B", 1, Ext(80)},
       {"many starts of sequences", Repeated("\x1b[", 100'000), 100'000, Ext(26)},
   };

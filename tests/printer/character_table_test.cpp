@@ -52,11 +52,10 @@ TEST(CharacterTables, InternationalSetsPutTheirLettersOnTheTwelveCodes) {
     std::string same;  // what prints the same in the graphics table of the USA set
   };
   const Case cases[] = {
-      {0, '[', "["},         {1, '@', "\x85"},     {1, '[', "\xf8"},     {2, '[', "\x8e"},
-      {2, '~', "\xe1"},      {3, '#', "\x9c"},     {4, '[', "\x92"},     {5, '@', "\x90"},
-      {5, '^', "\x9a"},      {6, '~', "\x8d"},     {6, '\\', "\\"},      {7, '#', "\x9e"},
-      {7, ']', "\xa8"},      {8, '\\', "\x9d"},    {9, ']', "\x8f"},     {10, '$', "$"},
-      {11, '`', "`"},        {11, '~', "\xa3"},    {12, '`', "\x81"},    {12, '{', "\xa1"},
+      {0, '[', "["},    {1, '@', "\x85"}, {1, '[', "\xf8"},  {2, '[', "\x8e"},  {2, '~', "\xe1"},
+      {3, '#', "\x9c"}, {4, '[', "\x92"}, {5, '@', "\x90"},  {5, '^', "\x9a"},  {6, '~', "\x8d"},
+      {6, '\\', "\\"},  {7, '#', "\x9e"}, {7, ']', "\xa8"},  {8, '\\', "\x9d"}, {9, ']', "\x8f"},
+      {10, '$', "$"},   {11, '`', "`"},   {11, '~', "\xa3"}, {12, '`', "\x81"}, {12, '{', "\xa1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Dots(Set(c.set) + c.code), Dots(c.same)) << "set " << c.set << " code " << c.code;

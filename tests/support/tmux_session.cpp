@@ -67,7 +67,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   close(out[1]);
   CommandResult result;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -146,8 +147,7 @@ bool Ended(const TempDir& dir) { return dir.Exists("stty.after"); }
 
 int ExitCode(const TempDir& dir) { return std::atoi(dir.Read("exit.code").c_str()); }
 
-TmuxSession::TmuxSession()
-    : socket_("quodtest-" + std::to_string(getpid()) + "-" + std::to_string(sessionCounter++)) {}
+TmuxSession::TmuxSession() : socket_("quodtest-" + std::to_string(getpid()) + "-" + std::to_string(sessionCounter++)) {}
 
 TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
 

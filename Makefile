@@ -85,7 +85,7 @@ fuzz-merge: fuzz-build
 	done
 
 # Formats the lines changed since FORMAT_BASE (committed or not) by
-# .clang-format; the tables and strings laid out by hand elsewhere stay.
+# .clang-format; the rest of the tree is formatted already.
 format:
 	@scripts/setup.sh lint
 	git clang-format --force $(FORMAT_BASE)

@@ -19,10 +19,10 @@ struct Field {
   std::uint8_t size;  // the string's size
 };
 constexpr Field kNormalised[] = {
-    {0, Kind::kLength, 6},    {7, Kind::kLength, 30},    {38, Kind::kLength, 30},  {69, Kind::kLength, 30},
-    {126, Kind::kLength, 30}, {157, Kind::kLength, 30},  {188, Kind::kReal, 0},    {196, Kind::kReal, 0},
-    {202, Kind::kBoolean, 0}, {203, Kind::kBoolean, 0},  {206, Kind::kLength, 2},  {209, Kind::kLength, 20},
-    {231, Kind::kBoolean, 0}, {234, Kind::kLength, 1},   {238, Kind::kLength, 30},
+    {0, Kind::kLength, 6},    {7, Kind::kLength, 30},   {38, Kind::kLength, 30},  {69, Kind::kLength, 30},
+    {126, Kind::kLength, 30}, {157, Kind::kLength, 30}, {188, Kind::kReal, 0},    {196, Kind::kReal, 0},
+    {202, Kind::kBoolean, 0}, {203, Kind::kBoolean, 0}, {206, Kind::kLength, 2},  {209, Kind::kLength, 20},
+    {231, Kind::kBoolean, 0}, {234, Kind::kLength, 1},  {238, Kind::kLength, 30},
 };
 constexpr std::size_t kRealSize = 6;
 
@@ -31,8 +31,12 @@ common::RecordBytes Normalised(common::RecordBytes bytes) {
   for (const Field& field : kNormalised) {
     std::uint8_t& b = bytes[field.offset];
     switch (field.kind) {
-      case Kind::kLength: b = std::min(b, field.size); break;
-      case Kind::kBoolean: b = b != 0; break;
+      case Kind::kLength:
+        b = std::min(b, field.size);
+        break;
+      case Kind::kBoolean:
+        b = b != 0;
+        break;
       case Kind::kReal:
         if (b == 0) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(field.offset), kRealSize, 0);
         break;

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#define FUZZ_CHECK(condition)                                                                     \
-  do {                                                                                            \
-    if (!(condition)) throw fuzz::PropertyBroken(std::string(__FILE__) + ":" + std::to_string(__LINE__) + \
-                                                 ": " #condition);                                \
+#define FUZZ_CHECK(condition)                                                                               \
+  do {                                                                                                      \
+    if (!(condition))                                                                                       \
+      throw fuzz::PropertyBroken(std::string(__FILE__) + ":" + std::to_string(__LINE__) + ": " #condition); \
   } while (false)
 
 namespace fuzz {

@@ -18,10 +18,17 @@ quodlogo::ConversionOptions OptionsFrom(fuzz::InputReader& input) {
   const std::uint8_t mode = input.Byte(), a = input.Byte(), b = input.Byte(), flags = input.Byte();
   quodlogo::ConversionOptions options;
   switch (mode % 4) {
-    case 1: options.size.width = a; break;
-    case 2: options.size.bands = b % 128; break;
-    case 3: options.size.dots = quodlogo::SizeRequest::Dots{a, b * 3}; break;
-    default: break;
+    case 1:
+      options.size.width = a;
+      break;
+    case 2:
+      options.size.bands = b % 128;
+      break;
+    case 3:
+      options.size.dots = quodlogo::SizeRequest::Dots{a, b * 3};
+      break;
+    default:
+      break;
   }
   if (flags & 1) options.threshold = mode;
   options.dither = (flags & 2) != 0;

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Street lines come of values, escaped line breaks and components.
-  const auto separators = static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return c == ',' || c == ';' || c == '\\' || c == '\n'; }));
+  const auto separators = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c == ',' || c == ';' || c == '\\' || c == '\n'; }));
   for (const quodmerge::Card& card : cards) {
     if (const quodmerge::PostalAddress* a = quodmerge::ChooseAddress(card, options.addressType)) {
       FUZZ_CHECK(a->streetLines.size() <= separators + 3);

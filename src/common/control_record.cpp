@@ -252,7 +252,8 @@ platform::PrinterCharset PrinterCharsetOf(CharacterTable table) {
   using Kind = platform::PrinterCharset::Kind;
   if (table == CharacterTable::Pc437) return {Kind::Pc437, 0};
   if (table == CharacterTable::Ascii) return {Kind::Ascii, 0};
-  return {Kind::International, static_cast<std::uint8_t>(static_cast<int>(table) - static_cast<int>(CharacterTable::Usa))};
+  return {Kind::International,
+          static_cast<std::uint8_t>(static_cast<int>(table) - static_cast<int>(CharacterTable::Usa))};
 }
 
 }  // namespace common

@@ -60,7 +60,8 @@ void DrawFrame(ProgramState& state, int x1, int y1, int x2, int y2, int fg, int 
     WriteAt(console, x1, row, vertical);
     WriteAt(console, x2, row, vertical);
   }
-  WriteAt(console, x1, y2, std::string(1, static_cast<char>(kBottomLeft)) + horizontal + static_cast<char>(kBottomRight));
+  WriteAt(console, x1, y2,
+          std::string(1, static_cast<char>(kBottomLeft)) + horizontal + static_cast<char>(kBottomRight));
   console.Window(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   console.GotoXY(1, 1);
 }

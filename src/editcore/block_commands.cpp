@@ -83,7 +83,6 @@ void BecomeBlock(Session& s, int begin, int length) {
   s.in.BlockEnd = static_cast<std::uint16_t>(begin + length);
 }
 
-
 // ---- Block files ------------------------------------------------------------
 
 enum class WriteOutcome { kWritten, kCannotCreate, kWriteFailed };
@@ -169,8 +168,7 @@ bool WriteBlockTo(Session& s, const std::string& name) {
   EditorFileForm form = s.st.fileForm;
   form.byteOrderMark = false;
   const std::string bytes = FileBytesOf(
-      std::string_view(reinterpret_cast<const char*>(s.text) + s.in.BlockBegin, s.in.BlockEnd - s.in.BlockBegin),
-      form);
+      std::string_view(reinterpret_cast<const char*>(s.text) + s.in.BlockBegin, s.in.BlockEnd - s.in.BlockBegin), form);
   const WriteOutcome outcome = host ? WriteReplacing(*host, bytes) : WriteOutcome::kCannotCreate;
   if (outcome == WriteOutcome::kCannotCreate) {
     ShowError(s, "Unable to create " + name);
@@ -193,9 +191,7 @@ struct ErrorRecord {
   int number;
 };
 
-std::uint16_t Word(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+std::uint16_t Word(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // The records up to the first whose marker byte is not 1.
 std::vector<ErrorRecord> ErrorRecords(const Session& s) {
@@ -223,9 +219,7 @@ int ErrorSearchPosition(Session& s) {
 
 }  // namespace
 
-void CmdBlockBegin(Session& s) {
-  MarkAtCursor(s, s.in.BlockBegin, s.st.BlockBeginCell, s.st.blockBeginInLine);
-}
+void CmdBlockBegin(Session& s) { MarkAtCursor(s, s.in.BlockBegin, s.st.BlockBeginCell, s.st.blockBeginInLine); }
 
 void CmdBlockEnd(Session& s) { MarkAtCursor(s, s.in.BlockEnd, s.st.BlockEndCell, s.st.blockEndInLine); }
 
@@ -301,7 +295,6 @@ void CmdDeleteBlock(Session& s) {
   MarkWindowForRedraw(s);
 }
 
-
 void CmdWriteBlock(Session& s) {
   if (!BlockShown(s)) return;
   StoreTrimmed(s);
@@ -374,7 +367,8 @@ void CmdPrintBlock(Session& s) {
   }
   // The text in the printer's table: the engine's code page 437, or the
   // UTF-8 of a file edited byte for byte while it still is UTF-8.
-  const std::string_view bytes(reinterpret_cast<const char*>(s.text) + from, static_cast<std::size_t>(std::max(to - from, 0)));
+  const std::string_view bytes(reinterpret_cast<const char*>(s.text) + from,
+                               static_cast<std::size_t>(std::max(to - from, 0)));
   const bool utf8 = s.st.fileForm.utf8Bytes && platform::DetectEncoding(bytes) == platform::TextEncoding::Utf8;
   std::string text;
   platform::AppendDecoded(text, bytes, utf8 ? platform::TextEncoding::Utf8 : platform::TextEncoding::Cp437);
@@ -405,8 +399,8 @@ void CmdPrevError(Session& s) {
   const std::vector<ErrorRecord> records = ErrorRecords(s);
   // The records are in position order: the last one before the first at or
   // after the cursor.
-  const auto after = std::find_if(records.begin(), records.end(),
-                                  [cursor](const ErrorRecord& r) { return r.position >= cursor; });
+  const auto after =
+      std::find_if(records.begin(), records.end(), [cursor](const ErrorRecord& r) { return r.position >= cursor; });
   if (after == records.begin()) return NoErrorsFound(s);
   GoToError(s, *std::prev(after));
 }
@@ -416,8 +410,8 @@ void CmdNextError(Session& s) {
   const std::vector<ErrorRecord> records = ErrorRecords(s);
   if (records.empty()) return NoErrorsFound(s);
   if (cursor == 0 && records.front().position == 0) return GoToError(s, records.front());
-  const auto next = std::find_if(records.begin(), records.end(),
-                                 [cursor](const ErrorRecord& r) { return r.position > cursor; });
+  const auto next =
+      std::find_if(records.begin(), records.end(), [cursor](const ErrorRecord& r) { return r.position > cursor; });
   if (next == records.end()) return NoErrorsFound(s);
   GoToError(s, *next);
 }

@@ -105,13 +105,13 @@ struct EditorInstance {
   std::uint8_t* WorkArea = nullptr;  // aligned to 16 bytes
   std::uint16_t BufSize = 0;
   std::uint16_t Options = 0;
-  char* FileName = nullptr;              // kFileNameSize bytes, zero-terminated
-  std::uint8_t* PendingKeys = nullptr;   // kPendingKeysSize bytes, read before the keyboard
-  std::uint8_t* ErrorList = nullptr;     // records of 5 bytes (see engine.h); nullptr: no list
+  char* FileName = nullptr;             // kFileNameSize bytes, zero-terminated
+  std::uint8_t* PendingKeys = nullptr;  // kPendingKeysSize bytes, read before the keyboard
+  std::uint8_t* ErrorList = nullptr;    // records of 5 bytes (see engine.h); nullptr: no list
   ErrorTextProcedure ErrorTextHook = nullptr;
-  IdleTrampoline IdleHook = nullptr;     // nullptr when the caller gave no idle procedure
+  IdleTrampoline IdleHook = nullptr;  // nullptr when the caller gave no idle procedure
   std::uint8_t* TextStart = nullptr;
-  std::uint16_t TextLimit = 0;           // the last position the text may use, end mark included
+  std::uint16_t TextLimit = 0;  // the last position the text may use, end mark included
   EditorSetup* Setup = nullptr;
   ExitCommandTable ExitCommands = nullptr;
   std::uint16_t TextEnd = 0;
@@ -166,8 +166,8 @@ struct EditorEngine {
 // corners), options, the default extension (".PTN"), the exit commands and
 // the idle procedure (empty: none). 0: ready; 1: not enough memory (also
 // when bufSize leaves no room for a text).
-int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t bufSize, int left, int top,
-               int right, int bottom, bool avoidSnow, std::uint16_t options, std::string_view defaultExtension,
+int EditorOpen(EditorEngine& engine, EditorInstance& instance, std::uint16_t bufSize, int left, int top, int right,
+               int bottom, bool avoidSnow, std::uint16_t options, std::string_view defaultExtension,
                ExitCommandTable exitCommands, IdleProcedure idle);
 
 // The name is the host's: blanks and all, "/" or "\" between directories.

@@ -53,8 +53,8 @@
 
 namespace editcore {
 
-inline constexpr int kLineCells = 250;   // cells of the line buffer
-inline constexpr int kTypingCells = 248; // characters go into cells 0 to 247
+inline constexpr int kLineCells = 250;    // cells of the line buffer
+inline constexpr int kTypingCells = 248;  // characters go into cells 0 to 247
 inline constexpr int kLastCursorCell = 248;
 inline constexpr std::uint8_t kFiller = 0;  // the cells after a tab
 inline constexpr int kTabWidth = 8;
@@ -185,8 +185,8 @@ struct EngineState {
   // Keys.
   bool extendedWaiting;  // the second byte of an extended key is waiting
   std::uint8_t extendedScan;
-  bool keyPasted;        // the key read last came from a paste on the keyboard
-  bool bellOwed;         // a key refused while more were waiting: one bell when they are done
+  bool keyPasted;  // the key read last came from a paste on the keyboard
+  bool bellOwed;   // a key refused while more were waiting: one bell when they are done
   std::uint8_t keySequence[4];
   int keySequenceLength;
 

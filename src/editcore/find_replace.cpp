@@ -52,8 +52,7 @@ struct ClassRow {
 
 // The letters by class; Q sounds like the vowels.
 constexpr ClassRow kLetterClasses[] = {
-    {"AEHIOQUWYaehioquwy", 0}, {"BFPVbfpv", 1}, {"CGJKSXZcgjksxz", 2}, {"DTdt", 3},
-    {"Ll", 4},                 {"MNmn", 5},     {"Rr", 6},
+    {"AEHIOQUWYaehioquwy", 0}, {"BFPVbfpv", 1}, {"CGJKSXZcgjksxz", 2}, {"DTdt", 3}, {"Ll", 4}, {"MNmn", 5}, {"Rr", 6},
 };
 
 struct ClassRange {
@@ -65,8 +64,7 @@ struct ClassRange {
 // Everything that is not a letter: control bytes and bytes above 127 are
 // class 9, punctuation and the space 8, the digits 7.
 constexpr ClassRange kOtherClasses[] = {
-    {0, 31, 9},   {32, 47, 8}, {48, 57, 7},   {58, 64, 8},
-    {91, 96, 8},  {123, 127, 8}, {128, 255, 9},
+    {0, 31, 9}, {32, 47, 8}, {48, 57, 7}, {58, 64, 8}, {91, 96, 8}, {123, 127, 8}, {128, 255, 9},
 };
 
 constexpr std::array<ByteClass, 256> MakeCharClass() {
@@ -143,7 +141,7 @@ struct Search {
 
   std::optional<Match> At(int p) const {
     if (((text[p] ^ Find(0)) & ~0x20) != 0) return std::nullopt;
-    const std::optional<int> end = (flags & kSoundsLike)  ? SoundsLikeAt(p)
+    const std::optional<int> end = (flags & kSoundsLike)   ? SoundsLikeAt(p)
                                    : (flags & kIgnoreCase) ? BytesAt(p, true)
                                                            : BytesAt(p, false);
     if (!end) return std::nullopt;

@@ -32,26 +32,23 @@ constexpr std::size_t CountRecords(const Table& table) {
 
 // Cursor and function keys, by command number. Undo (17) is Alt+Backspace.
 constexpr Table kPcKeys = BuildTable({
-    {13},         {Ext, 75},    {Ext, 77},    {Ext, 115},   {Ext, 116},   {Ext, 72},    {Ext, 80},
-    {kNone},      {kNone},      {Ext, 73},    {Ext, 81},    {Ext, 71},    {Ext, 79},    {Ext, 119},
-    {Ext, 117},   {Ext, 132},   {Ext, 118},   {Ext, 14},    {kNone},      {Ext, 18},    {Ext, 45},
-    {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},
-    {Ext, 82},    {kNone},      {kNone},      {kNone},      {kNone},      {Ext, 83},    {8},
-    {Ext, 65},    {Ext, 66},    {kNone},      {kNone},      {kNone},      {kNone},      {kNone},
-    {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},
-    {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},
-    {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},      {kNone},
+    {13},      {Ext, 75}, {Ext, 77}, {Ext, 115}, {Ext, 116}, {Ext, 72},  {Ext, 80},  {kNone},    {kNone},
+    {Ext, 73}, {Ext, 81}, {Ext, 71}, {Ext, 79},  {Ext, 119}, {Ext, 117}, {Ext, 132}, {Ext, 118}, {Ext, 14},
+    {kNone},   {Ext, 18}, {Ext, 45}, {kNone},    {kNone},    {kNone},    {kNone},    {kNone},    {kNone},
+    {kNone},   {Ext, 82}, {kNone},   {kNone},    {kNone},    {kNone},    {Ext, 83},  {8},        {Ext, 65},
+    {Ext, 66}, {kNone},   {kNone},   {kNone},    {kNone},    {kNone},    {kNone},    {kNone},    {kNone},
+    {kNone},   {kNone},   {kNone},   {kNone},    {kNone},    {kNone},    {kNone},    {kNone},    {kNone},
+    {kNone},   {kNone},   {kNone},   {kNone},    {kNone},    {kNone},    {kNone},    {kNone},    {kNone},
 });
 
 // Control-key sequences, by command number. Undo (17) is ^U, redo (18) ^^.
 constexpr Table kCtrlKeys = BuildTable({
-    {13},      {19},      {4},       {1},       {6},       {5},       {24},      {23},      {26},
-    {18},      {3},       {17, 19},  {17, 4},   {17, 5},   {17, 24},  {17, 18},  {17, 3},   {21},
-    {30},      {kNone},   {kNone},   {17, 2},   {17, 11},  {17, 16},  {17, 48},  {17, 49},  {17, 50},
-    {17, 51},  {22},      {14},      {25},      {17, 25},  {20},      {7},       {127},     {11, 2},
-    {11, 11},  {11, 20},  {11, 8},   {11, 48},  {11, 49},  {11, 50},  {11, 51},  {11, 3},   {11, 22},
-    {11, 25},  {11, 18},  {11, 23},  {kNone},   {11, 16},  {11, 4},   {9},       {17, 9},   {15, 20},
-    {kNone},   {kNone},   {kNone},   {kNone},   {17, 12},  {17, 6},   {17, 1},   {12},      {16},
+    {13},     {19},     {4},      {1},      {6},      {5},      {24},     {23},     {26},     {18},     {3},
+    {17, 19}, {17, 4},  {17, 5},  {17, 24}, {17, 18}, {17, 3},  {21},     {30},     {kNone},  {kNone},  {17, 2},
+    {17, 11}, {17, 16}, {17, 48}, {17, 49}, {17, 50}, {17, 51}, {22},     {14},     {25},     {17, 25}, {20},
+    {7},      {127},    {11, 2},  {11, 11}, {11, 20}, {11, 8},  {11, 48}, {11, 49}, {11, 50}, {11, 51}, {11, 3},
+    {11, 22}, {11, 25}, {11, 18}, {11, 23}, {kNone},  {11, 16}, {11, 4},  {9},      {17, 9},  {15, 20}, {kNone},
+    {kNone},  {kNone},  {kNone},  {17, 12}, {17, 6},  {17, 1},  {12},     {16},
 });
 
 static_assert(CountRecords(kPcKeys) == 63);

@@ -160,9 +160,7 @@ void LoadDelimiters(Session& s) {
   st.delimiters = st.wordDelimiter;
 }
 
-void UseBlankDelimiters(Session& s, bool blank) {
-  s.st.delimiters = blank ? s.st.blankDelimiter : s.st.wordDelimiter;
-}
+void UseBlankDelimiters(Session& s, bool blank) { s.st.delimiters = blank ? s.st.blankDelimiter : s.st.wordDelimiter; }
 
 bool IsDelimiter(const Session& s, std::uint8_t cell) { return s.st.delimiters[cell]; }
 
@@ -229,8 +227,8 @@ CommandResult ReadCommand(Session& s) {
     if (match == Match::kNone) {
       match = MatchTable(config.PcKeys.data(), config.PcKeys.size(), st.keySequence, st.keySequenceLength, record);
       if (match == Match::kNone) {
-        match = MatchTable(config.CtrlKeys.data(), config.CtrlKeys.size(), st.keySequence, st.keySequenceLength,
-                           record);
+        match =
+            MatchTable(config.CtrlKeys.data(), config.CtrlKeys.size(), st.keySequence, st.keySequenceLength, record);
       }
       if (match == Match::kFull) return {CommandResult::kCommand, record};
     }

@@ -204,8 +204,8 @@ void RestorePlace(Session& s, const UndoPlace& place) {
   s.in.BlockBegin = place.blockBegin;
   s.in.BlockEnd = place.blockEnd;
   std::copy(std::begin(place.markers), std::end(place.markers), std::begin(st.Markers));
-  s.in.Options = static_cast<std::uint16_t>(place.blockShown ? s.in.Options | OptBlockShown
-                                                             : s.in.Options & ~OptBlockShown);
+  s.in.Options =
+      static_cast<std::uint16_t>(place.blockShown ? s.in.Options | OptBlockShown : s.in.Options & ~OptBlockShown);
   st.TopLine = static_cast<std::uint16_t>(LineStartOf(s, std::min<int>(st.TopLine, LastLineEnd(s))));
   st.CurrentLine = place.line;
   st.CursorCell = place.cell;

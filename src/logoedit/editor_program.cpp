@@ -25,12 +25,10 @@ constexpr int kShortControlFileCode = 100;
 // The logo editor's typewriter takes longer texts than the main program's.
 constexpr std::size_t kTypewriterLimit = 255;
 
-constexpr std::string_view kKeyLegend =
-    " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
+constexpr std::string_view kKeyLegend = " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
 constexpr std::string_view kSaveQuestion = "File modified. Save it? (Y/N) ";
 // Shown once, in the place of the key legend, after such a file is loaded.
-constexpr std::string_view kByteForByteNote =
-    " UTF-8 text with characters outside code page 437: edited byte for byte";
+constexpr std::string_view kByteForByteNote = " UTF-8 text with characters outside code page 437: edited byte for byte";
 
 // Records of a length byte and that many key bytes, ended by length 0; an
 // extended key is 0 and its scan code. EditorRun returns the record number.
@@ -63,9 +61,9 @@ struct ExitCommand {
 
 // By the result of EditorRun; -1 is the engine's own ^KD.
 constexpr ExitCommand kExitCommands[] = {
-    {-1, ExitAction::kSave, true},  {0, ExitAction::kAbandon, true}, {1, ExitAction::kHelp, false},
-    {2, ExitAction::kDisplay, false}, {3, ExitAction::kSave, true},  {4, ExitAction::kAbandon, true},
-    {5, ExitAction::kSave, true},   {6, ExitAction::kPrint, false},
+    {-1, ExitAction::kSave, true},    {0, ExitAction::kAbandon, true}, {1, ExitAction::kHelp, false},
+    {2, ExitAction::kDisplay, false}, {3, ExitAction::kSave, true},    {4, ExitAction::kAbandon, true},
+    {5, ExitAction::kSave, true},     {6, ExitAction::kPrint, false},
 };
 
 // Each followed by the file's full name.

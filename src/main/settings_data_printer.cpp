@@ -31,8 +31,7 @@ constexpr MenuLine kDataFileLines[] = {
      ".ENV - Contains Envelope Return Address"},
     {8, " 6.", [](ControlRecord& r) { return NameIn30(r.LabelName.Get()); },
      ".LBL - Contains the Data Printed on Label"},
-    {9, " 7.", [](ControlRecord& r) { return NameIn30(r.MergeName.Get()); },
-     ".MRG - File of Envelope Merge Addresses"},
+    {9, " 7.", [](ControlRecord& r) { return NameIn30(r.MergeName.Get()); }, ".MRG - File of Envelope Merge Addresses"},
     {10, " 8.", [](ControlRecord& r) { return Wide(r.TextName.Get(), kTextNameColumns); },
      " - File of Text to Print on Letterhead"},
     {12, " 0. Return to the Previous Menu"},
@@ -164,8 +163,8 @@ std::uint8_t NextResetMode(std::uint8_t mode) { return mode >= 3 ? 0 : static_ca
 
 // The printer's character tables in the order the entry steps through them.
 constexpr std::string_view kCharacterTableNames[] = {
-    "PC code page 437", "USA",    "France",     "Germany",  "UK",           "Denmark I",  "Sweden", "Italy",
-    "Spain I",          "Japan",  "Norway",     "Denmark II", "Spain II",   "Latin America", "ASCII only",
+    "PC code page 437", "USA",   "France", "Germany",    "UK",       "Denmark I",     "Sweden",     "Italy",
+    "Spain I",          "Japan", "Norway", "Denmark II", "Spain II", "Latin America", "ASCII only",
 };
 static_assert(std::size(kCharacterTableNames) == static_cast<std::size_t>(common::CharacterTable::Ascii) + 1);
 
@@ -214,7 +213,9 @@ constexpr MenuAction kPrinterActions[] = {
 
 }  // namespace
 
-void DataFileMenu(ProgramState& state) { RunSettingsMenu(state, "Data File Variables", kDataFileLines, kDataFileActions); }
+void DataFileMenu(ProgramState& state) {
+  RunSettingsMenu(state, "Data File Variables", kDataFileLines, kDataFileActions);
+}
 
 void PrinterMenu(ProgramState& state) { RunSettingsMenu(state, "Printer Variables", kPrinterLines, kPrinterActions); }
 

@@ -26,6 +26,7 @@ constexpr MenuLine kLetterheadLines[] = {
     {12, "         Select Item Number: "},
 };
 
+// clang-format off
 constexpr MenuAction kLetterheadActions[] = {
     {'1', [](ProgramState& s) {
        s.record.LetterheadCount = EnterWholeNumber(s, "Enter Number of Letterhead to Print (1 - 999):", 1, 999);
@@ -38,6 +39,7 @@ constexpr MenuAction kLetterheadActions[] = {
        s.record.LeftMargin = EnterWholeNumber(s, "Enter Number of Spaces for Left Margin (0 - 9):", 0, 9);
      }},
 };
+// clang-format on
 
 // ---- Envelope Variables
 
@@ -74,6 +76,7 @@ constexpr MenuLine kEnvelopeLines[] = {
     {17, "       Select Item Number: "},
 };
 
+// clang-format off
 constexpr MenuAction kEnvelopeActions[] = {
     {'1', [](ProgramState& s) { s.record.MailColumn = EnterWholeNumber(s, "Enter New Column number (1 - 99)", 1, 99); }},
     {'2', [](ProgramState& s) {
@@ -95,6 +98,7 @@ constexpr MenuAction kEnvelopeActions[] = {
        s.record.EjectFeeds = EnterWholeNumber(s, "Enter Number of Line Feeds to Eject an Envelope (0 - 99):", 0, 99);
      }},
 };
+// clang-format on
 
 // ---- Label Variables
 
@@ -106,8 +110,8 @@ std::string LabelSourceName(ControlRecord& r) {
 
 void SwitchLabelSource(ControlRecord& r) {
   common::SpareSettings spare = common::ReadSpareSettings(r);
-  spare.Labels = spare.Labels == common::LabelSource::LabelFile ? common::LabelSource::MergeFile
-                                                                : common::LabelSource::LabelFile;
+  spare.Labels =
+      spare.Labels == common::LabelSource::LabelFile ? common::LabelSource::MergeFile : common::LabelSource::LabelFile;
   common::WriteSpareSettings(r, spare);
 }
 
@@ -123,6 +127,7 @@ constexpr MenuLine kLabelLines[] = {
     {12, "         Select Item Number: "},
 };
 
+// clang-format off
 constexpr MenuAction kLabelActions[] = {
     {'1', [](ProgramState& s) {
        s.record.LabelCount = EnterWholeNumber(s, "Enter Number of Labels to Print (1 - 999):", 1, 999);
@@ -134,6 +139,7 @@ constexpr MenuAction kLabelActions[] = {
      }},
     {'5', [](ProgramState& s) { SwitchLabelSource(s.record); }},
 };
+// clang-format on
 
 }  // namespace
 
@@ -141,7 +147,9 @@ void LetterheadMenu(ProgramState& state) {
   RunSettingsMenu(state, "Letterhead Variables", kLetterheadLines, kLetterheadActions);
 }
 
-void EnvelopeMenu(ProgramState& state) { RunSettingsMenu(state, "Envelope Variables", kEnvelopeLines, kEnvelopeActions); }
+void EnvelopeMenu(ProgramState& state) {
+  RunSettingsMenu(state, "Envelope Variables", kEnvelopeLines, kEnvelopeActions);
+}
 
 void LabelMenu(ProgramState& state) { RunSettingsMenu(state, "Label Variables", kLabelLines, kLabelActions); }
 

@@ -19,6 +19,7 @@ constexpr int kSavedNoticeMs = 1500;
 // The main-menu entry that led here; the main menu goes on as after any option.
 constexpr char kSettingsChoice = '5';
 
+// clang-format off
 constexpr MenuLine kProgramVariablesLines[] = {
     {3, "               1. Data File Options"},
     {4, "               2. Printer and Print Style Options"},
@@ -28,6 +29,7 @@ constexpr MenuLine kProgramVariablesLines[] = {
     {10, "               0. Return to Main Menu"},
     {12, "      Select Item Number: "},
 };
+// clang-format on
 
 constexpr MenuAction kProgramVariablesActions[] = {
     {'1', DataFileMenu}, {'2', PrinterMenu}, {'3', LetterheadMenu}, {'4', EnvelopeMenu}, {'5', LabelMenu},

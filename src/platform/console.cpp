@@ -25,13 +25,9 @@ void Console::GotoXY(int x, int y) {
 int Console::WhereX() const { return screen_.cursorColumn - window_.x1 + 1; }
 int Console::WhereY() const { return screen_.cursorRow - window_.y1 + 1; }
 
-void Console::TextColor(int colour) {
-  attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (colour & 0x8F));
-}
+void Console::TextColor(int colour) { attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (colour & 0x8F)); }
 
-void Console::TextBackground(int colour) {
-  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 7) << 4));
-}
+void Console::TextBackground(int colour) { attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 7) << 4)); }
 
 void Console::ClrScr() {
   for (int row = window_.y1; row <= window_.y2; ++row) {

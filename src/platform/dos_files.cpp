@@ -140,9 +140,7 @@ std::optional<std::string> DosFiles::CurrentDirectory(char drive) const {
   return dos;
 }
 
-std::optional<std::string> DosFiles::Resolve(std::string_view dosName) const {
-  return ResolvePath(dosName, false);
-}
+std::optional<std::string> DosFiles::Resolve(std::string_view dosName) const { return ResolvePath(dosName, false); }
 
 std::optional<std::string> DosFiles::ResolveForCreate(std::string_view dosName) const {
   return ResolvePath(dosName, true);

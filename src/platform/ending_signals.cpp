@@ -12,7 +12,7 @@ namespace {
 // or without a core), less the crash signals, SIGTRAP (a debugger's),
 // SIGKILL, and SIGXFSZ, which the programs ignore. The real-time signals end
 // a process too.
-constexpr int kFixedEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+constexpr int kFixedEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                                        SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 // SIGRTMIN is a function call in glibc; the range is fixed for a run.
 constexpr std::size_t kMaxEndingSignals = std::size(kFixedEndingSignals) + 32;

@@ -148,8 +148,8 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
 bool WriteBack(int fd, const std::string& copy) {
   const int in = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  const bool ok = lseek(fd, 0, SEEK_SET) == 0 && CopyBytes(in, fd) && ftruncate(fd, lseek(fd, 0, SEEK_CUR)) == 0 &&
-                  fsync(fd) == 0;
+  const bool ok =
+      lseek(fd, 0, SEEK_SET) == 0 && CopyBytes(in, fd) && ftruncate(fd, lseek(fd, 0, SEEK_CUR)) == 0 && fsync(fd) == 0;
   close(in);
   return ok;
 }
@@ -185,8 +185,7 @@ ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8
   return {};
 }
 
-ReplaceResult Replace(const std::string& target, std::span<const std::uint8_t> bytes,
-                      const ReplaceOptions& options) {
+ReplaceResult Replace(const std::string& target, std::span<const std::uint8_t> bytes, const ReplaceOptions& options) {
   struct stat old {};
   if (stat(target.c_str(), &old) != 0) return WriteAndRename(target, bytes, options, nullptr);
   if (!S_ISREG(old.st_mode)) return {ReplaceStep::kNotRegular, S_ISDIR(old.st_mode) ? EISDIR : EINVAL};

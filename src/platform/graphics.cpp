@@ -8,9 +8,8 @@ namespace {
 
 using Palette = std::array<std::uint32_t, 16>;
 
-constexpr Palette kSixteenColours = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr Palette kSixteenColours = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 constexpr Palette kTwoColours = {0x000000, 0xFFFFFF};
 // The four fixed palettes of the CGA's 320 x 200 modes; colour 0 is the
 // background.
@@ -29,9 +28,9 @@ struct ModeInfo {
 };
 
 constexpr ModeInfo kModes[] = {
-    {kCgaDriver, 0, 320, 200, 4, &kCgaPalette0},   {kCgaDriver, 1, 320, 200, 4, &kCgaPalette1},
-    {kCgaDriver, 2, 320, 200, 4, &kCgaPalette2},   {kCgaDriver, 3, 320, 200, 4, &kCgaPalette3},
-    {kCgaDriver, 4, 640, 200, 2, &kTwoColours},    {kEgaDriver, 0, 640, 200, 16, &kSixteenColours},
+    {kCgaDriver, 0, 320, 200, 4, &kCgaPalette0},     {kCgaDriver, 1, 320, 200, 4, &kCgaPalette1},
+    {kCgaDriver, 2, 320, 200, 4, &kCgaPalette2},     {kCgaDriver, 3, 320, 200, 4, &kCgaPalette3},
+    {kCgaDriver, 4, 640, 200, 2, &kTwoColours},      {kEgaDriver, 0, 640, 200, 16, &kSixteenColours},
     {kEgaDriver, 1, 640, 350, 16, &kSixteenColours}, {kHercDriver, 0, 720, 348, 2, &kTwoColours},
     {kVgaDriver, 0, 640, 200, 16, &kSixteenColours}, {kVgaDriver, 1, 640, 350, 16, &kSixteenColours},
     {kVgaDriver, 2, 640, 480, 16, &kSixteenColours},
@@ -45,8 +44,11 @@ struct AdapterInfo {
 };
 
 constexpr AdapterInfo kAdapters[] = {
-    {"vga", kVgaDriver, 2}, {"ega", kEgaDriver, 1}, {"cga", kCgaDriver, 4},
-    {"herc", kHercDriver, 0}, {"none", kGraphicsNotDetected, 0},
+    {"vga", kVgaDriver, 2},
+    {"ega", kEgaDriver, 1},
+    {"cga", kCgaDriver, 4},
+    {"herc", kHercDriver, 0},
+    {"none", kGraphicsNotDetected, 0},
 };
 
 struct ErrorInfo {
@@ -194,8 +196,9 @@ void Graphics::ReturnToText() {
 void Graphics::PutPixel(int x, int y, int colour) {
   if (!active_ || x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return;
   const auto value = static_cast<std::uint8_t>(colour & (colours_ - 1));
-  std::uint8_t& pixel = screen_.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen_.width) +
-                                       static_cast<std::size_t>(x)];
+  const std::size_t index =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(screen_.width) + static_cast<std::size_t>(x);
+  std::uint8_t& pixel = screen_.pixels[index];
   if (pixel != value) {
     pixel = value;
     ++screen_.generation;

@@ -19,17 +19,17 @@ struct NamedKeyCodes {
 };
 
 constexpr NamedKeyCodes kNamedKeyCodes[] = {
-    {NamedKey::kUp, 72, 72, 141, 152},       {NamedKey::kDown, 80, 80, 145, 160},
-    {NamedKey::kRight, 77, 77, 116, 157},    {NamedKey::kLeft, 75, 75, 115, 155},
-    {NamedKey::kHome, 71, 71, 119, 151},     {NamedKey::kEnd, 79, 79, 117, 159},
-    {NamedKey::kInsert, 82, 82, 146, 162},   {NamedKey::kDelete, 83, 83, 147, 163},
-    {NamedKey::kPageUp, 73, 73, 132, 153},   {NamedKey::kPageDown, 81, 81, 118, 161},
-    {NamedKey::kF1, 59, 84, 94, 104},        {NamedKey::kF2, 60, 85, 95, 105},
-    {NamedKey::kF3, 61, 86, 96, 106},        {NamedKey::kF4, 62, 87, 97, 107},
-    {NamedKey::kF5, 63, 88, 98, 108},        {NamedKey::kF6, 64, 89, 99, 109},
-    {NamedKey::kF7, 65, 90, 100, 110},       {NamedKey::kF8, 66, 91, 101, 111},
-    {NamedKey::kF9, 67, 92, 102, 112},       {NamedKey::kF10, 68, 93, 103, 113},
-    {NamedKey::kF11, 133, 135, 137, 139},    {NamedKey::kF12, 134, 136, 138, 140},
+    {NamedKey::kUp, 72, 72, 141, 152},      {NamedKey::kDown, 80, 80, 145, 160},
+    {NamedKey::kRight, 77, 77, 116, 157},   {NamedKey::kLeft, 75, 75, 115, 155},
+    {NamedKey::kHome, 71, 71, 119, 151},    {NamedKey::kEnd, 79, 79, 117, 159},
+    {NamedKey::kInsert, 82, 82, 146, 162},  {NamedKey::kDelete, 83, 83, 147, 163},
+    {NamedKey::kPageUp, 73, 73, 132, 153},  {NamedKey::kPageDown, 81, 81, 118, 161},
+    {NamedKey::kF1, 59, 84, 94, 104},       {NamedKey::kF2, 60, 85, 95, 105},
+    {NamedKey::kF3, 61, 86, 96, 106},       {NamedKey::kF4, 62, 87, 97, 107},
+    {NamedKey::kF5, 63, 88, 98, 108},       {NamedKey::kF6, 64, 89, 99, 109},
+    {NamedKey::kF7, 65, 90, 100, 110},      {NamedKey::kF8, 66, 91, 101, 111},
+    {NamedKey::kF9, 67, 92, 102, 112},      {NamedKey::kF10, 68, 93, 103, 113},
+    {NamedKey::kF11, 133, 135, 137, 139},   {NamedKey::kF12, 134, 136, 138, 140},
     {NamedKey::kBackTab, 15, 15, 148, 165},
 };
 
@@ -42,14 +42,13 @@ struct NumberedKey {
 };
 
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, NamedKey::kHome, 0},  {2, NamedKey::kInsert, 0}, {3, NamedKey::kDelete, 0}, {4, NamedKey::kEnd, 0},
-    {5, NamedKey::kPageUp, 0}, {6, NamedKey::kPageDown, 0}, {7, NamedKey::kHome, 0}, {8, NamedKey::kEnd, 0},
-    {11, NamedKey::kF1, 0},   {12, NamedKey::kF2, 0},    {13, NamedKey::kF3, 0},    {14, NamedKey::kF4, 0},
-    {15, NamedKey::kF5, 0},   {17, NamedKey::kF6, 0},    {18, NamedKey::kF7, 0},    {19, NamedKey::kF8, 0},
-    {20, NamedKey::kF9, 0},   {21, NamedKey::kF10, 0},   {23, NamedKey::kF11, 0},   {24, NamedKey::kF12, 0},
-    {25, NamedKey::kF3, kShift}, {26, NamedKey::kF4, kShift}, {28, NamedKey::kF5, kShift},
-    {29, NamedKey::kF6, kShift}, {31, NamedKey::kF7, kShift}, {32, NamedKey::kF8, kShift},
-    {33, NamedKey::kF9, kShift}, {34, NamedKey::kF10, kShift},
+    {1, NamedKey::kHome, 0},     {2, NamedKey::kInsert, 0},   {3, NamedKey::kDelete, 0},   {4, NamedKey::kEnd, 0},
+    {5, NamedKey::kPageUp, 0},   {6, NamedKey::kPageDown, 0}, {7, NamedKey::kHome, 0},     {8, NamedKey::kEnd, 0},
+    {11, NamedKey::kF1, 0},      {12, NamedKey::kF2, 0},      {13, NamedKey::kF3, 0},      {14, NamedKey::kF4, 0},
+    {15, NamedKey::kF5, 0},      {17, NamedKey::kF6, 0},      {18, NamedKey::kF7, 0},      {19, NamedKey::kF8, 0},
+    {20, NamedKey::kF9, 0},      {21, NamedKey::kF10, 0},     {23, NamedKey::kF11, 0},     {24, NamedKey::kF12, 0},
+    {25, NamedKey::kF3, kShift}, {26, NamedKey::kF4, kShift}, {28, NamedKey::kF5, kShift}, {29, NamedKey::kF6, kShift},
+    {31, NamedKey::kF7, kShift}, {32, NamedKey::kF8, kShift}, {33, NamedKey::kF9, kShift}, {34, NamedKey::kF10, kShift},
 };
 
 struct FinalKey {
@@ -61,20 +60,20 @@ struct FinalKey {
 // "ESC [ x", with xterm's modifier parameter ("ESC [ 1 ; 5 D"); rxvt sends
 // Shift+arrows as lower-case finals.
 constexpr FinalKey kCsiFinals[] = {
-    {'A', NamedKey::kUp, 0},     {'B', NamedKey::kDown, 0},   {'C', NamedKey::kRight, 0},
-    {'D', NamedKey::kLeft, 0},   {'H', NamedKey::kHome, 0},   {'F', NamedKey::kEnd, 0},
-    {'P', NamedKey::kF1, 0},     {'Q', NamedKey::kF2, 0},     {'R', NamedKey::kF3, 0},
-    {'S', NamedKey::kF4, 0},     {'Z', NamedKey::kBackTab, 0}, {'a', NamedKey::kUp, kShift},
+    {'A', NamedKey::kUp, 0},        {'B', NamedKey::kDown, 0},       {'C', NamedKey::kRight, 0},
+    {'D', NamedKey::kLeft, 0},      {'H', NamedKey::kHome, 0},       {'F', NamedKey::kEnd, 0},
+    {'P', NamedKey::kF1, 0},        {'Q', NamedKey::kF2, 0},         {'R', NamedKey::kF3, 0},
+    {'S', NamedKey::kF4, 0},        {'Z', NamedKey::kBackTab, 0},    {'a', NamedKey::kUp, kShift},
     {'b', NamedKey::kDown, kShift}, {'c', NamedKey::kRight, kShift}, {'d', NamedKey::kLeft, kShift},
 };
 
 // "ESC O x": application cursor keys and F1 to F4; rxvt sends Ctrl+arrows
 // as lower-case finals.
 constexpr FinalKey kSs3Finals[] = {
-    {'A', NamedKey::kUp, 0},   {'B', NamedKey::kDown, 0},  {'C', NamedKey::kRight, 0},
-    {'D', NamedKey::kLeft, 0}, {'H', NamedKey::kHome, 0},  {'F', NamedKey::kEnd, 0},
-    {'P', NamedKey::kF1, 0},   {'Q', NamedKey::kF2, 0},    {'R', NamedKey::kF3, 0},
-    {'S', NamedKey::kF4, 0},   {'a', NamedKey::kUp, kCtrl}, {'b', NamedKey::kDown, kCtrl},
+    {'A', NamedKey::kUp, 0},        {'B', NamedKey::kDown, 0},     {'C', NamedKey::kRight, 0},
+    {'D', NamedKey::kLeft, 0},      {'H', NamedKey::kHome, 0},     {'F', NamedKey::kEnd, 0},
+    {'P', NamedKey::kF1, 0},        {'Q', NamedKey::kF2, 0},       {'R', NamedKey::kF3, 0},
+    {'S', NamedKey::kF4, 0},        {'a', NamedKey::kUp, kCtrl},   {'b', NamedKey::kDown, kCtrl},
     {'c', NamedKey::kRight, kCtrl}, {'d', NamedKey::kLeft, kCtrl},
 };
 
@@ -87,10 +86,9 @@ struct KeypadKey {
 };
 
 constexpr KeypadKey kSs3Keypad[] = {
-    {'p', {'0', 82}}, {'q', {'1', 79}}, {'r', {'2', 80}}, {'s', {'3', 81}}, {'t', {'4', 75}},
-    {'u', {'5', 76}}, {'v', {'6', 77}}, {'w', {'7', 71}}, {'x', {'8', 72}}, {'y', {'9', 73}},
-    {'n', {'.', 83}}, {'k', {'+', 78}}, {'m', {'-', 74}}, {'j', {'*', 55}}, {'o', {'/', 53}},
-    {'M', {'\r', 28}}, {'l', {',', 51}}, {'X', {'=', 13}},
+    {'p', {'0', 82}}, {'q', {'1', 79}}, {'r', {'2', 80}}, {'s', {'3', 81}},  {'t', {'4', 75}}, {'u', {'5', 76}},
+    {'v', {'6', 77}}, {'w', {'7', 71}}, {'x', {'8', 72}}, {'y', {'9', 73}},  {'n', {'.', 83}}, {'k', {'+', 78}},
+    {'m', {'-', 74}}, {'j', {'*', 55}}, {'o', {'/', 53}}, {'M', {'\r', 28}}, {'l', {',', 51}}, {'X', {'=', 13}},
 };
 
 // Sequences that do not follow the CSI grammar: the Linux console's F1 to F5.
@@ -112,9 +110,9 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeyRows[] = {
-    {"1234567890-=", 2}, {"!@#$%^&*()_+", 2}, {"qwertyuiop[]", 16}, {"QWERTYUIOP{}", 16},
-    {"asdfghjkl;'`", 30}, {"ASDFGHJKL:\"~", 30}, {"\\zxcvbnm,./", 43}, {"|ZXCVBNM<>?", 43},
-    {" ", 57},
+    {"1234567890-=", 2},  {"!@#$%^&*()_+", 2},  {"qwertyuiop[]", 16},
+    {"QWERTYUIOP{}", 16}, {"asdfghjkl;'`", 30}, {"ASDFGHJKL:\"~", 30},
+    {"\\zxcvbnm,./", 43}, {"|ZXCVBNM<>?", 43},  {" ", 57},
 };
 
 // Control codes that are keys of their own rather than Ctrl + letter.
@@ -124,8 +122,8 @@ struct ControlKey {
 };
 
 constexpr ControlKey kControlKeys[] = {
-    {0, {0, 3}},    {8, {8, 14}},   {9, {9, 15}},   {10, {10, 36}}, {13, {13, 28}}, {27, {27, 1}},
-    {28, {28, 43}}, {29, {29, 27}}, {30, {30, 7}},  {31, {31, 12}}, {127, {8, 14}},
+    {0, {0, 3}},    {8, {8, 14}},   {9, {9, 15}},  {10, {10, 36}}, {13, {13, 28}}, {27, {27, 1}},
+    {28, {28, 43}}, {29, {29, 27}}, {30, {30, 7}}, {31, {31, 12}}, {127, {8, 14}},
 };
 
 // Alt + any other key is 0 and its scan code, except the digit row, whose
@@ -189,10 +187,14 @@ int ParameterModifiers(int value) {
 
 int RxvtModifiers(char final) {
   switch (final) {
-    case '$': return kShift;
-    case '^': return kCtrl;
-    case '@': return kCtrl | kShift;
-    default: return 0;
+    case '$':
+      return kShift;
+    case '^':
+      return kCtrl;
+    case '@':
+      return kCtrl | kShift;
+    default:
+      return 0;
   }
 }
 
@@ -252,7 +254,8 @@ bool AltKeystroke(std::uint8_t ch, Keystroke& key) {
   if (ch <= ' ' || ch >= 127) return false;
   std::uint8_t scan = UsScan(ch);
   if (scan == 0) return false;
-  if (scan >= kDigitRowFirst && scan <= kDigitRowLast) scan = static_cast<std::uint8_t>(scan - kDigitRowFirst + kAltDigitFirst);
+  if (scan >= kDigitRowFirst && scan <= kDigitRowLast)
+    scan = static_cast<std::uint8_t>(scan - kDigitRowFirst + kAltDigitFirst);
   key = {0, scan};
   return true;
 }

@@ -11,11 +11,13 @@
 namespace platform {
 
 // The keys that terminals send as escape sequences.
+// clang-format off
 enum class NamedKey : std::uint8_t {
   kUp, kDown, kRight, kLeft, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kBackTab,
 };
+// clang-format on
 
 // Modifier bits, as xterm counts them in its "1;5D" parameter (value - 1).
 inline constexpr int kShift = 1;

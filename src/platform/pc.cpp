@@ -23,9 +23,7 @@ void WireGraphics(PC& pc) {
   pc.graphics.SetTextScreen(pc.screen);
 }
 
-void WireConsole(PC& pc) {
-  pc.console = std::make_unique<Console>(pc.screen, *pc.keyboard, *pc.clock, *pc.display);
-}
+void WireConsole(PC& pc) { pc.console = std::make_unique<Console>(pc.screen, *pc.keyboard, *pc.clock, *pc.display); }
 
 }  // namespace
 

@@ -309,8 +309,8 @@ struct FunctionKeyBlock {
 
 constexpr FunctionKeyBlock kFunctionKeyBlocks[] = {{1, 0}, {13, kShift}, {25, kCtrl}, {49, kAlt}};
 
-constexpr NamedKey kFunctionKeys[] = {NamedKey::kF1, NamedKey::kF2, NamedKey::kF3,  NamedKey::kF4,
-                                      NamedKey::kF5, NamedKey::kF6, NamedKey::kF7,  NamedKey::kF8,
+constexpr NamedKey kFunctionKeys[] = {NamedKey::kF1, NamedKey::kF2,  NamedKey::kF3,  NamedKey::kF4,
+                                      NamedKey::kF5, NamedKey::kF6,  NamedKey::kF7,  NamedKey::kF8,
                                       NamedKey::kF9, NamedKey::kF10, NamedKey::kF11, NamedKey::kF12};
 
 struct TerminfoKey {
@@ -320,11 +320,11 @@ struct TerminfoKey {
 };
 
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"khome", NamedKey::kHome, 0},     {"kend", NamedKey::kEnd, 0},       {"kich1", NamedKey::kInsert, 0},
-    {"kdch1", NamedKey::kDelete, 0},   {"kpp", NamedKey::kPageUp, 0},     {"knp", NamedKey::kPageDown, 0},
-    {"kcuu1", NamedKey::kUp, 0},       {"kcud1", NamedKey::kDown, 0},     {"kcub1", NamedKey::kLeft, 0},
-    {"kcuf1", NamedKey::kRight, 0},    {"kcbt", NamedKey::kBackTab, 0},   {"kHOM", NamedKey::kHome, kShift},
-    {"kEND", NamedKey::kEnd, kShift},  {"kLFT", NamedKey::kLeft, kShift}, {"kRIT", NamedKey::kRight, kShift},
+    {"khome", NamedKey::kHome, 0},      {"kend", NamedKey::kEnd, 0},        {"kich1", NamedKey::kInsert, 0},
+    {"kdch1", NamedKey::kDelete, 0},    {"kpp", NamedKey::kPageUp, 0},      {"knp", NamedKey::kPageDown, 0},
+    {"kcuu1", NamedKey::kUp, 0},        {"kcud1", NamedKey::kDown, 0},      {"kcub1", NamedKey::kLeft, 0},
+    {"kcuf1", NamedKey::kRight, 0},     {"kcbt", NamedKey::kBackTab, 0},    {"kHOM", NamedKey::kHome, kShift},
+    {"kEND", NamedKey::kEnd, kShift},   {"kLFT", NamedKey::kLeft, kShift},  {"kRIT", NamedKey::kRight, kShift},
     {"kIC", NamedKey::kInsert, kShift}, {"kDC", NamedKey::kDelete, kShift},
 };
 
@@ -336,8 +336,8 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {"kUP", NamedKey::kUp},    {"kDN", NamedKey::kDown},     {"kLFT", NamedKey::kLeft},  {"kRIT", NamedKey::kRight},
-    {"kHOM", NamedKey::kHome}, {"kEND", NamedKey::kEnd},     {"kPRV", NamedKey::kPageUp}, {"kNXT", NamedKey::kPageDown},
+    {"kUP", NamedKey::kUp},     {"kDN", NamedKey::kDown},   {"kLFT", NamedKey::kLeft},   {"kRIT", NamedKey::kRight},
+    {"kHOM", NamedKey::kHome},  {"kEND", NamedKey::kEnd},   {"kPRV", NamedKey::kPageUp}, {"kNXT", NamedKey::kPageDown},
     {"kIC", NamedKey::kInsert}, {"kDC", NamedKey::kDelete},
 };
 
@@ -490,8 +490,9 @@ class TerminalSession {
 TerminalSession::TerminalSession(ScreenMemory& screen, const Graphics& graphics)
     : screen_(screen), graphics_(graphics) {
   if (!isatty(inFd_) || !isatty(outFd_)) {
-    throw ProgramExit{1, "The terminal console needs a terminal on standard input and output "
-                         "(QUODLINE_CONSOLE=headless runs without one)."};
+    throw ProgramExit{1,
+                      "The terminal console needs a terminal on standard input and output "
+                      "(QUODLINE_CONSOLE=headless runs without one)."};
   }
   // ncursesw draws the box characters only in a UTF-8 character set.
   std::setlocale(LC_CTYPE, "");
@@ -802,9 +803,8 @@ bool TerminalSession::CursorUnchanged() const {
 }
 
 void TerminalSession::PlaceCursor() {
-  const bool visible = screen_.cursorVisible && screen_.cursorColumn >= 1 &&
-                       screen_.cursorColumn <= kScreenColumns && screen_.cursorRow >= 1 &&
-                       screen_.cursorRow <= kScreenRows;
+  const bool visible = screen_.cursorVisible && screen_.cursorColumn >= 1 && screen_.cursorColumn <= kScreenColumns &&
+                       screen_.cursorRow >= 1 && screen_.cursorRow <= kScreenRows;
   if (!cursorKnown_ || visible != cursorShown_) curs_set(visible ? 1 : 0);
   if (visible) wmove(stdscr, screen_.cursorRow - 1, screen_.cursorColumn - 1);
   cursorKnown_ = true;

@@ -83,8 +83,8 @@ Palette PaletteFor(const Framebuffer& screen, bool monochrome) {
 // The region resampled to width x height dots, each dot blown up to
 // dotSize x dotSize RGBA pixels. A dot that covers several screen pixels
 // takes the colour of any drawn one among them, so thin lines survive.
-std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Palette& palette, const Region& region,
-                                   int width, int height, int dotSize) {
+std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Palette& palette, const Region& region, int width,
+                                   int height, int dotSize) {
   const int rowBytes = width * dotSize * 4;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rowBytes) * height * dotSize);
   for (int dy = 0; dy < height; ++dy) {
@@ -175,9 +175,9 @@ std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGe
   // Pixel images are drawn in the terminal's own pixels. Symbols draw a
   // cell as 2 x 2 quadrants, each of them given to libchafa as a solid
   // 4 x 4 block, so that it finds the exact quadrant symbol for every cell.
-  const double cellAspect =
-      terminal.cellWidth > 0 && terminal.cellHeight > 0 ? double(terminal.cellWidth) / terminal.cellHeight
-                                                        : kDefaultCellAspect;
+  const double cellAspect = terminal.cellWidth > 0 && terminal.cellHeight > 0
+                                ? double(terminal.cellWidth) / terminal.cellHeight
+                                : kDefaultCellAspect;
   const int dotsPerCellX = pixels ? terminal.cellWidth : kQuadrantsPerCell;
   const int dotsPerCellY = pixels ? terminal.cellHeight : kQuadrantsPerCell;
   // A pixel image that reaches the last row would scroll the terminal.
@@ -190,9 +190,8 @@ std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGe
   const int width = (dotsX + dotsPerCellX - 1) / dotsPerCellX;
   const int height = (dotsY + dotsPerCellY - 1) / dotsPerCellY;
   const int dotSize = pixels ? 1 : kWorkPixelsPerCell / kQuadrantsPerCell;
-  const std::vector<std::uint8_t> rgba =
-      Resample(screen, PaletteFor(screen, canvasMode_ == CHAFA_CANVAS_MODE_FGBG), region, width * dotsPerCellX,
-               height * dotsPerCellY, dotSize);
+  const std::vector<std::uint8_t> rgba = Resample(screen, PaletteFor(screen, canvasMode_ == CHAFA_CANVAS_MODE_FGBG),
+                                                  region, width * dotsPerCellX, height * dotsPerCellY, dotSize);
   const int imageWidth = width * dotsPerCellX * dotSize;
   const int imageHeight = height * dotsPerCellY * dotSize;
 

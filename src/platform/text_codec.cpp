@@ -162,7 +162,8 @@ std::string Cp437ToText(std::string_view bytes) {
 }
 
 std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
 }
 
 std::size_t PrefixBytes(std::string_view text, std::size_t characters) {

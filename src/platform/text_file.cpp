@@ -136,8 +136,7 @@ bool DosTextFile::Eof() {
 // for; once a character is left out (cut), so is the rest of the line. A
 // UTF-8 character taken whole at the end of a block keeps the continuation
 // bytes that the next run begins with.
-void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::string_view run,
-                            std::size_t limit) const {
+void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const {
   if (progress.cut) return;
   const std::size_t room = limit - progress.characters;
   if (encoding_ == TextEncoding::Cp437) {

@@ -21,6 +21,7 @@ struct InternationalSet {
   std::u32string_view characters;
 };
 
+// clang-format off
 constexpr InternationalSet kSets[kInternationalSets] = {
     {"USA", U"#$@[\\]^`{|}~"},
     {"France", U"#$à°ç§^`éùè¨"},
@@ -36,6 +37,7 @@ constexpr InternationalSet kSets[kInternationalSets] = {
     {"Spain II", U"#$á¡Ñ¿é`íñóú"},
     {"Latin America", U"#$á¡Ñ¿éüíñóú"},
 };
+// clang-format on
 static_assert([] {
   for (const InternationalSet& set : kSets) {
     if (set.characters.size() != kReplacedCodes.size()) return false;

@@ -202,6 +202,7 @@ constexpr GlyphArt kArt[] = {
     {U'¤', ".....|#...#|.###.|.#.#.|.###.|#...#|.....|.....|....."},
     // Shades and blocks fill the whole cell, twelve dot columns, so that
     // neighbours join.
+    // clang-format off
     {U'░', "#...#...#...|..#...#...#.|#...#...#...|..#...#...#.|#...#...#...|..#...#...#.|#...#...#...|..#...#...#.|#...#...#..."},
     {U'▒', "#.#.#.#.#.#.|.#.#.#.#.#.#|#.#.#.#.#.#.|.#.#.#.#.#.#|#.#.#.#.#.#.|.#.#.#.#.#.#|#.#.#.#.#.#.|.#.#.#.#.#.#|#.#.#.#.#.#."},
     {U'▓', ".###.###.###|##.###.###.#|.###.###.###|##.###.###.#|.###.###.###|##.###.###.#|.###.###.###|##.###.###.#|.###.###.###"},
@@ -211,6 +212,7 @@ constexpr GlyphArt kArt[] = {
     {U'▐', "......######|......######|......######|......######|......######|......######|......######|......######|......######"},
     {U'▀', "############|############|############|############|############|............|............|............|............"},
     {U'■', "............|............|...######...|...######...|...######...|...######...|...######...|............|............"},
+    // clang-format on
 };
 
 // Box drawing from its four arms: none, one line or two. A single line runs
@@ -296,16 +298,24 @@ constexpr void SingleArms(Glyph& glyph, const BoxArt& box) {
       Down(glyph, column, 0, !twoAcross ? kSingleRow : teeAcross && box.down == kNone ? kDoubleTop : kDoubleBottom);
     }
     if (box.down == kOne) {
-      Down(glyph, column, !twoAcross ? kSingleRow : teeAcross && box.up == kNone ? kDoubleBottom : kDoubleTop,
+      Down(glyph, column,
+           !twoAcross                     ? kSingleRow
+           : teeAcross && box.up == kNone ? kDoubleBottom
+                                          : kDoubleTop,
            kLastRow);
     }
   }
   if (box.left == kOne) {
     Across(glyph, kSingleRow, 0,
-           !twoDown ? kSingleColumns[1] : teeDown && box.right == kNone ? kDoubleLeft : kDoubleRight);
+           !twoDown                        ? kSingleColumns[1]
+           : teeDown && box.right == kNone ? kDoubleLeft
+                                           : kDoubleRight);
   }
   if (box.right == kOne) {
-    Across(glyph, kSingleRow, !twoDown ? kSingleColumns[0] : teeDown && box.left == kNone ? kDoubleRight : kDoubleLeft,
+    Across(glyph, kSingleRow,
+           !twoDown                       ? kSingleColumns[0]
+           : teeDown && box.left == kNone ? kDoubleRight
+                                          : kDoubleLeft,
            kLastColumn);
   }
 }
@@ -394,9 +404,9 @@ constexpr bool AllWellFormed() {
 constexpr std::array<Entry, kEntries> kFont = BuildFont();
 constexpr Glyph kPlaceholder = FromArt(kPlaceholderArt);
 static_assert(AllWellFormed(), "every glyph is nine rows of five or twelve dots");
-static_assert(std::adjacent_find(kFont.begin(), kFont.end(), [](const Entry& a, const Entry& b) {
-                return a.character == b.character;
-              }) == kFont.end(),
+static_assert(std::adjacent_find(kFont.begin(), kFont.end(),
+                                 [](const Entry& a, const Entry& b) { return a.character == b.character; }) ==
+                  kFont.end(),
               "one glyph a character");
 
 const Entry* Find(char32_t character) {

@@ -115,7 +115,7 @@ bool WritePng(const PageImage& page, const std::string& name, std::vector<std::u
   const bool closed = close(file.fd) == 0;
   if (written && closed) return true;
   error = name + ": " +
-          (file.error != 0              ? std::strerror(file.error)
+          (file.error != 0               ? std::strerror(file.error)
            : file.libpngError != nullptr ? file.libpngError
            : closed                      ? "the image could not be made"
                                          : std::strerror(errno));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace printer {
 
 // One ESC sequence: its command byte, the number of parameter bytes that

@@ -42,7 +42,7 @@ struct PrinterState {
   bool underline = false;
   bool letterQuality = false;
   Script script = Script::kNone;
-  int topBit = -1;  // ESC "=" / ESC ">": the top bit of characters forced to 0 or 1
+  int topBit = -1;                                   // ESC "=" / ESC ">": the top bit of characters forced to 0 or 1
   CharacterTable table = CharacterTable::kGraphics;  // ESC "t"
   int internationalSet = 0;                          // ESC "R": USA
   bool upperControlsPrintable = true;                // ESC "6" / ESC "7": codes 128 to 159 print
@@ -173,7 +173,7 @@ class Printer {
   std::uint64_t sequenceStart_ = 0;
   bool ended_ = false;  // the stream ended inside a sequence
   bool pageBegun_ = false;
-  bool pageContinued_ = false;  // the page goes on with a form an earlier run showed
+  bool pageContinued_ = false;   // the page goes on with a form an earlier run showed
   std::int64_t headOnForm_ = 0;  // where Finish found the head, from the top of its form
   int pagesEnded_ = 0;
 };

@@ -78,8 +78,7 @@ constexpr Setting kSettings[] = {
      [](PrinterState& s, std::int64_t v) { s.imageModes[2] = static_cast<int>(v); }},
     {"image-mode-Z", 0, 7, [](const PrinterState& s) -> std::int64_t { return s.imageModes[3]; },
      [](PrinterState& s, std::int64_t v) { s.imageModes[3] = static_cast<int>(v); }},
-    {"graphics-table", 0, 1,
-     [](const PrinterState& s) -> std::int64_t { return s.table == CharacterTable::kGraphics; },
+    {"graphics-table", 0, 1, [](const PrinterState& s) -> std::int64_t { return s.table == CharacterTable::kGraphics; },
      [](PrinterState& s, std::int64_t v) { s.table = v != 0 ? CharacterTable::kGraphics : CharacterTable::kItalic; }},
     {"international-set", 0, kInternationalSets - 1,
      [](const PrinterState& s) -> std::int64_t { return s.internationalSet; },
@@ -232,8 +231,8 @@ bool StateFile::Write(const PrinterState& state, std::string& error) {
     error = path_ + ": " + std::strerror(ELOOP);
     return false;
   }
-  const platform::ReplaceResult result = platform::ReplaceFile(
-      *target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {});
+  const platform::ReplaceResult result =
+      platform::ReplaceFile(*target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {});
   if (result.Done()) return true;
   error = path_ + ": " + std::strerror(result.error);
   return false;

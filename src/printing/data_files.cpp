@@ -19,11 +19,11 @@ struct DataFileReader {
 };
 
 constexpr DataFileReader kAddressReader{&common::ControlRecord::AddressName, ".adr", ".ADR",
-                                        &PrintJobState::AddressLines, 82, 10};
-constexpr DataFileReader kLabelReader{&common::ControlRecord::LabelName, ".lbl", ".LBL", &PrintJobState::LabelLines,
-                                      82, 10};
+                                        &PrintJobState::AddressLines,        82,     10};
+constexpr DataFileReader kLabelReader{&common::ControlRecord::LabelName, ".lbl", ".LBL",
+                                      &PrintJobState::LabelLines,        82,     10};
 constexpr DataFileReader kEnvelopeReader{&common::ControlRecord::EnvelopeName, ".ENV", ".ENV",
-                                         &PrintJobState::ReturnLines, 40, 5};
+                                         &PrintJobState::ReturnLines,          40,     5};
 
 constexpr int kReturnLinesPrinted = 6;
 
@@ -36,9 +36,9 @@ void ReadDataFile(common::ProgramState& state, PrintJobState& jobs, const DataFi
   SideLines& lines = jobs.*reader.lines;
   lines.fill(" ");
   if (!state.FileFound) {
-    common::FileErrorBox(state, common::kDataErrorRect,
-                         {"File - " + common::DataPath(state.record, base + reader.messageExtension) +
-                          " - cannot be found"});
+    common::FileErrorBox(
+        state, common::kDataErrorRect,
+        {"File - " + common::DataPath(state.record, base + reader.messageExtension) + " - cannot be found"});
     return;
   }
   for (int i = 1; !file.Eof() && i <= reader.lineCount; ++i) {

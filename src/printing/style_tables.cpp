@@ -11,6 +11,7 @@ struct StyleEntry {
 };
 
 // General set, by code 1 to 5: Compressed, Normal, Elite, Italics, NLQ.
+// clang-format off
 constexpr StyleEntry kGeneralStyles[kStyleCount] = {
     {"\x1b\x0f", "\x12"},
     {"\x12", "\x12"},
@@ -21,6 +22,7 @@ constexpr StyleEntry kGeneralStyles[kStyleCount] = {
 
 // Miniature: condensed, subscript and 15/216-inch spacing; off restores 1/6.
 constexpr StyleEntry kMiniature = {"\x0f\x1bS\x01\x1b" "3\x0f", "\x12\x1bT\x1b" "2"};
+// clang-format on
 
 constexpr int kMiniatureCode = 3;
 

@@ -40,12 +40,18 @@ bool LooksLikeSvg(std::string_view bytes) {
 
 double Inches(const RsvgLength& length) {
   switch (length.unit) {
-    case RSVG_UNIT_IN: return length.length;
-    case RSVG_UNIT_CM: return length.length / 2.54;
-    case RSVG_UNIT_MM: return length.length / 25.4;
-    case RSVG_UNIT_PT: return length.length / 72;
-    case RSVG_UNIT_PC: return length.length / 6;
-    default: return 0;
+    case RSVG_UNIT_IN:
+      return length.length;
+    case RSVG_UNIT_CM:
+      return length.length / 2.54;
+    case RSVG_UNIT_MM:
+      return length.length / 25.4;
+    case RSVG_UNIT_PT:
+      return length.length / 72;
+    case RSVG_UNIT_PC:
+      return length.length / 6;
+    default:
+      return 0;
   }
 }
 

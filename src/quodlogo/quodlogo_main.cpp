@@ -38,8 +38,8 @@ constexpr const char* kUsage =
     "are shown on standard error.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"--width", true}, {"--bands", true}, {"--dots", true}, {"--threshold", true}, {"--dither", false},
-    {"--invert", false}, {"--dos", false}, {"--preview", false}, {"--help", false}, {"-h", false},
+    {"--width", true},   {"--bands", true}, {"--dots", true},     {"--threshold", true}, {"--dither", false},
+    {"--invert", false}, {"--dos", false},  {"--preview", false}, {"--help", false},     {"-h", false},
 };
 
 // Sizes out of their ranges are refused by the conversion, which names

@@ -25,7 +25,8 @@ int FieldIndex(std::string_view name, const std::vector<std::string>& names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (SameName(CleanLine(names[i]), name)) return static_cast<int>(i);
   }
-  if (!name.empty() && name.size() < 6 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!name.empty() && name.size() < 6 &&
+      std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int number = std::stoi(std::string(name));
     if (number >= 1) return number - 1;
   }

@@ -14,7 +14,7 @@ struct MergeOptions {
   bool join = false;          // surplus lines go onto the last one
   std::vector<std::string> templates;
   bool header = false;
-  char separator = 0;  // 0: found from the first line
+  char separator = 0;         // 0: found from the first line
   std::string addressType;    // "", "work" or "home"
   std::string inputEncoding;  // "" for UTF-8
   bool cp437 = false;

@@ -43,9 +43,8 @@ constexpr const char* kUsage =
     "the columns of a CSV by number.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"--lines", true},  {"--join", false},    {"--line", true},           {"--header", false},
-    {"--separator", true}, {"--address", true}, {"--input-encoding", true}, {"--cp437", false},
-    {"--help", false},  {"-h", false},
+    {"--lines", true},   {"--join", false},          {"--line", true},   {"--header", false}, {"--separator", true},
+    {"--address", true}, {"--input-encoding", true}, {"--cp437", false}, {"--help", false},   {"-h", false},
 };
 
 void Complain(const std::string& text) { std::fprintf(stderr, "quodmerge: %s\n", text.c_str()); }

@@ -289,8 +289,7 @@ bool LooksLikeVcard(std::string_view text) {
   return start != std::string_view::npos && Upper(text.substr(start, 11)) == "BEGIN:VCARD";
 }
 
-bool ReadVcards(std::string_view text, const std::string& defaultCharset, std::vector<Card>& cards,
-                VcardError& error) {
+bool ReadVcards(std::string_view text, const std::string& defaultCharset, std::vector<Card>& cards, VcardError& error) {
   int depth = 0;
   bool commaLists = true;
   std::string fromN;
@@ -350,9 +349,8 @@ const PostalAddress* ChooseAddress(const Card& card, std::string_view type) {
     return first;
   };
   if (!type.empty()) {
-    const PostalAddress* typed = pick([type](const PostalAddress& a) {
-      return std::find(a.types.begin(), a.types.end(), type) != a.types.end();
-    });
+    const PostalAddress* typed = pick(
+        [type](const PostalAddress& a) { return std::find(a.types.begin(), a.types.end(), type) != a.types.end(); });
     if (typed != nullptr) return typed;
   }
   return pick([](const PostalAddress&) { return true; });

@@ -32,8 +32,7 @@ struct VcardError {
 // CHARSET (else from defaultCharset). Values of cards nested in a card are
 // skipped. Fails on a card that the text ends inside and on a value that
 // does not convert.
-bool ReadVcards(std::string_view text, const std::string& defaultCharset, std::vector<Card>& cards,
-                VcardError& error);
+bool ReadVcards(std::string_view text, const std::string& defaultCharset, std::vector<Card>& cards, VcardError& error);
 
 // The address that a card is printed with: for "work" or "home" the
 // preferred one of that type, else its first one of that type; without a

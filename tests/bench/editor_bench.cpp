@@ -40,14 +40,10 @@ void BM_SplitAndJoinNearTheStart(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitAndJoinNearTheStart);
 
-void BM_PageDownAndUp(benchmark::State& state) {
-  RunKeys(state, "", Repeat(kPgDn, 60) + Repeat(kPgUp, 60), 120);
-}
+void BM_PageDownAndUp(benchmark::State& state) { RunKeys(state, "", Repeat(kPgDn, 60) + Repeat(kPgUp, 60), 120); }
 BENCHMARK(BM_PageDownAndUp);
 
-void BM_LineDownAndUp(benchmark::State& state) {
-  RunKeys(state, "", Repeat(kDown, 60) + Repeat(kUp, 60), 120);
-}
+void BM_LineDownAndUp(benchmark::State& state) { RunKeys(state, "", Repeat(kDown, 60) + Repeat(kUp, 60), 120); }
 BENCHMARK(BM_LineDownAndUp);
 
 // Keys typed one at a time: each waits for the screen and the status line.

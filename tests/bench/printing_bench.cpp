@@ -36,7 +36,9 @@ std::string TwoPageLetter(const std::string& words = " of a letter that fills it
 }
 
 // The words of a letter as a German writes them, in UTF-8.
+// clang-format off
 const std::string kGermanWords = " Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, sch\xC3\xB6ne Tr\xC3\xA4ume, caf\xC3\xA9 f\xC3\xBCr alle.";
+// clang-format on
 
 std::string InCodePage437(const std::string& utf8) {
   std::string bytes;
@@ -135,7 +137,11 @@ void BM_MergeFileOfAddresses(benchmark::State& state) {
   state.SetComplexityN(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(merge.size()) * state.iterations());
 }
-BENCHMARK(BM_MergeFileOfAddresses)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeFileOfAddresses)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // A letter of n lines printed under one letterhead.
 void BM_LetterOfLines(benchmark::State& state) {
@@ -156,7 +162,11 @@ void BM_LetterOfLines(benchmark::State& state) {
   state.SetComplexityN(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(letter.size()) * state.iterations());
 }
-BENCHMARK(BM_LetterOfLines)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterOfLines)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // The envelope address finder over a text of n letters.
 void BM_SearchTextOfLetters(benchmark::State& state) {
@@ -181,6 +191,10 @@ void BM_SearchTextOfLetters(benchmark::State& state) {
   state.SetComplexityN(n);
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK(BM_SearchTextOfLetters)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTextOfLetters)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 14)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

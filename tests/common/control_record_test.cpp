@@ -16,9 +16,8 @@ struct RealCase {
 
 TEST(Real48, EncodesAndDecodesExactValues) {
   const RealCase cases[] = {
-      {1.0, {0x81, 0, 0, 0, 0, 0}},      {8.0, {0x84, 0, 0, 0, 0, 0}},
-      {12.0, {0x84, 0, 0, 0, 0, 0x40}},  {0.0, {0, 0, 0, 0, 0, 0}},
-      {4.125, {0x83, 0, 0, 0, 0, 0x04}}, {0.875, {0x80, 0, 0, 0, 0, 0x60}},
+      {1.0, {0x81, 0, 0, 0, 0, 0}},       {8.0, {0x84, 0, 0, 0, 0, 0}},      {12.0, {0x84, 0, 0, 0, 0, 0x40}},
+      {0.0, {0, 0, 0, 0, 0, 0}},          {4.125, {0x83, 0, 0, 0, 0, 0x04}}, {0.875, {0x80, 0, 0, 0, 0, 0x60}},
       {11.875, {0x84, 0, 0, 0, 0, 0x3E}}, {-2.0, {0x82, 0, 0, 0, 0, 0x80}},
   };
   for (const RealCase& c : cases) {
@@ -52,13 +51,12 @@ TEST(ControlRecord, DefaultsLayOutAsTheFileFormat) {
     std::size_t offset;
     int value;
   };
-  for (const Int16At& f : {Int16At{105, 1}, {107, 1}, {109, 5}, {111, 30}, {114, 1}, {116, 3}, {118, 1},
-                           {120, 2}, {122, 2}, {124, 1}, {194, 1}, {204, 2}, {232, 5}, {236, 2}, {269, 0},
-                           {271, 10}, {273, 9}}) {
+  const Int16At fields[] = {{105, 1}, {107, 1}, {109, 5}, {111, 30}, {114, 1}, {116, 3}, {118, 1},  {120, 2}, {122, 2},
+                            {124, 1}, {194, 1}, {204, 2}, {232, 5},  {236, 2}, {269, 0}, {271, 10}, {273, 9}};
+  for (const Int16At& f : fields) {
     EXPECT_EQ(b[f.offset] | (b[f.offset + 1] << 8), f.value) << "offset " << f.offset;
   }
-  EXPECT_EQ(Bytes6(std::to_array({b[188], b[189], b[190], b[191], b[192], b[193]})),
-            (Bytes6{0x81, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes6(std::to_array({b[188], b[189], b[190], b[191], b[192], b[193]})), (Bytes6{0x81, 0, 0, 0, 0, 0}));
   for (std::size_t i = 196; i <= 201; ++i) EXPECT_EQ(b[i], 0) << i;
   EXPECT_EQ(b[113], 0);  // PrinterType
   EXPECT_EQ(b[202], 1);  // PauseEach
@@ -78,8 +76,8 @@ TEST(ControlRecord, ReadingKeepsStaleBytesAndClampsLengths) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
   for (std::size_t offset : {0, 38, 69, 126, 157, 206, 209, 234, 238}) bytes[offset] = 1;
   for (std::size_t offset : {202, 203, 231}) bytes[offset] = 1;
-  bytes[7] = 200;   // PatternName longer than its field
-  bytes[206] = 1;   // Drive "x" with a stale byte after it
+  bytes[7] = 200;  // PatternName longer than its field
+  bytes[206] = 1;  // Drive "x" with a stale byte after it
   const ControlRecord record = DeserializeRecord(bytes);
   EXPECT_EQ(record.PatternName.Length(), 30u);
   EXPECT_EQ(record.Drive.Length(), 1u);

@@ -30,8 +30,7 @@ struct LogoDisplay : ::testing::Test {
     state.reset();
     platform::DriveMap drives;
     drives.roots['B' - 'A'] = dir.Path().string();
-    pc = platform::MakeTestPC(std::move(keys), platform::DosFiles(drives, dir.Path().string()),
-                              dir.File("LPT1.PRN"));
+    pc = platform::MakeTestPC(std::move(keys), platform::DosFiles(drives, dir.Path().string()), dir.File("LPT1.PRN"));
     pc->graphics.SetAdapter(adapter);
     state = std::make_unique<ProgramState>(*pc);
     SetDefaults(state->record);
@@ -122,9 +121,8 @@ TEST_F(LogoDisplay, EachAdapterGetsItsMode) {
     bool message;
   };
   const Case cases[] = {
-      {"vga", 9, 1, 640, 350, 3, false}, {"ega", 3, 1, 640, 350, 3, false},
-      {"cga", 1, 4, 640, 200, 1, false}, {"herc", 7, 0, 720, 348, 1, false},
-      {"none", 1, 4, 640, 200, 1, true},
+      {"vga", 9, 1, 640, 350, 3, false},  {"ega", 3, 1, 640, 350, 3, false}, {"cga", 1, 4, 640, 200, 1, false},
+      {"herc", 7, 0, 720, 348, 1, false}, {"none", 1, 4, 640, 200, 1, true},
   };
   for (const Case& c : cases) {
     Logo("#");

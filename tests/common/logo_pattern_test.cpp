@@ -84,7 +84,8 @@ TEST(PrintLogoBand, AUtf8LogoHasOneDotACharacterAsItsCodePageTwin) {
   std::string wideUtf8;
   for (int i = 0; i < 205; ++i) wideUtf8 += "\xE2\x96\x88";
   const std::string cp437 = "\xDB\xB0\xB2#\r\n \xB0 \xB2\r\n" + wide437 + "\r\n";
-  const std::string utf8 = "\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93#\r\n \xE2\x96\x91 \xE2\x96\x93\r\n" + wideUtf8 + "\r\n";
+  const std::string utf8 =
+      "\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93#\r\n \xE2\x96\x91 \xE2\x96\x93\r\n" + wideUtf8 + "\r\n";
   std::string screen437, screenUtf8;
   const std::string bands = BandsOf(cp437, &screen437);
   EXPECT_TRUE(SameStream(BandsOf(utf8, &screenUtf8), bands));
@@ -151,7 +152,7 @@ TEST(PrintLogoBands, AnotherLineSourceDrivesTheSameLoopAndSideText) {
       },
       [&] { state.printer.Send("end"); });
   EXPECT_TRUE(SameStream(rig.Printed(), print_test::kBandSpacing + print_test::kPlain + Band({{1, 127}}) + "<1>" +
-                                           kCrLf + Band({{1, 127}}) + "<2>" + kCrLf + Band() + "<3>" + kCrLf + "end"));
+                                            kCrLf + Band({{1, 127}}) + "<2>" + kCrLf + Band() + "<3>" + kCrLf + "end"));
   EXPECT_EQ(sideBands, (std::vector<int>{1, 2, 3}));
   // The notice is closed again.
   EXPECT_EQ(state.windows.Depth(), 0u);

@@ -111,8 +111,8 @@ TEST_F(Toolkit, TypewriterClicksEachNonBlankAndEndsYellow) {
   Clock().events.clear();
   Typewriter(state, 25, 20, "a b");
   using E = platform::ClockEvent;
-  const std::vector<E> expected = {{E::kSound, 50}, {E::kDelay, 1},   {E::kNoSound, 0}, {E::kDelay, 25},
-                                   {E::kDelay, 25}, {E::kSound, 50},  {E::kDelay, 1},   {E::kNoSound, 0},
+  const std::vector<E> expected = {{E::kSound, 50}, {E::kDelay, 1},  {E::kNoSound, 0}, {E::kDelay, 25},
+                                   {E::kDelay, 25}, {E::kSound, 50}, {E::kDelay, 1},   {E::kNoSound, 0},
                                    {E::kDelay, 25}, {E::kDelay, 100}};
   EXPECT_EQ(Clock().events, expected);
   EXPECT_EQ(ScreenRow(*pc, 21).substr(25, 3), "a b");

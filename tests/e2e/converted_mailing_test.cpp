@@ -70,9 +70,9 @@ TEST(ConvertedMailing, TwoHundredAddressesAsEnvelopesAndLabels) {
               common::WriteSpareSettings(r, {common::CharacterTable::Pc437, common::LabelSource::MergeFile});
             }));
   dir.Write("customers.csv", Spreadsheet());
-  const auto merge = RunProgram(QUODMERGE_BIN, dir,
-                                {"--header", "--line", "{Name}", "--line", "{Street}", "--line", "{City}, {State} {Zip}",
-                                 "customers.csv"});
+  const auto merge = RunProgram(
+      QUODMERGE_BIN, dir,
+      {"--header", "--line", "{Name}", "--line", "{Street}", "--line", "{City}, {State} {Zip}", "customers.csv"});
   ASSERT_EQ(merge.exitCode, 0) << merge.err;
   dir.Write("QUODLINE.MRG", merge.out);
 
@@ -82,8 +82,8 @@ TEST(ConvertedMailing, TwoHundredAddressesAsEnvelopesAndLabels) {
   const std::string column(30, ' ');
   for (int i = 1; i <= kAddresses; ++i) {
     const Person p = PersonNumber(i);
-    ASSERT_TRUE(FoundAfter(run.printer, column + p.name + kCrLf + column + p.street + kCrLf + column + p.locality + kCrLf,
-                           pos))
+    ASSERT_TRUE(
+        FoundAfter(run.printer, column + p.name + kCrLf + column + p.street + kCrLf + column + p.locality + kCrLf, pos))
         << "envelope " << i;
   }
   const std::size_t labelsStart = pos;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -170,8 +170,8 @@ TEST_F(CupsPrinting, ThroughQuodprintToAPdfQueueTheLabelsKeepTheirFormAndShareSh
     WriteData(dir, labels);
     pdfDevice.Clear();
     std::vector<std::string> env = scheduler.ClientEnvironment();
-    env.push_back("QUODLINE_PRINTER=|" + std::string(QUODPRINT_BIN) + " --state '" + dir.File("printer.state") +
-                  "' " + c.options + " | lp -d laser");
+    env.push_back("QUODLINE_PRINTER=|" + std::string(QUODPRINT_BIN) + " --state '" + dir.File("printer.state") + "' " +
+                  c.options + " | lp -d laser");
     const RunResult r = RunHeadless(dir, {}, labels.keys, env);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_TRUE(pdfDevice.WaitForJobs(labels.parts, kJobsTimeout)) << scheduler.Log();

@@ -82,8 +82,8 @@ TEST(SharedDirectory, TwoSavesOfAnotherUsersLogoKeepItAndItsBackup) {
     EXPECT_EQ(dir.Read("logo.ptn"), after) << typed;
     EXPECT_EQ(Owner(dir.File("logo.ptn")), 0u) << typed;
     EXPECT_EQ(dir.Read("LOGO.BAK"), before) << typed;
-    EXPECT_EQ(DataEntries(dir), (std::vector<std::string>{"LOGO.BAK", "LOGO.BAK.tmp-backup", "Quodline.def",
-                                                          "logo.ptn"}))
+    EXPECT_EQ(DataEntries(dir),
+              (std::vector<std::string>{"LOGO.BAK", "LOGO.BAK.tmp-backup", "Quodline.def", "logo.ptn"}))
         << typed;
     before = after;
   }
@@ -159,13 +159,13 @@ TEST(FifoInPlace, EveryFileTheProgramsReadIsNeverWaitedOn) {
   for (const FifoCase& c : cases) {
     TempDir dir;
     dir.Write("Quodline.def", testing_support::ControlFileBytes([](common::ControlRecord& r) {
-      r.PrintText = true;
-      r.TextName.Set("letter.doc");
-      r.LetterheadCount = 1;
-      r.LabelCount = 1;
-      r.EnvelopeCount = 1;
-      r.MailSource = 1;
-    }));
+                r.PrintText = true;
+                r.TextName.Set("letter.doc");
+                r.LetterheadCount = 1;
+                r.LabelCount = 1;
+                r.EnvelopeCount = 1;
+                r.MailSource = 1;
+              }));
     for (const char* name : {"QUODLINE.PTN", "logo.ptn"}) dir.Write(name, "#\r\n");
     for (const char* name :
          {"QUODLINE.ADR", "QUODLINE.ENV", "QUODLINE.LBL", "QUODLINE.MRG", "LETTER.DOC", "SEARCH.DOC"}) {
@@ -209,8 +209,8 @@ TEST(EditorControlFile, TheRealCauseIsNamed) {
       {"a directory", [](const TempDir& d) { fs::create_directory(d.File("Quodline.def")); }, false,
        "quodedit: cannot read Quodline.def: Is a directory\n"},
       {"a FIFO",
-       [](const TempDir& d) { ASSERT_TRUE(testing_support::MakeSpecialFile(d.File("Quodline.def"), S_IFIFO)); },
-       false, "quodedit: cannot read Quodline.def: it is not a regular file\n"},
+       [](const TempDir& d) { ASSERT_TRUE(testing_support::MakeSpecialFile(d.File("Quodline.def"), S_IFIFO)); }, false,
+       "quodedit: cannot read Quodline.def: it is not a regular file\n"},
       {"a file the user may not read",
        [](const TempDir& d) {
          d.Write("Quodline.def", testing_support::ControlFileBytes());
@@ -250,11 +250,11 @@ TEST(TypedAhead, ThePrinterErrorBoxComesBeforeTheNextQuestion) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("Quodline.def", testing_support::ControlFileBytes([&c](common::ControlRecord& r) {
-      r.EnvelopeCount = 1;
-      r.EnvelopeSize = c.size;
-      r.PauseEach = c.pause;
-      r.MailLines = 2;
-    }));
+                r.EnvelopeCount = 1;
+                r.EnvelopeSize = c.size;
+                r.PauseEach = c.pause;
+                r.MailLines = 2;
+              }));
     dir.Write("QUODLINE.PTN", "#\r\n");
     dir.Write("QUODLINE.ENV", "Jane Sample\r\n");
     const RunResult r = RunHeadless(dir, {}, c.keys, {"QUODLINE_PRINTER=/dev/full"});

@@ -86,11 +86,8 @@ TEST_F(LogoSession, EachAdapterShowsTheLogoInItsMode) {
     const char* adapter;
     int width, height, colour;
   };
-  const Case cases[] = {{"vga", 640, 350, 3},
-                        {"ega", 640, 350, 3},
-                        {"cga", 640, 200, 1},
-                        {"herc", 720, 348, 1},
-                        {"none", 640, 200, 1}};
+  const Case cases[] = {
+      {"vga", 640, 350, 3}, {"ega", 640, 350, 3}, {"cga", 640, 200, 1}, {"herc", 720, 348, 1}, {"none", 640, 200, 1}};
   for (const Case& c : cases) {
     std::filesystem::remove(dir.File("shot-1.pgm"));
     const RunResult r = Run("1\r1\r", c.adapter);

@@ -17,7 +17,9 @@ using testing_support::TempDir;
 const std::string kBandStart("\x1b\x4c\xc8\x00", 4);
 constexpr std::size_t kBandBytes = 4 + 200;
 
-std::string Example(const std::string& name) { return ReadFile(std::string(QUODLINE_SOURCE_DIR) + "/examples/" + name); }
+std::string Example(const std::string& name) {
+  return ReadFile(std::string(QUODLINE_SOURCE_DIR) + "/examples/" + name);
+}
 
 // The lines of a DOS text file up to its Ctrl-Z.
 std::vector<std::string> TextLines(const std::string& bytes) {

@@ -29,9 +29,9 @@ const std::string kMailStyleOff = kDc2 + kCrLf;
 // An envelope of the one-band logo with the default settings but the mailing
 // column.
 std::string Envelope(const std::vector<std::string>& mail) {
-  std::string out = "\x1b\x38" + kBandSpacing + Band({{1, 127}}) + kCrLf + kPlain +
-                    "\x0f\x1b\x53\x01\x1b\x33\x0f" + Lines({"Jane Sample", " ", " ", " ", " ", " "}) +
-                    "\x12\x1b\x54\x1b\x32" + Repeat(kCrLf, 2) + kDc2 + kCrLf;
+  std::string out = "\x1b\x38" + kBandSpacing + Band({{1, 127}}) + kCrLf + kPlain + "\x0f\x1b\x53\x01\x1b\x33\x0f" +
+                    Lines({"Jane Sample", " ", " ", " ", " ", " "}) + "\x12\x1b\x54\x1b\x32" + Repeat(kCrLf, 2) + kDc2 +
+                    kCrLf;
   for (const std::string& line : mail) out += "  " + line + kCrLf;
   return out + Repeat(kCrLf, 10);
 }
@@ -44,20 +44,22 @@ struct CommandLine : ::testing::Test {
     dir.Write("quodline.env", Lines({"Jane Sample"}));
     // Five lines for the logo's space, then the letter; a second letter after
     // the page marker.
+    // clang-format off
     dir.Write("letter.txt", Lines({"", "", "", "", "", "1 May", "", "Mr A", "1 Road", "", "Dear A,", "!!QUODLINE!!",
                                    "", "", "", "", "2 May", "", "Ms B", "2 Lane", "", "Dear B,"}));
+    // clang-format on
     dir.Write("Quodline.def", ControlFileBytes([](common::ControlRecord& r) {
-      r.LetterheadCount = 3;
-      r.EnvelopeCount = 2;
-      r.MailColumn = 2;
-      r.PrintText = false;
-    }));
+                r.LetterheadCount = 3;
+                r.EnvelopeCount = 2;
+                r.MailColumn = 2;
+                r.PrintText = false;
+              }));
   }
 };
 
-const std::string kLetterText = " 1 May\r\n \r\n Mr A\r\n 1 Road\r\n \r\n Dear A,\r\n" + kDc2 + kCompressedOn + kLetterhead +
-                                kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + " \r\n 2 May\r\n \r\n Ms B\r\n 2 Lane\r\n \r\n Dear B,\r\n" +
-                                kDc2;
+const std::string kLetterText = " 1 May\r\n \r\n Mr A\r\n 1 Road\r\n \r\n Dear A,\r\n" + kDc2 + kCompressedOn +
+                                kLetterhead + kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 +
+                                " \r\n 2 May\r\n \r\n Ms B\r\n 2 Lane\r\n \r\n Dear B,\r\n" + kDc2;
 
 TEST_F(CommandLine, LAloneAndLWithALetter) {
   struct Case {
@@ -98,8 +100,8 @@ TEST_F(CommandLine, TwoJobsInOneRun) {
   const auto r = RunHeadless(dir, {"L", "x", "E", "y"}, "\r");
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   // SkipLines 5 leaves nothing of the short text x.
-  EXPECT_TRUE(SameStream(r.printer,
-                         kLetterhead + kTextStart + kDc2 + kInsertFeeds + Envelope({"Mr Y", "Y Street"}) + kMailStyleOff));
+  EXPECT_TRUE(SameStream(
+      r.printer, kLetterhead + kTextStart + kDc2 + kInsertFeeds + Envelope({"Mr Y", "Y Street"}) + kMailStyleOff));
 }
 
 TEST_F(CommandLine, AMissingLogoPrintsNothing) {

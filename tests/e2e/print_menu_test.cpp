@@ -12,8 +12,8 @@ using print_test::kCompressedOn;
 using print_test::kCrLf;
 using print_test::kDc2;
 using print_test::kFormFeed;
-using print_test::kSheetForm;
 using print_test::kPlain;
+using print_test::kSheetForm;
 using print_test::Lines;
 using print_test::Repeat;
 using print_test::SameStream;
@@ -23,9 +23,8 @@ using testing_support::TempDir;
 
 // Two bands: a dot in column 1 of the first, column 2 of the second.
 const std::string kLogo = print_test::SteppedLogo(2);
-const std::string kReturnBlock =
-    kPlain + "\x0f\x1b\x53\x01\x1b\x33\x0f" + Lines({"Jane Sample", "12 Printers Row", " ", " ", " ", " "}) +
-    "\x12\x1b\x54\x1b\x32";
+const std::string kReturnBlock = kPlain + "\x0f\x1b\x53\x01\x1b\x33\x0f" +
+                                 Lines({"Jane Sample", "12 Printers Row", " ", " ", " ", " "}) + "\x12\x1b\x54\x1b\x32";
 
 std::string Letterhead(const std::string& lineA, const std::string& lineB) {
   return kBandSpacing + kPlain + Band({{1, 64}}) + kCompressedOn + lineA + kCrLf + Band({{2, 64}}) + kCompressedOn +
@@ -58,8 +57,9 @@ TEST_F(MenuRun, OptionTwoPrintsTheCopiesWithTheLetterAndItsPages) {
   const auto r = RunHeadless(dir, {}, "2\r0\r");
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   const std::string logo = Letterhead("Jane Sample", "12 Printers Row");
-  const std::string page = logo + kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + "    Dear Ann,\r\n" + kDc2 + kCompressedOn + logo +
-                           kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + " \r\n    (logo)\r\n    Page two.\r\n" + kDc2 + kFormFeed;
+  const std::string page = logo + kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + "    Dear Ann,\r\n" + kDc2 + kCompressedOn +
+                           logo + kDc2 + "\x1b\x41\x0c\x1b\x32" + kDc2 + " \r\n    (logo)\r\n    Page two.\r\n" + kDc2 +
+                           kFormFeed;
   EXPECT_TRUE(SameStream(r.printer, kSheetForm + kCrLf + page + page));
 }
 
@@ -87,9 +87,10 @@ TEST_F(MenuRun, OptionThreeWithTypedAddressesAndPauses) {
            kReturnBlock + Repeat(kCrLf, 2) + kDc2 + kCrLf + "     " + name + kCrLf + "     " + street + kCrLf +
            Repeat(kCrLf, 3) + kDc2 + kCrLf + kFormFeed;
   };
-  EXPECT_TRUE(SameStream(r.printer, std::string("\x1b\x30\x1b\x43\x21\x1b\x41\x0c\x1b\x32") + envelope("Ann", "1 Road") +
-                                        envelope("Bob", "2 Lane")));
-  EXPECT_EQ(DumpLines(r.screen)[10], "│             Select Item Number:                                              │");
+  EXPECT_TRUE(SameStream(r.printer, std::string("\x1b\x30\x1b\x43\x21\x1b\x41\x0c\x1b\x32") +
+                                        envelope("Ann", "1 Road") + envelope("Bob", "2 Lane")));
+  EXPECT_EQ(DumpLines(r.screen)[10],
+            "│             Select Item Number:                                              │");
   EXPECT_EQ(DumpLines(r.attrs).back(), "cursor 35 11");
 }
 
@@ -124,8 +125,8 @@ TEST_F(MenuRun, OptionFourWithLineupLabels) {
   const std::string lineup = "First line of Label     \r\nAlign Form - Press Enter\r\nVellumate Program\r\n\x0c";
   const std::string label = kBandSpacing + kPlain + Band({{1, 64}}) + kCompressedOn + "FRAGILE" + kCrLf +
                             Band({{2, 64}}) + kCompressedOn + " " + kCrLf + kReturnBlock + kDc2 + kFormFeed;
-  EXPECT_TRUE(SameStream(r.printer, std::string("\x1b\x30\x1b\x43\x0c\x1b\x41\x0c\x1b\x32") + lineup + lineup + label +
-                                        label));
+  EXPECT_TRUE(
+      SameStream(r.printer, std::string("\x1b\x30\x1b\x43\x0c\x1b\x41\x0c\x1b\x32") + lineup + lineup + label + label));
 }
 
 TEST_F(MenuRun, OptionFourRunsWithoutTheLogoButPrintsNothing) {

@@ -1,8 +1,8 @@
 // Print jobs in a real terminal against printers that keep the program
 // waiting or refuse it: tmux runs quodline, the test reads the screen back
 // while the job runs.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

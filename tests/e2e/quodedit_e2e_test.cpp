@@ -38,7 +38,9 @@ std::string Band(const std::vector<std::uint8_t>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) bytes[i] = static_cast<char>(columns[i]);
   return band + bytes + "\r\n";
 }
+// clang-format off
 const std::string kPrintPreamble = "\x1b" "1" "\x1bH\x1b" "F\x1bW0";
+// clang-format on
 
 // The name of the file in dir that matches name without regard to case.
 std::string FoundName(const TempDir& dir, const std::string& name) {
@@ -62,7 +64,8 @@ struct EditorSession : ::testing::Test {
   TempDir dir;
   void SetUp() override {
     // As quodline saves it on a colour screen.
-    dir.Write("Quodline.def", testing_support::ControlFileBytes([](common::ControlRecord& r) { r.DisplayKind.Set("C"); }));
+    dir.Write("Quodline.def",
+              testing_support::ControlFileBytes([](common::ControlRecord& r) { r.DisplayKind.Set("C"); }));
     dir.Write("logo.ptn", "AB\r\n");
   }
   RunResult Run(const std::vector<std::string>& args, const std::string& keys,
@@ -243,8 +246,12 @@ TEST_F(EditorSession, AbandonAsksOnlyWhenUndoAndRedoLeaveAChange) {
 }
 
 TEST_F(EditorSession, SaveCommandsWriteEvenAnUnchangedText) {
-  const std::string cases[] = {kF10, std::string(kCtrlK) + "S", std::string(kCtrlK) + "s",
-                               std::string(kCtrlK) + "\x13", std::string(kCtrlK) + "D", std::string(kCtrlK) + "d"};
+  const std::string cases[] = {kF10,
+                               std::string(kCtrlK) + "S",
+                               std::string(kCtrlK) + "s",
+                               std::string(kCtrlK) + "\x13",
+                               std::string(kCtrlK) + "D",
+                               std::string(kCtrlK) + "d"};
   for (const std::string& keys : cases) {
     dir.Write("logo.ptn", "AB\r\n");
     RemoveBackup();
@@ -257,8 +264,7 @@ TEST_F(EditorSession, SaveCommandsWriteEvenAnUnchangedText) {
 }
 
 TEST_F(EditorSession, AbandonVariantsEndAlike) {
-  const std::string cases[] = {kF9, std::string(kCtrlK) + "Q", std::string(kCtrlK) + "q",
-                               std::string(kCtrlK) + "\x11"};
+  const std::string cases[] = {kF9, std::string(kCtrlK) + "Q", std::string(kCtrlK) + "q", std::string(kCtrlK) + "\x11"};
   for (const std::string& keys : cases) {
     // Unchanged: no question.
     const RunResult plain = Edit(keys);
@@ -348,7 +354,10 @@ TEST_F(EditorSession, PrintsTheEditedTextSavedOrNot) {
   };
   const Case cases[] = {
       {"empty new text: one blank band", {"new.ptn"}, "", kF3, kPrintPreamble + Band({})},
-      {"fourteen lines: a third, blank band", {"logo.ptn"}, Repeat("#\r\n", 14), kF3,
+      {"fourteen lines: a third, blank band",
+       {"logo.ptn"},
+       Repeat("#\r\n", 14),
+       kF3,
        kPrintPreamble + Band({127}) + Band({127}) + Band({})},
       {"typed and not saved", {"new.ptn"}, "", "##" + kF3, kPrintPreamble + Band({64, 64})},
       {"twice the same", {"logo.ptn"}, "#\r\n", kF3 + kF3, Repeat(kPrintPreamble + Band({64}), 2)},
@@ -376,9 +385,12 @@ TEST_F(EditorSession, AMissingControlFileEndsWithItsFiveLines) {
   EXPECT_EQ(r.exitCode, 0);
   const auto lines = DumpLines(r.screen);
   ASSERT_EQ(lines.size(), 25u);
-  const std::string expected[] = {
-      "", "Quodline.def is not found.  Use the main program", "option 5 to create the default control file.", "",
-      "QuodEdit program terminated.....", ""};
+  const std::string expected[] = {"",
+                                  "Quodline.def is not found.  Use the main program",
+                                  "option 5 to create the default control file.",
+                                  "",
+                                  "QuodEdit program terminated.....",
+                                  ""};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lines[i], Padded(expected[i])) << i;
   EXPECT_EQ(DumpLines(r.attrs)[1].substr(0, 4), "0707");
 }
@@ -452,11 +464,13 @@ TEST_F(EditorSession, AUtf8LogoPrintsOneDotACharacterAndSavesAsItCame) {
 namespace {
 
 TEST_F(EditorSession, AUtf8FileNameIsShownAsItsCharacters) {
+  // clang-format off
   dir.Write("gr\xC3\xBC\xC3\x9F" "e.ptn", "#\r\n");
   const RunResult prompt = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "");
   EXPECT_NE(prompt.screen.find("Press Enter to edit GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << prompt.screen;
   const RunResult editing = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "\r");
   EXPECT_NE(DumpLines(editing.screen).at(1).find("GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << editing.screen;
+  // clang-format on
 }
 
 }  // namespace

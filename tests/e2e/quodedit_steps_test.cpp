@@ -187,22 +187,26 @@ TEST_F(Stepped, AFailedSaveKeepsEditingAndALaterSaveSucceeds) {
   const Case cases[] = {
       // The logo may be written where it lies, but without a copy beside it
       // that would not be safe.
-      {"a directory that cannot be written", {kNobody, RLIM_INFINITY},
+      {"a directory that cannot be written",
+       {kNobody, RLIM_INFINITY},
        [](Stepped& s) {
          fs::permissions(s.art, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
-         fs::permissions(s.art / "logo.ptn", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
-                                                                 fs::perms::others_exec));
+         fs::permissions(s.art / "logo.ptn",
+                         fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
        },
-       [](Stepped& s, SteppedRun&) { fs::permissions(s.art, fs::perms::all); }, "Unable to create output file "},
-      {"a full disk", {0, 16384},
+       [](Stepped& s, SteppedRun&) { fs::permissions(s.art, fs::perms::all); },
+       "Unable to create output file "},
+      {"a full disk",
+       {0, 16384},
        [&big](Stepped& s) { testing_support::WriteFile((s.art / "logo.ptn").string(), big); },
-       [](Stepped&, SteppedRun& run) { run.LiftFileSizeLimit(); }, "Error while writing output to "},
-      {"a backup that cannot be made", {},
-       [](Stepped& s) {
-         fs::create_directories(s.art / "LOGO.BAK" / "inside");
-       },
-       [](Stepped& s, SteppedRun&) { fs::remove_all(s.art / "LOGO.BAK"); }, "Unable to create output file "},
+       [](Stepped&, SteppedRun& run) { run.LiftFileSizeLimit(); },
+       "Error while writing output to "},
+      {"a backup that cannot be made",
+       {},
+       [](Stepped& s) { fs::create_directories(s.art / "LOGO.BAK" / "inside"); },
+       [](Stepped& s, SteppedRun&) { fs::remove_all(s.art / "LOGO.BAK"); },
+       "Unable to create output file "},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -193,11 +193,13 @@ TEST_F(SettingsSession, DirectoriesGetTheirBackslashes) {
   struct Case {
     std::string typed, stored;
   };
+  // clang-format off
   const Case cases[] = {
       {"DATA", "\\DATA\\"}, {"\\DATA", "\\DATA\\"}, {"DATA\\", "\\DATA\\"}, {"\\data\\", "\\data\\"},
       {" ", ""},           {"", ""},               {"\\", ""},              {"\\ \\", ""},
       {letters19, "\\" + letters19},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string stored = c.stored;
     ExpectSaved(*this,
@@ -240,14 +242,14 @@ TEST_F(SettingsSession, APatternNameIsTakenOnlyWhenItsLogoExists) {
 }
 
 TEST_F(SettingsSession, OtherFileNamesAreTakenAsTyped) {
-  ExpectSaved(*this, {"five names", "1\r4\rADDR\r5\renvelope\r6\rLBL\r7\rmerge\r8\rletter.doc\r0\r",
-                      [](ControlRecord& r) {
-                        r.AddressName.Set("ADDR");
-                        r.EnvelopeName.Set("envelope");
-                        r.LabelName.Set("LBL");
-                        r.MergeName.Set("merge");
-                        r.TextName.Set("letter.doc");
-                      }});
+  ExpectSaved(*this,
+              {"five names", "1\r4\rADDR\r5\renvelope\r6\rLBL\r7\rmerge\r8\rletter.doc\r0\r", [](ControlRecord& r) {
+                 r.AddressName.Set("ADDR");
+                 r.EnvelopeName.Set("envelope");
+                 r.LabelName.Set("LBL");
+                 r.MergeName.Set("merge");
+                 r.TextName.Set("letter.doc");
+               }});
   ExpectSaved(*this, {"an empty name", "1\r8\r\r0\r", [](ControlRecord& r) { r.TextName.Set(""); }});
 }
 

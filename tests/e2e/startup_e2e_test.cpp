@@ -161,7 +161,7 @@ TEST_F(Session, BadInputNeverCrashesNorLosesTheControlFile) {
   };
   const std::string foreign = noise(275);
   dir.Write("Quodline.def", foreign);
-  auto r = RunHeadless(dir, {std::string(5000, 'L') , std::string(300, 'x')}, "n\r0\r");
+  auto r = RunHeadless(dir, {std::string(5000, 'L'), std::string(300, 'x')}, "n\r0\r");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(dir.Read("Quodline.def"), foreign);
 

@@ -108,7 +108,8 @@ TEST_F(TmuxTerminal, MainMenuTextFrameAndColours) {
     EXPECT_NE(lines[0].find("═╕"), std::string::npos);
     EXPECT_EQ(lines[23].rfind("╘═", 0), 0u) << lines[23];
     EXPECT_NE(lines[23].find("═╛"), std::string::npos);
-    for (std::size_t i = 0; i < std::size(kMenuRows); ++i) EXPECT_EQ(lines[3 + i].rfind(kMenuRows[i], 0), 0u) << lines[3 + i];
+    for (std::size_t i = 0; i < std::size(kMenuRows); ++i)
+      EXPECT_EQ(lines[3 + i].rfind(kMenuRows[i], 0), 0u) << lines[3 + i];
     EXPECT_EQ(lines[10].rfind("│             Select Item Number: ", 0), 0u) << lines[10];
     EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y} #{cursor_flag}"), "34,10 1\n") << "cursor behind the prompt";
 
@@ -301,9 +302,9 @@ TEST_F(TmuxTerminal, SignalsRestoreTheTerminal) {
     int sig;
     bool crash;
   };
-  const SignalCase cases[] = {{SIGTERM, false},   {SIGHUP, false},  {SIGPIPE, false}, {SIGALRM, false},
-                              {SIGUSR1, false},   {SIGUSR2, false}, {SIGVTALRM, false}, {SIGPROF, false},
-                              {SIGXCPU, false},   {SIGSYS, false},  {SIGSEGV, true},  {SIGBUS, true},
+  const SignalCase cases[] = {{SIGTERM, false}, {SIGHUP, false},  {SIGPIPE, false},   {SIGALRM, false},
+                              {SIGUSR1, false}, {SIGUSR2, false}, {SIGVTALRM, false}, {SIGPROF, false},
+                              {SIGXCPU, false}, {SIGSYS, false},  {SIGSEGV, true},    {SIGBUS, true},
                               {SIGABRT, true}};
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.sig);
@@ -464,7 +465,9 @@ TEST_F(TmuxTerminal, BracketedPaste) {
   StartWatched(tmux, dir, "tmux-256color");
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   EXPECT_NE(dir.Read("sent").find("\x1b[?2004h"), std::string::npos);
+  // clang-format off
   dir.Write("paste", "\x1b" "7\x1b[A");
+  // clang-format on
   tmux.PasteFile(dir.File("paste"), true);
   ASSERT_TRUE(tmux.WaitFor("Select Item Number: 7")) << tmux.Text();
   ASSERT_NO_FATAL_FAILURE(QuitWith(tmux, dir, {"BSpace", "0", "Enter"}));

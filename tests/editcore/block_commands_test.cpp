@@ -53,6 +53,7 @@ TEST_P(BlockCommands, GiveTextBlockAndCursor) {
 const std::string kCopied = Lines({"aaaa", "bbbb", "cccc", "dddd", "eeee", "bbbb", "cccc", "ffff", "gggg", "hhhh"});
 const std::string kShortLine = Lines({"abcde", "XYZ"});
 
+// clang-format off
 const BlockCase kBlockCases[] = {
     {"LinesCopiedBecomeTheBlock", kEight, Go(2, 1) + kBlockBegin + Go(4, 1) + kBlockEnd + Go(6, 1) + kCopy,
      kCopied, At(kCopied, 6, 1), At(kCopied, 8, 1), At(kCopied, 6, 1)},
@@ -102,9 +103,9 @@ const BlockCase kBlockCases[] = {
      Go(2, 1) + kBlockBegin + Go(3, 1) + kBlockEnd + kHide + kHide + Go(5, 1) + kCopy,
      Lines({"aaaa", "bbbb", "cccc", "dddd", "bbbb", "eeee", "ffff", "gggg", "hhhh"}), 24, 30, 24},
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Blocks, BlockCommands, testing::ValuesIn(kBlockCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(Blocks, BlockCommands, testing::ValuesIn(kBlockCases), block_find_rig::CaseName());
 
 TEST(BlockCommands, MarkingShowsTheBlockAndHidingSwitchesIt) {
   Rig rig(kEight);
@@ -139,8 +140,7 @@ struct TrackCase {
   std::uint16_t blockBegin, blockEnd;
 };
 
-const std::string kSetMarkers =
-    Go(1, 3) + Ctrl('K') + "0" + Go(3, 3) + Ctrl('K') + "1" + Go(7, 3) + Ctrl('K') + "2";
+const std::string kSetMarkers = Go(1, 3) + Ctrl('K') + "0" + Go(3, 3) + Ctrl('K') + "1" + Go(7, 3) + Ctrl('K') + "2";
 const std::string kMarkLines2To4 = Go(2, 1) + kBlockBegin + Go(5, 1) + kBlockEnd;
 
 const TrackCase kTrackCases[] = {
@@ -165,8 +165,7 @@ TEST_P(TrackedPositions, StayWithTheirText) {
   EXPECT_EQ(rig.in.BlockEnd, c.blockEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, TrackedPositions, testing::ValuesIn(kTrackCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(Blocks, TrackedPositions, testing::ValuesIn(kTrackCases), block_find_rig::CaseName());
 
 TEST(PlaceMarkers, GoToMarkerReturnsToItsText) {
   Rig rig(kEight);
@@ -202,8 +201,8 @@ TEST_P(MoveTopLine, StaysAtALineStart) {
   Rig rig(Lines(Numbered(60)));
   // Block from line 30 to line 41; line 50 brings line 31 to the window's
   // top; back up to line 45, below the block, and move it there.
-  rig.Edit(Go(30, c.beginColumn) + kBlockBegin + Go(41, c.beginColumn) + kBlockEnd + Go(50, 1) +
-           Repeat(kUp, 5) + kMove);
+  rig.Edit(Go(30, c.beginColumn) + kBlockBegin + Go(41, c.beginColumn) + kBlockEnd + Go(50, 1) + Repeat(kUp, 5) +
+           kMove);
   const std::string text = rig.Text();
   const std::uint16_t top = rig.State().TopLine;
   EXPECT_TRUE(top == 0 || text[top - 1] == '\n') << "top line at " << top;
@@ -212,8 +211,7 @@ TEST_P(MoveTopLine, StaysAtALineStart) {
 }
 
 const TopLineCase kTopLineCases[] = {{"WholeLines", 1}, {"FromInsideALine", 3}};
-INSTANTIATE_TEST_SUITE_P(Blocks, MoveTopLine, testing::ValuesIn(kTopLineCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(Blocks, MoveTopLine, testing::ValuesIn(kTopLineCases), block_find_rig::CaseName());
 
 // A first line of 100 bytes to copy and 60 bytes of room during the run.
 std::string TextWithRoomFor60() {
@@ -226,13 +224,14 @@ std::string TextWithRoomFor60() {
 struct WindowCase {
   const char* name;
   std::string keys;
-  int topLine;     // line number in the new text
+  int topLine;  // line number in the new text
   int cursorLine;
   const char* topText;
 };
 
 const std::string kTopAt20 = Go(39, 1) + Repeat(kUp, 5);
 
+// clang-format off
 const WindowCase kWindowCases[] = {
     {"DeleteAroundTheTop", Go(10, 1) + kBlockBegin + Go(26, 1) + kBlockEnd + kTopAt20 + kDelete, 10, 10, "l26"},
     {"DeleteBelowTheWindow", Go(40, 1) + kBlockBegin + Go(46, 1) + kBlockEnd + kTopAt20 + kDelete, 21, 40, "l21"},
@@ -242,6 +241,7 @@ const WindowCase kWindowCases[] = {
     {"MoveFromAboveTheTop", Go(5, 1) + kBlockBegin + Go(9, 1) + kBlockEnd + kTopAt20 + kMove, 16, 30, "l20"},
     {"ReadInTheWindow", kTopAt20 + Ctrl('K') + "R" + "ADD\r", 20, 34, "l20"},
 };
+// clang-format on
 
 class WindowTopLine : public testing::TestWithParam<WindowCase> {};
 

@@ -59,8 +59,7 @@ TEST_P(WriteBlock, WritesTheBlockAndOneEndOfFileByte) {
   EXPECT_FALSE(editcore::EditorIsModified(rig.in));
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockFiles, WriteBlock, testing::ValuesIn(kWriteCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(BlockFiles, WriteBlock, testing::ValuesIn(kWriteCases), block_find_rig::CaseName());
 
 TEST(WriteBlock, KeepsAnExtensionThatIsGiven) {
   Rig rig(kText);
@@ -241,13 +240,15 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
-    {"WholeFileAtALineStart", "new\r\n", Go(2, 1),
-     Lines({"first line", "new", "second line", "third line", "fourth"}), 12, 17},
+    {"WholeFileAtALineStart", "new\r\n", Go(2, 1), Lines({"first line", "new", "second line", "third line", "fourth"}),
+     12, 17},
     {"InsideALine", "XY", Go(1, 6), Lines({"firstXY line", "second line", "third line", "fourth"}), 5, 7},
+    // clang-format off
     {"UpToTheFirstEndOfFileByte", "AB\x1a" "CD", Go(1, 1),
      Lines({"ABfirst line", "second line", "third line", "fourth"}), 0, 2},
-    {"BeyondTheLineEndAfterPadding", "Z", Go(4, 9), Lines({"first line", "second line", "third line", "fourth  Z"}),
-     45, 46},
+    // clang-format on
+    {"BeyondTheLineEndAfterPadding", "Z", Go(4, 9), Lines({"first line", "second line", "third line", "fourth  Z"}), 45,
+     46},
     {"EmptyFile", "", Go(2, 1), kText, 12, 12},
 };
 
@@ -266,8 +267,7 @@ TEST_P(ReadBlock, InsertsTheFileAsTheShownBlock) {
   EXPECT_TRUE(editcore::EditorIsModified(rig.in));
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockFiles, ReadBlock, testing::ValuesIn(kReadCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(BlockFiles, ReadBlock, testing::ValuesIn(kReadCases), block_find_rig::CaseName());
 
 TEST(ReadBlock, MissingFileShowsItsNameAndAsksAgain) {
   Rig rig(kText);
@@ -342,8 +342,7 @@ TEST_P(ReadBlockRoom, LeavesFiveHundredBytes) {
   EXPECT_EQ(again.in.BlockEnd - again.in.BlockBegin, c.fits ? static_cast<int>(c.fileSize) : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockFiles, ReadBlockRoom, testing::ValuesIn(kRoomCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(BlockFiles, ReadBlockRoom, testing::ValuesIn(kRoomCases), block_find_rig::CaseName());
 
 // ---- Print block --------------------------------------------------------
 
@@ -370,8 +369,7 @@ TEST_P(PrintBlock, SendsTheBytes) {
   EXPECT_EQ(rig.Text(), kText);
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockFiles, PrintBlock, testing::ValuesIn(kPrintCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(BlockFiles, PrintBlock, testing::ValuesIn(kPrintCases), block_find_rig::CaseName());
 
 TEST(PrintBlock, TheTextGoesInThePrintersCharacterTable) {
   struct Case {
@@ -492,8 +490,7 @@ TEST_P(ErrorListNavigation, GoesToTheErrorAndShowsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockFiles, ErrorListNavigation, testing::ValuesIn(kErrorCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(BlockFiles, ErrorListNavigation, testing::ValuesIn(kErrorCases), block_find_rig::CaseName());
 
 TEST(ErrorList, PositionsMoveWithTheText) {
   Rig rig(kText);

@@ -15,6 +15,7 @@ namespace {
 using namespace block_find_rig;
 
 std::string RandomCommand(std::mt19937& random) {
+  // clang-format off
   static const std::string kCommands[] = {
       Ctrl('K') + "B", Ctrl('K') + "K", Ctrl('K') + "H", Ctrl('K') + "T", Ctrl('K') + "C", Ctrl('K') + "V",
       Ctrl('K') + "Y", Ctrl('K') + "1", Ctrl('Q') + "1", Ctrl('Q') + "B", Ctrl('Q') + "K",
@@ -26,12 +27,14 @@ std::string RandomCommand(std::mt19937& random) {
       Ext(72), Ext(80), Ext(73), Ext(81), Ext(71), Ext(79), Ext(77),
       Ext(75), Ext(116), kEnter, "x", "yz", Ctrl('Y'),
   };
+  // clang-format on
   return kCommands[random() % std::size(kCommands)];
 }
 
 TEST(BlockScreen, WindowShowsTheTextWheneverTheEditorWaits) {
   std::string file;
-  for (int i = 0; i < 70; ++i) file += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 5) * 9, 'w') + "\r\n";
+  for (int i = 0; i < 70; ++i)
+    file += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 5) * 9, 'w') + "\r\n";
   for (unsigned seed = 1; seed <= 4; ++seed) {
     Rig rig(file);
     rig.dir.Write("ADD.PTN", "added one\r\nadded two\r\nadded three\r\n");

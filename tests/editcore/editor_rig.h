@@ -80,8 +80,8 @@ struct Rig {
   explicit Rig(std::string keyboardKeys = "", std::uint16_t options = editcore::OptInsert | editcore::OptIndent,
                int left = 2, int top = 2, int right = 79, int bottom = 23, std::uint16_t bufSize = 65504)
       : pc(testing_support::HeadlessPC(dir, std::move(keyboardKeys))), engine(*pc) {
-    openResult = editcore::EditorOpen(engine, in, bufSize, left, top, right, bottom, true, options, ".PTN",
-                                      kExitKeys, {});
+    openResult =
+        editcore::EditorOpen(engine, in, bufSize, left, top, right, bottom, true, options, ".PTN", kExitKeys, {});
   }
 
   // Writes the file and loads it.
@@ -112,7 +112,7 @@ struct Rig {
   // A screen row as text, 1-based, columns from to to (inclusive).
   std::string Row(int row, int from = 1, int to = 80) const {
     return testing_support::ScreenRow(*pc, row).substr(static_cast<std::size_t>(from - 1),
-                                                        static_cast<std::size_t>(to - from + 1));
+                                                       static_cast<std::size_t>(to - from + 1));
   }
   std::uint8_t Attr(int column, int row) const { return pc->screen.Attr(column, row); }
 

@@ -34,8 +34,8 @@ const FormCase kFormCases[] = {
     {"UTF-8", "caf\xC3\xA9 \xE2\x96\x88\xE2\x96\x91\r\n", "caf\x82 \xDB\xB0\r\n",
      "caf\xC3\xA9 \xE2\x96\x88\xE2\x96\x91\r\n"},
     {"UTF-8 with its end mark", "\xC3\xA9\r\n\x1a", "\x82\r\n", "\xC3\xA9\r\n\x1a"},
-    {"UTF-8 with a byte-order mark and Linux line ends", "\xEF\xBB\xBF\xE2\x96\x88#\n\xC3\xBC\n",
-     "\xDB#\r\n\x81\r\n", "\xEF\xBB\xBF\xE2\x96\x88#\n\xC3\xBC\n"},
+    {"UTF-8 with a byte-order mark and Linux line ends", "\xEF\xBB\xBF\xE2\x96\x88#\n\xC3\xBC\n", "\xDB#\r\n\x81\r\n",
+     "\xEF\xBB\xBF\xE2\x96\x88#\n\xC3\xBC\n"},
     {"UTF-8 beyond code page 437", "\xE2\x82\xAC \xC3\xA9\r\n", "\xE2\x82\xAC \xC3\xA9\r\n",
      "\xE2\x82\xAC \xC3\xA9\r\n"},
     {"the full text and its mark", FullText() + "\x1a", FullText(), FullText() + "\x1a"},
@@ -67,8 +67,8 @@ TEST(FileFormEdits, AUtf8LogoIsEditedAsItsCodePageTwin) {
   // Cursor moves over two-byte and three-byte characters, typing, ^T and a
   // find: the UTF-8 file ends as the UTF-8 of its twin's edit.
   const std::string twin = "caf\x82 \xDB\xDB\xB0 \x94l\r\n\xB2\xB2 r\x82sum\x82\r\n";
-  const std::string keys = Ctrl('Q') + "R" + Repeat(kRight, 4) + "s" + kDown + kHome + Ctrl('T') +
-                           Ctrl('Q') + "F" + "\x82" + "s" + kEnter + kEnter + "!" + kF1;
+  const std::string keys = Ctrl('Q') + "R" + Repeat(kRight, 4) + "s" + kDown + kHome + Ctrl('T') + Ctrl('Q') + "F" +
+                           "\x82" + "s" + kEnter + kEnter + "!" + kF1;
   Rig cp437, utf8;
   ASSERT_EQ(cp437.Load(twin), 0);
   ASSERT_EQ(utf8.Load(platform::Cp437ToText(twin)), 0);

@@ -135,8 +135,7 @@ TEST_P(ReplaceToTheLimit, StopsWithOutOfSpaceAndKeepsWholeReplacements) {
 }
 
 const GrowCase kGrowCases[] = {{"TypedAhead", true}, {"Drawn", false}};
-INSTANTIATE_TEST_SUITE_P(FindBadInput, ReplaceToTheLimit, testing::ValuesIn(kGrowCases),
-                         block_find_rig::CaseName());
+INSTANTIATE_TEST_SUITE_P(FindBadInput, ReplaceToTheLimit, testing::ValuesIn(kGrowCases), block_find_rig::CaseName());
 
 TEST(FindBadInput, ReplaceToTheLimitShowsOutOfSpace) {
   std::string text;

@@ -112,24 +112,21 @@ const SearchCase kReplaceCases[] = {
     {"BackwardsGlobal", Lines({"ab ab"}), Replace("ab", "x", "GNB"), Lines({"x x"}), 0, false},
     {"CountReplacesThatMany", Lines({"a a a a"}), Replace("a", "b", "N2"), Lines({"b b a a"}), 3, false},
     {"CountBeyondTheMatches", Lines({"a a"}), Replace("a", "b", "N3"), Lines({"b b"}), 3, true},
-    {"LocalOnlyInsideTheBlock", kLocal, kBlockLine2 + Replace("a", "Z", "LN"), Lines({"x a", "Z x Z", "a"}), 10,
-     false},
-    {"LocalOnlyInsideAHiddenBlock", kLocal, kBlockLine2 + kHide + Replace("a", "Z", "LN"),
-     Lines({"x a", "Z x Z", "a"}), 10, false},
+    {"LocalOnlyInsideTheBlock", kLocal, kBlockLine2 + Replace("a", "Z", "LN"), Lines({"x a", "Z x Z", "a"}), 10, false},
+    {"LocalOnlyInsideAHiddenBlock", kLocal, kBlockLine2 + kHide + Replace("a", "Z", "LN"), Lines({"x a", "Z x Z", "a"}),
+     10, false},
     {"LocalLonger", kLocal, kBlockLine2 + Replace("a", "ZZ", "LN"), Lines({"x a", "ZZ x ZZ", "a"}), 12, false},
-    {"SoundsLikeReplacesTheWholeWord", Lines({"Smythe wrote"}), Replace("Smith", "Jones", "SN"),
-     Lines({"Jones wrote"}), 5, false},
+    {"SoundsLikeReplacesTheWholeWord", Lines({"Smythe wrote"}), Replace("Smith", "Jones", "SN"), Lines({"Jones wrote"}),
+     5, false},
     {"WholeWordsReplaceOnlyTheWord", kOther, Replace("the", "a", "WGN"), Lines({"other these a end"}), 13, false},
     {"NotFoundChangesNothing", kThe, Replace("dog", "a", "N"), kThe, 0, true},
     {"QuestionYes", Lines({"a a"}), Replace("a", "b", "G") + "Yy", Lines({"b b"}), 3, false},
     {"QuestionControlYAndNo", Lines({"a a"}), Replace("a", "b", "G") + Ctrl('Y') + "n", Lines({"b a"}), 3, false},
     {"QuestionEscapeSkips", Lines({"a a"}), Replace("a", "b", "G") + kEscape + "Y", Lines({"a b"}), 3, false},
-    {"QuestionExtendedKeySkipsWhole", Lines({"a a"}), Replace("a", "b", "G") + kRight + "Y", Lines({"a b"}), 3,
-     false},
+    {"QuestionExtendedKeySkipsWhole", Lines({"a a"}), Replace("a", "b", "G") + kRight + "Y", Lines({"a b"}), 3, false},
     {"QuestionBackwardsCursorOnTheMatch", Lines({"a a"}), kEnd + Replace("a", "b", "B") + "n", Lines({"a a"}), 2,
      false},
-    {"FindNextRepeatsTheReplacement", Lines({"a a a"}), Replace("a", "b", "N") + kFindNext, Lines({"b b a"}), 3,
-     false},
+    {"FindNextRepeatsTheReplacement", Lines({"a a a"}), Replace("a", "b", "N") + kFindNext, Lines({"b b a"}), 3, false},
     {"FindNextAfterFindDoesNotReplace", Lines({"a a a"}), Replace("a", "b", "N") + Find("a", "") + kFindNext,
      Lines({"b a a"}), 5, false},
 };
@@ -147,7 +144,8 @@ TEST(ReplaceQuestion, ShowsItsLettersAndBlinksTheCursor) {
   // status line, waiting 100 delay units four times in each place.
   const auto& clock = dynamic_cast<const platform::VirtualClock&>(*rig.pc->clock);
   int waits = 0;
-  for (const platform::ClockEvent& e : clock.events) waits += e == platform::ClockEvent{platform::ClockEvent::kDelay, 500};
+  for (const platform::ClockEvent& e : clock.events)
+    waits += e == platform::ClockEvent{platform::ClockEvent::kDelay, 500};
   EXPECT_EQ(waits, 8);
   EXPECT_EQ(rig.pc->screen.cursorColumn, 2 + 15);
   EXPECT_EQ(rig.pc->screen.cursorRow, 2);

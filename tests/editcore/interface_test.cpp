@@ -113,8 +113,10 @@ std::string FullText() {
 const std::string kFull = FullText();
 
 const LoadCase kLoadCases[] = {
+    // clang-format off
     {"end mark in the last 512 bytes", "abc\x1a" "junk", 0, "abc"},
     {"only the first end mark counts", "ab\x1a" "c\x1a", 0, "ab"},
+    // clang-format on
     {"an earlier end mark is text", "a\x1a" + std::string(600, 'b'), 0, "a\x1a" + std::string(600, 'b')},
     {"exactly the limit", kFull, 0, kFull},
     {"one byte more", kFull + "x", 2, "old"},

@@ -44,8 +44,8 @@ TEST(KeyConfigTest, AreaInTheProgramHoldsTheTables) {
   EXPECT_EQ(program.substr(pcKeys, 8), std::string("\x01\x0d\x02\x00\x4b\x02\x00\x4d", 8));
   EXPECT_EQ(program.substr(delimiters, 32), std::string("<>,[].*+-/$:=(){}^#\\';\t \0AAAAAAA", 32));
   EXPECT_EQ(program.substr(ctrlKeys, 6), std::string("\x01\x0d\x01\x13\x01\x04", 6));
-  EXPECT_EQ(program.substr(RecordOffset(program, ctrlKeys, 50), 3), "\x02\x0b\x04");  // ^K D
-  EXPECT_EQ(program.substr(RecordOffset(program, ctrlKeys, 17), 4), "\x01\x15\x01\x1e");  // ^U, ^^
+  EXPECT_EQ(program.substr(RecordOffset(program, ctrlKeys, 50), 3), "\x02\x0b\x04");                // ^K D
+  EXPECT_EQ(program.substr(RecordOffset(program, ctrlKeys, 17), 4), "\x01\x15\x01\x1e");            // ^U, ^^
   EXPECT_EQ(program.substr(RecordOffset(program, pcKeys, 17), 3), std::string("\x02\x00\x0e", 3));  // Alt+BS
   EXPECT_EQ(program[RecordOffset(program, ctrlKeys, 63)], 0);
   EXPECT_EQ(program[RecordOffset(program, pcKeys, 63)], 0);

@@ -16,6 +16,7 @@ struct MatchCase {
   int value;
 };
 
+// clang-format off
 const MatchCase kMatchCases[] = {
     {"K then b is block begin", "\x0b" "b", CommandResult::kCommand, 35},
     {"K then B is block begin", "\x0b" "B", CommandResult::kCommand, 35},
@@ -46,6 +47,7 @@ const MatchCase kMatchCases[] = {
     {"Alt+X is next error", Ext(45), CommandResult::kCommand, 20},
     {"F7 is block begin", Ext(65), CommandResult::kCommand, 35},
 };
+// clang-format on
 
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 

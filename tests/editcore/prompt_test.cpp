@@ -32,7 +32,9 @@ const PromptCase kPromptCases[] = {
     {"Escape is ignored", "ab", "\x1b\r", "ab", "Find: ab"},
     {"the field holds 30 characters", "", Repeat("z", 35) + "\r", std::string(30, 'z'),
      "Find: " + std::string(30, 'z')},
+    // clang-format off
     {"P adds a control character", "", Ctrl('P') + Ctrl('A') + "b\r", "\x01" "b", "Find: ^Ab"},
+    // clang-format on
     {"a control character is erased with both its cells", "", Ctrl('P') + Ctrl('A') + kBackspace + "\r", "",
      "Find:   "},
 };
@@ -80,7 +82,9 @@ TEST(PromptTest, ExitCommandEndsTheRun) {
 }
 
 TEST(PromptTest, MessagesWaitForEscapeFromTheKeyboard) {
+  // clang-format off
   Rig rig("yn\x1b" "N");
+  // clang-format on
   rig.Load("");
   editcore::Session s = rig.Session();
   s.st.pendingCount = 1;  // a queued key is not an answer

@@ -14,9 +14,10 @@ using namespace editor_test;
 // Keys weighted towards what changes the text and moves the cursor.
 std::string RandomKey(std::mt19937& random) {
   static const std::string kKeys[] = {
-      kEnter, kTab, kBackspace, "\x7f", kDel, kLeft, kRight, kUp, kDown, kHome, kEnd, kPgUp, kPgDn, kCtrlLeft,
-      kCtrlRight, kCtrlPgUp, kCtrlPgDn, Ext(119), Ext(117), kIns, Ctrl('Y'), Ctrl('T'), Ctrl('N'), Ctrl('W'),
-      Ctrl('Z'), Ctrl('V'), Ctrl('Q'), Ctrl('K'), Ctrl('O'), Ctrl('P'), "\x1b", "\x82", "\xff", kF1, "y", "n"};
+      kEnter,    kTab,      kBackspace, "\x7f",    kDel,      kLeft,      kRight,    kUp,       kDown,
+      kHome,     kEnd,      kPgUp,      kPgDn,     kCtrlLeft, kCtrlRight, kCtrlPgUp, kCtrlPgDn, Ext(119),
+      Ext(117),  kIns,      Ctrl('Y'),  Ctrl('T'), Ctrl('N'), Ctrl('W'),  Ctrl('Z'), Ctrl('V'), Ctrl('Q'),
+      Ctrl('K'), Ctrl('O'), Ctrl('P'),  "\x1b",    "\x82",    "\xff",     kF1,       "y",       "n"};
   std::uniform_int_distribution<int> pick(0, 99);
   const int choice = pick(random);
   if (choice < 45) return std::string(1, static_cast<char>(' ' + random() % 95));

@@ -14,16 +14,18 @@ namespace {
 using namespace editor_test;
 
 std::string RandomKey(std::mt19937& random) {
-  static const std::string kKeys[] = {kEnter, kBackspace, kDel, kLeft, kRight, kUp, kDown, kHome, kEnd, kPgUp,
-                                      kPgDn, kCtrlLeft, kCtrlRight, kCtrlPgUp, kCtrlPgDn, Ext(119), Ext(117),
-                                      Ctrl('Y'), Ctrl('T'), Ctrl('N'), Ctrl('W'), Ctrl('Z')};
+  static const std::string kKeys[] = {kEnter,     kBackspace, kDel,      kLeft,    kRight,   kUp,
+                                      kDown,      kHome,      kEnd,      kPgUp,    kPgDn,    kCtrlLeft,
+                                      kCtrlRight, kCtrlPgUp,  kCtrlPgDn, Ext(119), Ext(117), Ctrl('Y'),
+                                      Ctrl('T'),  Ctrl('N'),  Ctrl('W'), Ctrl('Z')};
   if (random() % 2 == 0) return std::string(1, static_cast<char>('a' + random() % 26));
   return kKeys[random() % std::size(kKeys)];
 }
 
 TEST(ScreenConsistencyTest, WindowShowsTheTextWheneverTheEditorWaits) {
   std::string file;
-  for (int i = 0; i < 60; ++i) file += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7) * 12, '-') + "\r\n";
+  for (int i = 0; i < 60; ++i)
+    file += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7) * 12, '-') + "\r\n";
   for (unsigned seed = 1; seed <= 3; ++seed) {
     Rig rig;
     rig.Load(file);

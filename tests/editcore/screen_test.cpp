@@ -46,6 +46,7 @@ struct WidthCase {
   bool fileName, indent, tab;
 };
 
+// clang-format off
 const WidthCase kWidthCases[] = {
     {"56 columns show the file name", 56, true, true, true},
     {"55 columns do not", 55, false, true, true},
@@ -54,6 +55,7 @@ const WidthCase kWidthCases[] = {
     {"37 columns show Indent", 37, false, true, false},
     {"36 columns show neither", 36, false, false, false},
 };
+// clang-format on
 
 void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
 
@@ -84,11 +86,13 @@ TEST(ScreenTest, StatusLineFollowsTheCursor) {
 
 TEST(ScreenTest, ControlCharactersAndByte255) {
   Rig rig;
+  // clang-format off
   rig.Load("a\x07" "b\xff\r\nc\x07" "d\xff");
+  // clang-format on
   rig.Run(kF1);
   for (int row : {kFirstTextRow, kFirstTextRow + 1}) {
-    EXPECT_EQ(rig.Row(row, 2, 5), std::string(row == kFirstTextRow ? "a" : "c") + "G" +
-                                      (row == kFirstTextRow ? "b" : "d") + "\x01");
+    EXPECT_EQ(rig.Row(row, 2, 5),
+              std::string(row == kFirstTextRow ? "a" : "c") + "G" + (row == kFirstTextRow ? "b" : "d") + "\x01");
     EXPECT_EQ(rig.Attr(2, row), kText);
     EXPECT_EQ(rig.Attr(3, row), kStatus);
     EXPECT_EQ(rig.Attr(5, row), kText);
@@ -109,8 +113,8 @@ TEST(ScreenTest, TabShowsTheLetterInColumn9AndTheCursorSkipsTheFillers) {
 TEST(ScreenTest, BlockIsShownInColour3FromItsBeginToTheRightEdge) {
   Rig rig("", editcore::OptInsert | editcore::OptBlockShown);
   rig.Load("abcdef\r\nghijkl\r\nmnop");
-  rig.in.BlockBegin = 3;   // d
-  rig.in.BlockEnd = 11;    // j
+  rig.in.BlockBegin = 3;  // d
+  rig.in.BlockEnd = 11;   // j
   rig.Run(Repeat(kDown, 2) + kF1);
   EXPECT_EQ(rig.Attr(4, kFirstTextRow), kText);
   for (int column : {5, 7, 30, 79}) EXPECT_EQ(rig.Attr(column, kFirstTextRow), kBlock) << column;
@@ -236,7 +240,9 @@ TEST_P(ColourSetTest, VideoModeChoosesTheColours) {
   EXPECT_FALSE(pc->graphics.Active());
   EXPECT_EQ(pc->biosVideoMode, c.mode);
   EXPECT_EQ(editcore::StateOf(in).snowAvoidance, c.mode != 7);
+  // clang-format off
   editcore::EditorWriteAt(engine, 1, 1, std::string("a\xff\x04" "b\xff\x01" "c"));
+  // clang-format on
   EXPECT_EQ(pc->screen.bytes[0], 'a');
   EXPECT_EQ(pc->screen.bytes[1], c.text);
   EXPECT_EQ(pc->screen.bytes[2], 'b');

@@ -216,8 +216,8 @@ TEST(Undo, PastItsBudgetTheOldestStepsGo) {
   Rig rig;
   rig.Load("[" + big + "]");
   rig.dir.Write("BIG.PTN", big);
-  const std::string round = kCtrlPgUp + kRight + Ctrl('K') + "b" + kCtrlPgDn + kHome + Ctrl('K') + "k" + Ctrl('K') + "y" +
-                            kCtrlPgUp + kRight + Ctrl('K') + "r" + "big" + kEnter;
+  const std::string round = kCtrlPgUp + kRight + Ctrl('K') + "b" + kCtrlPgDn + kHome + Ctrl('K') + "k" + Ctrl('K') +
+                            "y" + kCtrlPgUp + kRight + Ctrl('K') + "r" + "big" + kEnter;
   constexpr int kRounds = 100;
   for (int i = 0; i < kRounds; ++i) rig.Run(round + kF1);
   ASSERT_EQ(rig.Text(), "[" + big + "]");
@@ -287,6 +287,7 @@ std::pair<std::vector<std::string>, int> TrimmedLines(const std::string& text) {
 // back (but for the cursor line, whose blanks go when the run ends), and
 // redoing everything the text before that.
 TEST(Undo, RandomEditsAllTakenBackAndMadeAgain) {
+  // clang-format off
   const std::string keys[] = {
       "a",         "b",         " ",         kEnter,      kTab,        kBackspace,  kDel,        kLeft,
       kRight,      kUp,         kDown,       kHome,       kEnd,        kCtrlRight,  Ctrl('Y'),   Ctrl('T'),
@@ -294,6 +295,7 @@ TEST(Undo, RandomEditsAllTakenBackAndMadeAgain) {
       Ctrl('K') + "c",          Ctrl('K') + "v",          Ctrl('K') + "y",          Ctrl('K') + "1",
       Ctrl('P') + Ctrl('A'),    kIns,        kUndo,       kUndo,       kRedo,
       Ctrl('Q') + "a" + "o" + kEnter + "xy" + kEnter + "gn" + kEnter};
+  // clang-format on
   const std::string file = "one two  \r\n  three \r\nfour\tfive\r\nsix   ";
   const auto [fileLines, fileTrimmed] = TrimmedLines(file);
   for (unsigned seed = 1; seed <= 40; ++seed) {

@@ -17,9 +17,7 @@ using testing_support::TempDir;
 struct EditedText {
   std::string bytes;
   explicit EditedText(std::string text) : bytes(std::move(text) + '\x1a') {}
-  EditorTextReader Reader() const {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1, 0};
-  }
+  EditorTextReader Reader() const { return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1, 0}; }
 };
 
 struct Line {
@@ -108,7 +106,9 @@ std::string Band(const std::vector<std::uint8_t>& columns) {
   return band + bytes + "\r\n";
 }
 
+// clang-format off
 const std::string kPreamble = "\x1b" "1" "\x1bH\x1b" "F\x1bW0";
+// clang-format on
 
 TEST_F(EditedLogo, PrintsBandsOfSevenLinesAndABlankBandAfterAFullOne) {
   struct Case {
@@ -122,7 +122,8 @@ TEST_F(EditedLogo, PrintsBandsOfSevenLinesAndABlankBandAfterAFullOne) {
       {"empty text: one blank band", "", {Band({})}},
       {"two letters and a line end", "AB\r\n", {Band({64, 64})}},
       {"fourteen lines: the third band is blank", fourteen, {Band({127}), Band({127}), Band({})}},
-      {"fourteen lines, the last without a line end", fourteen.substr(0, fourteen.size() - 2),
+      {"fourteen lines, the last without a line end",
+       fourteen.substr(0, fourteen.size() - 2),
        {Band({127}), Band({127})}},
       {"two line feeds count once", "#\n\n#\r\n", {Band({96})}},
   };

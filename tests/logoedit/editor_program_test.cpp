@@ -29,7 +29,8 @@ class WatchingClock : public platform::VirtualClock {
  private:
   std::string Row(int row) const {
     std::string text;
-    for (int column = 1; column <= platform::kScreenColumns; ++column) text += static_cast<char>(screen_.Char(column, row));
+    for (int column = 1; column <= platform::kScreenColumns; ++column)
+      text += static_cast<char>(screen_.Char(column, row));
     return text;
   }
   const platform::ScreenMemory& screen_;

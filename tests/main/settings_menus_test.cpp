@@ -86,6 +86,7 @@ struct Layout {
 
 TEST_F(SettingsMenus, EveryMenuIsLaidOutRowByRow) {
   const std::string blanks22(22, ' ');
+  // clang-format off
   const Layout layouts[] = {
       {"Program Variables", ProgramVariablesMenu, 3, 3, 76, 17,
        {{3, "               1. Data File Options"},
@@ -145,6 +146,7 @@ TEST_F(SettingsMenus, EveryMenuIsLaidOutRowByRow) {
         {10, "   0. Return to the Previous Menu"},
         {12, "         Select Item Number: "}}},
   };
+  // clang-format on
   for (const Layout& layout : layouts) {
     const MenuRun run = Run(layout.menu, "");
     ASSERT_TRUE(run.outOfKeys) << layout.title;
@@ -157,8 +159,7 @@ TEST_F(SettingsMenus, EveryMenuIsLaidOutRowByRow) {
       for (const auto& [r, text] : layout.rows) {
         if (r == row) expected = Padded(text, width);
       }
-      EXPECT_EQ(run.Columns(layout.y1 + row, layout.x1 + 1, layout.x2 - 1), expected)
-          << layout.title << " row " << row;
+      EXPECT_EQ(run.Columns(layout.y1 + row, layout.x1 + 1, layout.x2 - 1), expected) << layout.title << " row " << row;
       EXPECT_EQ(run.pc->screen.Attr(layout.x1 + 1, layout.y1 + row), 0x0E) << layout.title << " row " << row;
     }
     // The entry is typed behind the prompt.
@@ -237,9 +238,11 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {PrinterMenu, fx85, "7\r", 10, 60, {"Normal", "Elite"}},
       {PrinterMenu, nullptr, "2\r", 5, 60, {"Beginning", "End", "Begin & End", "Never"}},
       {PrinterMenu, nullptr, "1\r", 4, 60, {"FX-85    ", "IBM/Epson"}},
+      // clang-format off
       {PrinterMenu, nullptr, "8\r", 11, 60, {"USA", "France", "Germany", "UK", "Denmark I", "Sweden", "Italy",
                                             "Spain I", "Japan", "Norway", "Denmark II", "Spain II",
                                             "Latin America", "ASCII only", "PC code page 437"}},
+      // clang-format on
       {EnvelopeMenu, nullptr, "6\r", 9, 62, {"Search Text File", ".MRG file", "Keyboard"}},
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},
       {LetterheadMenu, nullptr, "2\r", 5, 62, {"Yes", "No "}},
@@ -251,8 +254,7 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
     for (const std::string& shown : c.shown) {
       keys += c.key;
       const MenuRun run = Run(c.menu, keys, c.setup);
-      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, c.valueColumn + static_cast<int>(shown.size())),
-                shown + " ")
+      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, c.valueColumn + static_cast<int>(shown.size())), shown + " ")
           << "keys " << testing::PrintToString(keys);
     }
   }
@@ -405,7 +407,9 @@ TEST_F(SettingsMenus, AFailedSaveShowsItsBoxAndNoConfirmation) {
 
 TEST_F(SettingsMenus, ProgramVariablesCannotBeLeftWhileTheLogoIsMissing) {
   // The box, then the menu again; a logo name that exists lets the user out.
+  // clang-format off
   const std::string keys = "0\r\r" "1\r3\rgone\r\rquodline\rn\r0\r" "0\rn\r";
+  // clang-format on
   const MenuRun run = Run([](common::ProgramState& s) { ProgramVariablesFromMainMenu(s, true); }, keys,
                           [](ControlRecord& r) { r.PatternName.Set("lost"); });
   ASSERT_FALSE(run.outOfKeys);

@@ -13,6 +13,7 @@ TEST(NumericEntry, WholeNumbersConvertOnlyWhenTheWholeTextIsANumber) {
     const char* text;
     std::optional<std::int16_t> value;
   };
+  // clang-format off
   const Case cases[] = {
       {"0", 0},          {"999", 999},       {"  42", 42},        {"+7", 7},          {"-1", -1},
       {"007", 7},        {"32767", 32767},   {"-32768", -32768},  {"32768", std::nullopt},
@@ -22,6 +23,7 @@ TEST(NumericEntry, WholeNumbersConvertOnlyWhenTheWholeTextIsANumber) {
       {"- 1", std::nullopt},                 {"--1", std::nullopt}, {"1.0", std::nullopt},
       {"1e2", std::nullopt},                 {"0x10", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -30,6 +32,7 @@ TEST(NumericEntry, SizesTakeAPlainDecimalFraction) {
     const char* text;
     std::optional<double> value;
   };
+  // clang-format off
   const Case cases[] = {
       {"4.2", 4.2},     {"11.5", 11.5},  {"0", 0.0},          {".5", 0.5},        {"3.", 3.0},
       {" 1.25", 1.25},  {"-0.1", -0.1},  {"+2", 2.0},         {"12", 12.0},       {"", std::nullopt},
@@ -37,6 +40,7 @@ TEST(NumericEntry, SizesTakeAPlainDecimalFraction) {
       {"1e1", std::nullopt},            {"4,2", std::nullopt}, {"4.2 ", std::nullopt},
       {"inf", std::nullopt},            {"nan", std::nullopt}, {"x", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseSize(c.text), c.value) << '"' << c.text << '"';
 }
 

@@ -55,8 +55,7 @@ struct DisplayCase {
 TEST_F(Startup, TheLastParameterDecidesTheDisplayLetter) {
   dir.Write("Quodline.def", ControlFileBytes());
   const DisplayCase cases[] = {
-      {{"B"}, 3, 'B'},  {{"m"}, 3, 'M'},
-      {{"b", "x"}, 3, 'C'},  {{"c", "x"}, 7, 'M'},   {{"C"}, 7, 'C'},  {{"BB"}, 3, 'C'},
+      {{"B"}, 3, 'B'}, {{"m"}, 3, 'M'}, {{"b", "x"}, 3, 'C'}, {{"c", "x"}, 7, 'M'}, {{"C"}, 7, 'C'}, {{"BB"}, 3, 'C'},
   };
   for (const DisplayCase& c : cases) {
     auto pc = HeadlessPC(dir, "");

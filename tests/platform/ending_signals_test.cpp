@@ -61,10 +61,10 @@ TEST(EndingSignals, TheActionRunsOnceForEachSignalThatEndsLikeAHangUpAndTheSigna
     std::string marker;
   };
   const Case cases[] = {
-      {SIGHUP, false, "x"},    {SIGTERM, false, "x"},   {SIGTERM, true, ""},    {SIGINT, false, ""},
-      {SIGQUIT, false, ""},    {SIGPIPE, false, "x"},   {SIGALRM, false, "x"},  {SIGUSR1, false, "x"},
-      {SIGUSR2, false, "x"},   {SIGVTALRM, false, "x"}, {SIGPROF, false, "x"},  {SIGXCPU, false, "x"},
-      {SIGSYS, false, "x"},    {SIGRTMIN, false, "x"},
+      {SIGHUP, false, "x"},  {SIGTERM, false, "x"},   {SIGTERM, true, ""},   {SIGINT, false, ""},
+      {SIGQUIT, false, ""},  {SIGPIPE, false, "x"},   {SIGALRM, false, "x"}, {SIGUSR1, false, "x"},
+      {SIGUSR2, false, "x"}, {SIGVTALRM, false, "x"}, {SIGPROF, false, "x"}, {SIGXCPU, false, "x"},
+      {SIGSYS, false, "x"},  {SIGRTMIN, false, "x"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = EndChildBy(c.sig, c.removeFirst);

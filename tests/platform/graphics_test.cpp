@@ -28,8 +28,8 @@ TEST(Graphics, DetectionFollowsTheAdapterSetting) {
     const char* adapter;
     int driver, mode;
   };
-  const Case cases[] = {{"vga", 9, 2},  {"ega", 3, 1},  {"cga", 1, 4},     {"herc", 7, 0},
-                        {"none", -2, 0}, {"VGA", 9, 2}, {"Herc", 7, 0},  {"amstrad", 9, 2}};
+  const Case cases[] = {{"vga", 9, 2},   {"ega", 3, 1}, {"cga", 1, 4},  {"herc", 7, 0},
+                        {"none", -2, 0}, {"VGA", 9, 2}, {"Herc", 7, 0}, {"amstrad", 9, 2}};
   for (const Case& c : cases) {
     Graphics graphics;
     graphics.SetAdapter(c.adapter);
@@ -143,8 +143,7 @@ TEST(Graphics, PixelsOutsideTheModeAreIgnored) {
   const std::uint64_t cleared = graphics.Screen().generation;
   for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {640, 0}, {0, 350}, {100000, 5}}) graphics.PutPixel(x, y, 3);
   EXPECT_EQ(graphics.Screen().generation, cleared);
-  EXPECT_EQ(std::count(graphics.Screen().pixels.begin(), graphics.Screen().pixels.end(), 0),
-            640 * 350);
+  EXPECT_EQ(std::count(graphics.Screen().pixels.begin(), graphics.Screen().pixels.end(), 0), 640 * 350);
   graphics.PutPixel(639, 349, 3);
   graphics.PutPixel(0, 0, 19);  // colours are taken modulo 16
   EXPECT_EQ(Pixel(graphics, 639, 349), 3);

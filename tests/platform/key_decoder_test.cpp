@@ -72,6 +72,7 @@ TEST(KeyDecoder, CursorAndEditingKeysOfEveryTerminalFamily) {
 }
 
 TEST(KeyDecoder, FunctionKeys) {
+  // clang-format off
   RunCases({
       {"xterm/VTE/kitty F1-F4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, false, {Ext(59), Ext(60), Ext(61), Ext(62)}},
       {"F5-F10", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}, false,
@@ -88,9 +89,11 @@ TEST(KeyDecoder, FunctionKeys) {
       {"alt F1 F10", {"\x1b[1;3P\x1b[21;3~"}, false, {Ext(104), Ext(113)}},
       {"rxvt ctrl F1", {"\x1b[11^"}, false, {Ext(94)}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, CtrlCursorKeys) {
+  // clang-format off
   RunCases({
       {"xterm ctrl arrows", {"\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5B"}, false,
        {Ext(115), Ext(116), Ext(141), Ext(145)}},
@@ -104,9 +107,11 @@ TEST(KeyDecoder, CtrlCursorKeys) {
       {"alt arrow", {"\x1b[1;3D"}, false, {Ext(155)}},
       {"rxvt alt arrow", {"\x1b\x1b[A"}, false, {Ext(152)}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, EscapeAltAndTimeouts) {
+  // clang-format off
   RunCases({
       {"alt letters", {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm"}, false,
        {Ext(16), Ext(25), Ext(30), Ext(38), Ext(44), Ext(50)}},
@@ -126,6 +131,7 @@ TEST(KeyDecoder, EscapeAltAndTimeouts) {
       {"sequence then text in one read", {"\x1b[Ax"}, false, {Ext(72), Ch('x', 45)}},
       {"unknown sequences are swallowed", {"\x1b[?1;2cz\x1b[E\x1b[201~"}, false, {Ch('z', 44)}},
   });
+  // clang-format on
 }
 
 // Pasted keys with their mark, and the keys typed after the paste.
@@ -139,6 +145,7 @@ struct PasteCase {
 
 TEST(KeyDecoder, BracketedPasteIsText) {
   const Keystroke enter = Ch(13, 28), tab = Ch(9, 15);
+  // clang-format off
   const PasteCase cases[] = {
       {"line ends and tabs", {"\x1b[200~a\r\nb\nc\r\r\td\x1b[201~x"}, false,
        {{Ch('a', 30), true}, {enter, true}, {Ch('b', 48), true}, {enter, true}, {Ch('c', 46), true}, {enter, true},
@@ -158,6 +165,7 @@ TEST(KeyDecoder, BracketedPasteIsText) {
       {"a part of the end mark at the timeout is text", {"\x1b[200~a\x1b[20"}, true,
        {{Ch('a', 30), true}, {Ch('[', 26), true}, {Ch('2', 3), true}, {Ch('0', 11), true}}, true},
   };
+  // clang-format on
   for (const PasteCase& c : cases) {
     platform::KeyDecoder decoder;
     for (const std::string& bytes : c.reads) decoder.Feed(bytes);
@@ -209,8 +217,7 @@ TEST(KeyDecoder, LongRunsAreDecodedInTimeProportionalToTheirLength) {
   const LongCase cases[] = {
       {"escapes", escapes, 100'000, Ch(27, 1)},
       {"escapes before rxvt's alt+up", escapes + "\x1b[A", 100'000, Ext(152)},
-      {"a sequence with a megabyte of digits is dropped", "\x1b[" + std::string(1'000'000, '1') + "Ax", 1,
-       Ch('x', 45)},
+      {"a sequence with a megabyte of digits is dropped", "\x1b[" + std::string(1'000'000, '1') + "Ax", 1, Ch('x', 45)},
       {"a long sequence ends at its final byte", "\x1bO" + std::string(100, ';') + "\x1b[B", 1, Ext(80)},
       {"many starts of sequences", Repeated("\x1b[", 100'000), 100'000, Ext(26)},
   };
@@ -261,6 +268,7 @@ TEST(KeyDecoder, LoneEscapeIsHeldUntilItExpires) {
 }
 
 TEST(KeyDecoder, ControlAndOrdinaryCharacters) {
+  // clang-format off
   RunCases({
       {"enter backspace tab", {"\r\x7f\b\t"}, false, {Ch(13, 28), Ch(8, 14), Ch(8, 14), Ch(9, 15)}},
       {"^C ^S ^Q ^Z ^A", {"\x03\x13\x11\x1a\x01"}, false,
@@ -269,9 +277,11 @@ TEST(KeyDecoder, ControlAndOrdinaryCharacters) {
       {"letters digits punctuation", {"aA1 /!"}, false,
        {Ch('a', 30), Ch('A', 30), Ch('1', 2), Ch(' ', 57), Ch('/', 53), Ch('!', 2)}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, KeypadInKeypadTransmitMode) {
+  // clang-format off
   RunCases({
       {"enter", {"\x1bOM"}, false, {Ch(13, 28)}},
       {"enter with shift", {"\x1bO2M"}, false, {Ch(13, 28)}},
@@ -284,9 +294,11 @@ TEST(KeyDecoder, KeypadInKeypadTransmitMode) {
       {"cursor keys", {"\x1bOA\x1bOD\x1bOH\x1bOF\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, false,
        {Ext(72), Ext(75), Ext(71), Ext(79), Ext(82), Ext(83), Ext(73), Ext(81)}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
+  // clang-format off
   RunCases({
       {"accented letters", {"\xc3\xa9\xc3\xbc\xc3\xb1"}, false, {Ch(130, 0), Ch(129, 0), Ch(164, 0)}},
       {"box and symbol", {"\xe2\x94\x82\xc2\xa3"}, false, {Ch(179, 0), Ch(156, 0)}},
@@ -298,6 +310,7 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
       {"invalid bytes are dropped", {"\xff\x80\xc3(b"}, false, {Ch('(', 10), Ch('b', 48)}},
       {"incomplete character at the timeout", {"\xe2\x94"}, true, {}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, TerminfoSequencesOnlyFillGaps) {

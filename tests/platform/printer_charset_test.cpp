@@ -45,6 +45,7 @@ TEST(PrinterCharset, LettersOfEachLanguageInEachTable) {
   const char* polish = "Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144";
   const char* czech = "P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148";
   const char* signs = "\u2018a\u2019 \u201Cb\u201D \u2026 \u20AC5 x\u00A0y";
+  // clang-format off
   const Case cases[] = {
       {german, kPc437, "Gr\x81\xE1" "e aus K\x94ln - \"Zitat\" caf\x82"},
       {german, kGermany, "Gr}~e aus K|ln - \"Zitat\" cafe"},
@@ -75,6 +76,7 @@ TEST(PrinterCharset, LettersOfEachLanguageInEachTable) {
       {signs, kGermany, "'a' \"b\" ... EUR5 x y"},
       {signs, kAscii, "'a' \"b\" ... EUR5 x y"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Printed(c.text, c.charset), c.bytes) << c.text << " in set " << int(c.charset.set);
   }
@@ -108,7 +110,9 @@ TEST(PrinterCharset, ASetsNationalCodesNeverPrintTheAsciiTheyReplace) {
       {"C:\\ \u00A5100", kJapan, "C:? \\100"},
       {"#1 \u00A35 [x] {y}", kUsa, "#1 ?5 [x] {y}"},
       {"\u20A7 #", kSpainI, "# ?"},
+      // clang-format off
       {"[x] \u00A35", kPc437, "[x] \x9C" "5"},
+      // clang-format on
       {"\u2588\u2591\u263A\u2302", kPc437, "\xDB\xB0??"},
   };
   for (const Case& c : cases) EXPECT_EQ(Printed(c.text, c.charset), c.bytes) << c.text;
@@ -125,8 +129,10 @@ TEST(PrinterCharset, DosTextPrintsByteForByteOnTheDefaultTable) {
 TEST(PrinterCharset, ControlBytesPassAndAResetIsFollowedByTheSelection) {
   EXPECT_EQ(CharsetSelection(kGermany), std::string("\x1bR\x02"));
   EXPECT_EQ(CharsetSelection(kLatinAmerica), std::string("\x1bR\x0c"));
+  // clang-format off
   EXPECT_EQ(Printed("\x1b" "E\u00FC\x1b" "F\x0c", kGermany), "\x1b" "E}\x1b" "F\x0c");
   EXPECT_EQ(Printed("a\x1b@b@", kGermany), std::string("a\x1b@\x1bR\x02" "b?"));
+  // clang-format on
   EXPECT_EQ(Printed("\x1b{x{", kGermany), "\x1b{x?");
   EXPECT_EQ(Printed("a\x1b@b", kPc437), "a\x1b@b");
 }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/test_support.h"
@@ -154,8 +154,8 @@ TEST(PrinterPort, ADeviceThatTakesNoDataIsARefusalAfterTheStallLimit) {
     }
   });
   std::size_t rest = 0;
-  EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()) + written, bytes.size() - written,
-                         rest, error))
+  EXPECT_TRUE(
+      port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()) + written, bytes.size() - written, rest, error))
       << error;
   EXPECT_TRUE(port.EndJob(error)) << error;
   drain.join();

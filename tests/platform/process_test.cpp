@@ -28,8 +28,7 @@ TEST(RunProgram, PassesArgumentsWithoutAShellAndHandsOverTheScreen) {
   screen.cursorColumn = 7;
   screen.cursorRow = 9;
   const std::string out = dir.File("out");
-  const std::string script =
-      "printf '%s' \"$1\" > '" + out + ".arg'; cat <&\"$QUODLINE_SCREEN_FD\" > '" + out + "'";
+  const std::string script = "printf '%s' \"$1\" > '" + out + ".arg'; cat <&\"$QUODLINE_SCREEN_FD\" > '" + out + "'";
   ASSERT_EQ(RunProgram("/bin/sh", {"-c", script, "sh", "B:\\LOGOS\\a b;$(x).PTN"}, screen), 0);
   EXPECT_EQ(testing_support::ReadFile(out + ".arg"), "B:\\LOGOS\\a b;$(x).PTN");
   const std::string handed = testing_support::ReadFile(out);

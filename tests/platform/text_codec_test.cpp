@@ -14,11 +14,13 @@ TEST(TextCodec, OnlyValidUtf8WithAMultiByteSequenceIsUtf8) {
       {"", TextEncoding::Cp437},
       {"plain ASCII\r\n", TextEncoding::Cp437},
       {"\xEF\xBB\xBF", TextEncoding::Utf8},
+      // clang-format off
       {"K\xC3\xB6ln \xE2\x80\x93 \xE2\x80\x9E" "Zitat\xE2\x80\x9C", TextEncoding::Utf8},
       {"\xF0\x9F\x98\x80", TextEncoding::Utf8},
       {"\xF4\x8F\xBF\xBF", TextEncoding::Utf8},
       // Code page 437 text that is no UTF-8.
       {"Gr\x81\xE1" "e", TextEncoding::Cp437},
+      // clang-format on
       {"\xDB\xDB\xB0", TextEncoding::Cp437},
       // Overlong forms, surrogates, past U+10FFFF, cut short, a lone
       // continuation byte.
@@ -55,7 +57,9 @@ TEST(TextCodec, EveryCodePageByteComesBackFromItsText) {
   EXPECT_EQ(back, all);
   EXPECT_EQ(TextForScreen(text), all);
   // Control bytes stay themselves; the upper half becomes its characters.
+  // clang-format off
   EXPECT_EQ(Cp437ToText("\x1b" "E\x0c"), "\x1b" "E\x0c");
+  // clang-format on
   EXPECT_EQ(Cp437ToText("\x81\xDB\xFF"), "\xC3\xBC\xE2\x96\x88\xC2\xA0");
 }
 
@@ -80,8 +84,10 @@ TEST(TextCodec, CharactersAreCountedAndCutWhole) {
   std::u32string chars;
   while (pos < text.size()) chars += NextCharacter(text, pos);
   EXPECT_EQ(chars, U"a\u00E9\u20AC\U0001F600z");
+  // clang-format off
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "a\xC3\xA9"), "a\xC3\xA9");
   EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "\xFF"), "\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90\xC2\xA0");
+  // clang-format on
 }
 
 }  // namespace

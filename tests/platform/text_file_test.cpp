@@ -36,7 +36,9 @@ TEST(DosTextFile, LineEndsOfEveryKind) {
       {"a\rb", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\n\nb", {"a", "", "b"}},
+      // clang-format off
       {"a\r\n\x1a" "b\r\n", {"a"}},
+      // clang-format on
       {"a\x1a", {"a"}},
       {"\x1a", {}},
       {"x\ty\x01z\r\n", {"x\ty\x01z"}},
@@ -120,6 +122,7 @@ TEST(DosTextFile, Utf8FilesComeAsCharactersAndDosFilesByteForByte) {
   };
   const Case cases[] = {
       // UTF-8: the mark dropped, the limit counts characters.
+      // clang-format off
       {"\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e\r\n", 250, {"Gr\xC3\xBC\xC3\x9F" "e"}},
       {"\xEF\xBB\xBF" "abc\n", 250, {"abc"}},
       {"\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93#\nx", 3, {"\xE2\x96\x88\xE2\x96\x91\xE2\x96\x93", "x"}},
@@ -127,6 +130,7 @@ TEST(DosTextFile, Utf8FilesComeAsCharactersAndDosFilesByteForByte) {
       // Code page 437: every byte a character, an upper-half byte its Unicode
       // form; a mark in a file that is no UTF-8 stays.
       {"Gr\x81\xE1" "e\r\n", 250, {"Gr\xC3\xBC\xC3\x9F" "e"}},
+      // clang-format on
       {"caf\xC3\xA9 \x82", 250, {"caf\xE2\x94\x9C\xE2\x8C\x90 \xC3\xA9"}},
       {"\xDB\xB0\xB2#", 2, {"\xE2\x96\x88\xE2\x96\x91"}},
       {"\xEF\xBB\xBF\x80", 250, {"\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90\xC3\x87"}},

@@ -52,11 +52,10 @@ TEST(CharacterTables, InternationalSetsPutTheirLettersOnTheTwelveCodes) {
     std::string same;  // what prints the same in the graphics table of the USA set
   };
   const Case cases[] = {
-      {0, '[', "["},         {1, '@', "\x85"},     {1, '[', "\xf8"},     {2, '[', "\x8e"},
-      {2, '~', "\xe1"},      {3, '#', "\x9c"},     {4, '[', "\x92"},     {5, '@', "\x90"},
-      {5, '^', "\x9a"},      {6, '~', "\x8d"},     {6, '\\', "\\"},      {7, '#', "\x9e"},
-      {7, ']', "\xa8"},      {8, '\\', "\x9d"},    {9, ']', "\x8f"},     {10, '$', "$"},
-      {11, '`', "`"},        {11, '~', "\xa3"},    {12, '`', "\x81"},    {12, '{', "\xa1"},
+      {0, '[', "["},    {1, '@', "\x85"}, {1, '[', "\xf8"},  {2, '[', "\x8e"},  {2, '~', "\xe1"},
+      {3, '#', "\x9c"}, {4, '[', "\x92"}, {5, '@', "\x90"},  {5, '^', "\x9a"},  {6, '~', "\x8d"},
+      {6, '\\', "\\"},  {7, '#', "\x9e"}, {7, ']', "\xa8"},  {8, '\\', "\x9d"}, {9, ']', "\x8f"},
+      {10, '$', "$"},   {11, '`', "`"},   {11, '~', "\xa3"}, {12, '`', "\x81"}, {12, '{', "\xa1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Dots(Set(c.set) + c.code), Dots(c.same)) << "set " << c.set << " code " << c.code;
@@ -92,11 +91,13 @@ TEST(CharacterTables, TheItalicTableRepeatsTheLowerHalfInItalics) {
   };
   const Case cases[] = {
       // Upper control codes act as the lower ones in the italic table...
+      // clang-format off
       {kItalicTable + "A\x8a" "B", "A\nB"},
       {kItalicTable + "AB\x8d" "C", "AB\rC"},
       // ...but print in the graphics table, until ESC "7".
       {"\x8a", "\x8a"},
       {kEsc + "7" + "A\x8a" "B", "A\nB"},
+      // clang-format on
       {kEsc + "7" + kEsc + "6" + "\x8a", "\x8a"},
       // A printer switched on with the italic table goes back to it on ESC "@".
       {kGraphicsTable + "\xc1", "\xc1"},
@@ -111,7 +112,9 @@ TEST(CharacterTables, TheItalicTableRepeatsTheLowerHalfInItalics) {
   EXPECT_EQ(Dots(kGraphicsTable + Set(2) + kEsc + "@" + "\xc1[", italic), Dots(kEsc + "4A" + kEsc + "5["));
   // ESC "7" is the italic table's own state at switch-on: after ESC "t" 1,
   // 128 to 159 are control codes until ESC "6".
+  // clang-format off
   EXPECT_EQ(Dots(kGraphicsTable + "A\x8a" "B", italic), Dots("A\nB"));
+  // clang-format on
   EXPECT_EQ(Dots(kGraphicsTable + kEsc + "6" + "\x8a", italic), Dots("\x8a"));
   // An upper control code the printer does not act on shows as the
   // placeholder, reported as the byte sent.

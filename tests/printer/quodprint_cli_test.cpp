@@ -148,7 +148,9 @@ TEST(QuodprintProgram, TheSwitchOnTableIsCodePage437OrItalic) {
     EXPECT_EQ(Quodprint(dir, args, stream).exitCode, 0);
     return dir.Read("p-1.png");
   };
+  // clang-format off
   const std::string italicA = pageOf({}, "\x1b" "4A");
+  // clang-format on
   const std::string letter = pageOf({}, "\xc1");
   EXPECT_NE(letter, italicA);
   EXPECT_EQ(pageOf({"--table", "pc437"}, "\xc1"), letter);
@@ -162,7 +164,9 @@ TEST(QuodprintProgram, TheSwitchOnTableIsCodePage437OrItalic) {
 // the forms laid on sheets.
 TEST(QuodprintProgram, AStateFileCarriesThePrinterFromRunToRunAndFormsShareASheet) {
   TempDir dir;
+  // clang-format off
   const std::string label = "\x1b" "C" + std::string(1, '\x09') + "FRAGILE\r\n\x0c";
+  // clang-format on
   dir.Write("first.prn", label);
   dir.Write("next.prn", "SECOND\r\n\x0c");
   const auto job = [&dir](const std::string& input, const std::string& output) {
@@ -216,8 +220,10 @@ TEST(QuodprintProgram, FormsShorterThanASheetAreLaidOneBelowTheOther) {
       {"216x279mm", 12, 1, 1, "/MediaBox [ 0 0 612.283465 864 ]"},
   };
   for (const Case& c : cases) {
+    // clang-format off
     const std::string stream = "\x1b" "C" + std::string(1, '\0') + std::string(1, static_cast<char>(c.formInches)) +
                                Repeat("Form\x0c", c.forms);
+    // clang-format on
     const Ran r = Quodprint(dir, {"--sheet", c.sheet, "-o", "-"}, stream);
     EXPECT_EQ(r.exitCode, 0) << c.sheet << ": " << r.err;
     EXPECT_NE(r.out.find("/Count " + std::to_string(c.sheets) + "\n"), std::string::npos) << c.sheet;

@@ -63,8 +63,8 @@ TEST(Envelope, WithoutPausesAndWithAnEnvelopeSize) {
   rig.record.EnvelopeSize = 4.125;
   rig.record.MailLines = 2;
   EnvelopeJob(rig.Start("Ann Other\r1 Road\r"), rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), FormLength(33) + kCrLf + Envelope({"Ann Other", "1 Road"}, kFormFeed) +
-                                            kRunEnd + kFormFeed));
+  EXPECT_TRUE(SameStream(rig.Printed(),
+                         FormLength(33) + kCrLf + Envelope({"Ann Other", "1 Road"}, kFormFeed) + kRunEnd + kFormFeed));
   EXPECT_FALSE(rig.KeysLeft());
   EXPECT_EQ(rig.state->windows.Depth(), 0u);
 }
@@ -85,7 +85,8 @@ TEST(Envelope, PausesWithInsertAndEjectFeeds) {
     int insert, eject;
     std::string insertLines, ejectLines;
   };
-  const Case cases[] = {{0, 0, "", ""}, {1, 1, "", ""}, {2, 0, Repeat(kCrLf, 2), ""}, {9, 10, Repeat(kCrLf, 9), Repeat(kCrLf, 10)}};
+  const Case cases[] = {
+      {0, 0, "", ""}, {1, 1, "", ""}, {2, 0, Repeat(kCrLf, 2), ""}, {9, 10, Repeat(kCrLf, 9), Repeat(kCrLf, 10)}};
   for (const Case& c : cases) {
     EnvelopeRig rig;
     rig.record.InsertFeeds = static_cast<std::int16_t>(c.insert);
@@ -149,9 +150,13 @@ TEST(Envelope, MergeFileBlocks) {
     std::vector<std::vector<std::string>> envelopes;
   };
   const Case cases[] = {
-      {"seven lines in blocks of three", 3, Lines({"m1", "m2", "m3", "m4", "m5", "m6", "m7"}),
+      {"seven lines in blocks of three",
+       3,
+       Lines({"m1", "m2", "m3", "m4", "m5", "m6", "m7"}),
        {{"m1", "m2", "m3"}, {"m4", "m5", "m6"}, {"m7"}}},
-      {"six lines in blocks of three", 3, Lines({"m1", "m2", "m3", "m4", "m5", "m6"}),
+      {"six lines in blocks of three",
+       3,
+       Lines({"m1", "m2", "m3", "m4", "m5", "m6"}),
        {{"m1", "m2", "m3"}, {"m4", "m5", "m6"}}},
       {"an empty line inside a block", 3, Lines({"a", "", "c", "d", "e", "f"}), {{"a", "c"}, {"d", "e", "f"}}},
       {"lines cut at 72", 2, std::string(80, 'x') + "\r\ny", {{std::string(72, 'x'), "y"}}},
@@ -296,8 +301,8 @@ TEST(Envelope, ReturnAddressStylesColumnsAndAMissingReturnFile) {
     rig.record.PauseEach = false;
     rig.record.MailLines = 2;
     EnvelopeJob(rig.Start(std::string(c.envFile ? "" : "\r") + "Ann\rRoad\r"), rig.jobs);
-    EXPECT_TRUE(SameStream(rig.Printed(), kCrLf + Envelope({"Ann", "Road"}, kFormFeed, c.returnBlock, c.printedColumn) +
-                                              kRunEnd))
+    EXPECT_TRUE(SameStream(rig.Printed(),
+                           kCrLf + Envelope({"Ann", "Road"}, kFormFeed, c.returnBlock, c.printedColumn) + kRunEnd))
         << c.what;
   }
 }
@@ -314,11 +319,11 @@ struct SearchRig : EnvelopeRig {
 TEST(Envelope, TheTextFileGivesOneEnvelopePerLetter) {
   SearchRig rig;
   rig.record.EnvelopeCount = 2;
-  rig.dir.Write("LETTERS.TXT", Lines({"1 May", "", "Mr A", "1 Road", "", "Dear A,", "!!QUODLINE!!", "2 May", "",
-                                      "Ms B", "2 Lane", "Town", "", "Dear B,"}));
+  rig.dir.Write("LETTERS.TXT", Lines({"1 May", "", "Mr A", "1 Road", "", "Dear A,", "!!QUODLINE!!", "2 May", "", "Ms B",
+                                      "2 Lane", "Town", "", "Dear B,"}));
   EnvelopeJob(rig.Start(), rig.jobs);
-  const std::string run =
-      kCrLf + Envelope({"Mr A", "1 Road"}, kFormFeed) + kBetween + Envelope({"Ms B", "2 Lane", "Town"}, kFormFeed) + kRunEnd;
+  const std::string run = kCrLf + Envelope({"Mr A", "1 Road"}, kFormFeed) + kBetween +
+                          Envelope({"Ms B", "2 Lane", "Town"}, kFormFeed) + kRunEnd;
   EXPECT_TRUE(SameStream(rig.Printed(), run + run));
   EXPECT_FALSE(rig.jobs.SearchFile.IsOpen());
 }
@@ -341,8 +346,8 @@ TEST(Envelope, ThePausedTextRunShowsItsNoticeForEveryLetter) {
   rig.record.EjectFeeds = 0;
   rig.dir.Write("LETTERS.TXT", Lines({"Mr A", "1 Road", "!!quodline!!", "Ms B", "2 Lane"}));
   EnvelopeJob(rig.Start("\r\r"), rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), Envelope({"Mr A", "1 Road"}, "") + kBetween + Envelope({"Ms B", "2 Lane"}, "") +
-                                            kRunEnd));
+  EXPECT_TRUE(SameStream(rig.Printed(),
+                         Envelope({"Mr A", "1 Road"}, "") + kBetween + Envelope({"Ms B", "2 Lane"}, "") + kRunEnd));
   EXPECT_FALSE(rig.KeysLeft());
 }
 
@@ -361,8 +366,10 @@ TEST(Envelope, TheNoticeBeforeEachFurtherEnvelope) {
     rig.dir.Write("LETTERS.TXT", Lines({"A", "!!QUODLINE!!", "B", "!!QUODLINE!!", "C"}));
     common::ProgramState& state = rig.Start("\r\r");
     EXPECT_TRUE(RunsOutOfKeys([&] { EnvelopeJob(state, rig.jobs); }));
-    EXPECT_EQ(testing_support::ScreenRow(*rig.pc, c.printingRow).substr(10, 30), " Printing..... Please wait... ") << c.source;
-    EXPECT_EQ(testing_support::ScreenRow(*rig.pc, c.insertRow).substr(10, 26), "Please insert an envelope ") << c.source;
+    EXPECT_EQ(testing_support::ScreenRow(*rig.pc, c.printingRow).substr(10, 30), " Printing..... Please wait... ")
+        << c.source;
+    EXPECT_EQ(testing_support::ScreenRow(*rig.pc, c.insertRow).substr(10, 26), "Please insert an envelope ")
+        << c.source;
   }
 }
 
@@ -418,8 +425,8 @@ TEST(IsBlankLine, EveryCharacterButTheLastIsABlank) {
     std::string text;
     bool blank;
   };
-  const Case cases[] = {{"", true},      {"x", true},     {"    ", true},   {"   x", true}, {"\t", true},
-                        {"x ", false},   {" x ", false},  {"\t ", false},  {"ab", false},  {"  Mr A", false}};
+  const Case cases[] = {{"", true},    {"x", true},    {"    ", true}, {"   x", true}, {"\t", true},
+                        {"x ", false}, {" x ", false}, {"\t ", false}, {"ab", false},  {"  Mr A", false}};
   for (const Case& c : cases) EXPECT_EQ(IsBlankLine(c.text), c.blank) << testing::PrintToString(c.text);
 }
 
@@ -447,17 +454,22 @@ TEST_F(Finder, LettersAsPeopleWriteThem) {
     V address;
   };
   const Case cases[] = {
-      {"date, address, salutation", {"20 December 2026", "", "Mr A Penn", "44 Quill St", "Nibsville", "", "Dear Sir,"},
+      {"date, address, salutation",
+       {"20 December 2026", "", "Mr A Penn", "44 Quill St", "Nibsville", "", "Dear Sir,"},
        {"Mr A Penn", "44 Quill St", "Nibsville"}},
-      {"reference and date passed over", {"Ref. 12/3", "", "20 May", "", "Ms B", "7 Ream Rd", "", "Dear B,"},
+      {"reference and date passed over",
+       {"Ref. 12/3", "", "20 May", "", "Ms B", "7 Ream Rd", "", "Dear B,"},
        {"Ms B", "7 Ream Rd"}},
-      {"five one-line paragraphs", {"p1", "", "p2 x", "", "p3 x", "", "p4 x", "", "p5 x", "", "Two line", "para"},
+      {"five one-line paragraphs",
+       {"p1", "", "p2 x", "", "p3 x", "", "p4 x", "", "p5 x", "", "Two line", "para"},
        {"p5 x"}},
       {"everything blank", {"", "   ", "  ", ""}, {}},
-      {"blank lines made of spaces", {"  20 May  ", "     ", "   Mr C", "   3 Row", "    ", "Dear C,"},
+      {"blank lines made of spaces",
+       {"  20 May  ", "     ", "   Mr C", "   3 Row", "    ", "Dear C,"},
        {"Mr C", "3 Row"}},
       {"ends right after its address", {"20 May", "", "Mr D", "4 Way"}, {"Mr D", "4 Way"}},
-      {"at most five lines of 40", {"", "L1 " + std::string(50, 'a'), "L2", "L3", "L4", "L5", "L6"},
+      {"at most five lines of 40",
+       {"", "L1 " + std::string(50, 'a'), "L2", "L3", "L4", "L5", "L6"},
        {"L1 " + std::string(37, 'a'), "L2", "L3", "L4", "L5"}},
       {"blanks and one last character are a blank line", {"Mr E", "    x", "1 St", "2 St"}, {"1 St", "2 St"}},
       {"an address past line 35 is not seen", V(36, ""), {}},

@@ -90,7 +90,8 @@ TEST(Label, CopiesBandsAndTheReturnAddress) {
     rig.record.EnvUnderLogo = c.envUnderLogo;
     rig.record.ReturnStyle = static_cast<std::int16_t>(c.returnStyle);
     LabelJob(rig.Start(), rig.jobs);
-    EXPECT_TRUE(SameStream(rig.Printed(), FormLength(8) + Repeat(Label(c.bands, c.side, c.underLogo) + kFormFeed, c.count)))
+    EXPECT_TRUE(
+        SameStream(rig.Printed(), FormLength(8) + Repeat(Label(c.bands, c.side, c.underLogo) + kFormFeed, c.count)))
         << c.what;
   }
 }
@@ -175,9 +176,9 @@ TEST(Label, MissingFiles) {
     rig.record.EnvUnderLogo = true;
     rig.record.ReturnStyle = 2;
     LabelJob(rig.Start("\r\r"), rig.jobs);
-    EXPECT_TRUE(SameStream(rig.Printed(), FormLength(8) + Label(2, {" ", " "}, kPlain + "\x1b\x32\x12" +
-                                                                                     Repeat(" " + kCrLf, 6) + kDc2) +
-                                              kFormFeed));
+    EXPECT_TRUE(SameStream(
+        rig.Printed(),
+        FormLength(8) + Label(2, {" ", " "}, kPlain + "\x1b\x32\x12" + Repeat(" " + kCrLf, 6) + kDc2) + kFormFeed));
     EXPECT_FALSE(rig.KeysLeft());
   }
 }
@@ -197,7 +198,8 @@ std::string MergeLabel(int logoBands, const std::vector<std::string>& lines) {
   const int bands = std::max(logoBands, static_cast<int>(lines.size()));
   for (int b = 1; b <= bands; ++b) {
     out += b <= logoBands ? SteppedBand(b) : print_test::Band();
-    if (b <= 10) out += kCompressedOn + (b <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(b - 1)] : "");
+    if (b <= 10)
+      out += kCompressedOn + (b <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(b - 1)] : "");
     out += kCrLf;
   }
   return out + kDc2 + kFormFeed;

@@ -14,8 +14,8 @@ using print_test::kCompressedOn;
 using print_test::kCrLf;
 using print_test::kDc2;
 using print_test::kFormFeed;
-using print_test::kSheetForm;
 using print_test::kPlain;
+using print_test::kSheetForm;
 using print_test::Lines;
 using print_test::Rig;
 using print_test::SameStream;
@@ -51,8 +51,8 @@ std::vector<std::string> Numbered(int from, int to) {
 }
 
 const std::vector<std::string> kAddress = {"Jane Sample", "12 Printers Row", "Inkwell"};
-const std::vector<std::string> kAddressSide = {"Jane Sample", "12 Printers Row", "Inkwell", " ", " ", " ", " ", " ",
-                                               " ", " "};
+const std::vector<std::string> kAddressSide = {
+    "Jane Sample", "12 Printers Row", "Inkwell", " ", " ", " ", " ", " ", " ", " "};
 
 struct Letterhead : ::testing::Test {
   Rig rig;
@@ -64,9 +64,9 @@ struct Letterhead : ::testing::Test {
 
 TEST_F(Letterhead, OneCopyWithoutText) {
   LetterheadJob(rig.Start(), rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + kBandSpacing + kPlain + SteppedBand(1) +
-                                            kCompressedOn + "Jane Sample" + kCrLf + SteppedBand(2) + kCompressedOn +
-                                            "12 Printers Row" + kCrLf + kDc2));
+  EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + kBandSpacing + kPlain + SteppedBand(1) + kCompressedOn +
+                                            "Jane Sample" + kCrLf + SteppedBand(2) + kCompressedOn + "12 Printers Row" +
+                                            kCrLf + kDc2));
   EXPECT_EQ(rig.state->windows.Depth(), 0u);
 }
 
@@ -83,9 +83,9 @@ TEST(LetterheadJobAfterALabelJob, TheFormLengthComesWithOneSixthInchSpacing) {
   ASSERT_TRUE(SameStream(label.substr(10, 2), kBandSpacing));
   LetterheadJob(state, rig.jobs);
   // ... so the letterhead's 66 lines come with 1/6-inch spacing: 11 inches.
-  EXPECT_TRUE(SameStream(rig.Printed().substr(label.size()),
-                         std::string("\x1b\x32\x1b\x43\x42") + kCrLf +
-                             LetterheadLogo(1, {"Jane Sample"}, kCompressedOn, kDc2)));
+  EXPECT_TRUE(SameStream(
+      rig.Printed().substr(label.size()),
+      std::string("\x1b\x32\x1b\x43\x42") + kCrLf + LetterheadLogo(1, {"Jane Sample"}, kCompressedOn, kDc2)));
 }
 
 TEST(LetterheadSideText, StylesAndAddressFiles) {
@@ -101,6 +101,7 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
   std::vector<std::string> twelve = Numbered(1, 12);
   std::vector<std::string> firstTen(twelve.begin(), twelve.begin() + 10);
   const std::string wide(90, 'w');
+  // clang-format off
   const Case cases[] = {
       {"Normal", 2, 0, Lines(kAddress), 2, kAddressSide, kDc2, kDc2},
       {"Elite stored with IBM/Epson", 3, 0, Lines(kAddress), 2, kAddressSide, "\x1b\x4d", "\x1b\x50"},
@@ -118,6 +119,7 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
        kCompressedOn, kDc2},
       {"empty logo", 1, 0, Lines(kAddress), 0, {}, kCompressedOn, kDc2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Rig rig;
     rig.record.AddressStyle = static_cast<std::int16_t>(c.style);
@@ -125,8 +127,7 @@ TEST(LetterheadSideText, StylesAndAddressFiles) {
     rig.dir.Write("QUODLINE.PTN", SteppedLogo(c.bands));
     rig.dir.Write("QUODLINE.ADR", c.addressFile);
     LetterheadJob(rig.Start(), rig.jobs);
-    EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + LetterheadLogo(c.bands, c.side, c.on, c.off)))
-        << c.what;
+    EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + LetterheadLogo(c.bands, c.side, c.on, c.off))) << c.what;
   }
 }
 
@@ -142,8 +143,9 @@ TEST_F(Letterhead, AMissingAddressFilePrintsBlanksBesideTheBands) {
   again.record.AddressName.Set("sender");
   again.dir.Write("QUODLINE.PTN", SteppedLogo(11));
   LetterheadJob(again.Start("\r"), again.jobs);
-  EXPECT_TRUE(SameStream(again.Printed(), kSheetForm + kCrLf +
-                                              LetterheadLogo(11, std::vector<std::string>(10, " "), kCompressedOn, kDc2)));
+  EXPECT_TRUE(
+      SameStream(again.Printed(),
+                 kSheetForm + kCrLf + LetterheadLogo(11, std::vector<std::string>(10, " "), kCompressedOn, kDc2)));
   EXPECT_TRUE(again.state->FileFound);
 }
 
@@ -216,16 +218,17 @@ TEST_F(Letterhead, TextWithSkipLinesMarginsAndPageMarkers) {
       {"margin 1", Numbered(1, 3), 0, 1, TextLines(Numbered(1, 3), 1)},
       {"margin 5", Numbered(1, 3), 0, 5, TextLines(Numbered(1, 3), 5)},
       {"fewer lines than skipped", Numbered(1, 3), 5, 0, ""},
-      {"marker at line 40, skip 5", forty, 5, 0,
-       TextLines(Numbered(6, 39)) + newPage + TextLines(after(forty, 44))},
+      {"marker at line 40, skip 5", forty, 5, 0, TextLines(Numbered(6, 39)) + newPage + TextLines(after(forty, 44))},
       {"marker at line 6, skip 2, margin 3", twelve, 2, 3,
        TextLines(Numbered(3, 5), 3) + newPage + TextLines(after(twelve, 7), 3)},
-      {"marker at line 6, skip 0", twelve, 0, 0,
-       TextLines(Numbered(1, 5)) + newPage + TextLines(after(twelve, 5))},
-      {"lower-case marker inside a line", lower, 0, 0,
-       TextLines({"line 1"}) + newPage + TextLines(after(lower, 1))},
+      {"marker at line 6, skip 0", twelve, 0, 0, TextLines(Numbered(1, 5)) + newPage + TextLines(after(twelve, 5))},
+      {"lower-case marker inside a line", lower, 0, 0, TextLines({"line 1"}) + newPage + TextLines(after(lower, 1))},
       {"mixed case is text", mixed, 0, 0, TextLines(mixed)},
-      {"marker in the last line", {"a", "!!QUODLINE!!"}, 0, 0, TextLines({"a"}) + newPage + TextLines({"!!QUODLINE!!"})},
+      {"marker in the last line",
+       {"a", "!!QUODLINE!!"},
+       0,
+       0,
+       TextLines({"a"}) + newPage + TextLines({"!!QUODLINE!!"})},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -260,8 +263,8 @@ TEST_F(Letterhead, AMissingTextFileEndsTheCopiesAfterTheFirst) {
   common::ProgramState& state = rig.Start("\r");
   state.MenuChoice = "2";
   LetterheadJob(state, rig.jobs);
-  EXPECT_TRUE(SameStream(rig.Printed(), kSheetForm + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) +
-                                            kFormFeed));
+  EXPECT_TRUE(
+      SameStream(rig.Printed(), kSheetForm + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) + kFormFeed));
   EXPECT_EQ(state.MenuChoice, "9");
   EXPECT_FALSE(rig.KeysLeft());
 }
@@ -299,8 +302,8 @@ TEST_F(Letterhead, LargeAndBinaryTexts) {
   rig.record.SkipLines = 0;
   LetterheadJob(rig.Start(), rig.jobs);
   const std::string printed = rig.Printed();
-  const std::string head = kSheetForm + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) + kDc2 +
-                           kTextStart + kDc2;
+  const std::string head =
+      kSheetForm + kCrLf + LetterheadLogo(2, kAddressSide, kCompressedOn, kDc2) + kDc2 + kTextStart + kDc2;
   ASSERT_EQ(printed.size(), head.size() + big.size() + 100000 + 1);
   const std::string start = head + " line 1\r\n line 2\r\n ";
   const std::string end = " line 100000\r\n" + kDc2;
@@ -354,6 +357,7 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
   std::string dosBytes;
   for (int b = 27; b < 256; ++b) dosBytes += static_cast<char>(b);
   const std::string utf8Bytes = platform::Cp437ToText(dosBytes);
+  // clang-format off
   const std::string koeln = "K\xC3\xB6ln", gruesse = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE2\x80\x9EZitat\xE2\x80\x9C";
   using Table = common::CharacterTable;
   const CharacterTableCase cases[] = {
@@ -364,13 +368,14 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
       {"K\x94ln", "Gr\x81\xE1" "e", Table::Germany, "K|ln", "Gr}~e"},
       {koeln, gruesse, Table::Ascii, "Koln", "Grusse - \"Zitat\""},
   };
+  // clang-format on
   for (const CharacterTableCase& c : cases) {
     const std::string selection = c.table == Table::Germany ? std::string("\x1bR\x02") : "";
     std::vector<std::string> side(10, " ");
     side[0] = c.printedAddress;
     EXPECT_TRUE(SameStream(PrintedLetterhead(c), selection + kSheetForm + kCrLf +
-                                                     LetterheadLogo(1, side, kCompressedOn, kDc2) + kDc2 +
-                                                     kTextStart + kDc2 + TextLines({c.printedLetter}) + kDc2))
+                                                     LetterheadLogo(1, side, kCompressedOn, kDc2) + kDc2 + kTextStart +
+                                                     kDc2 + TextLines({c.printedLetter}) + kDc2))
         << testing::PrintToString(c.letter) << " table " << int(c.table);
   }
 }

@@ -110,8 +110,8 @@ TEST(PrinterStream, ASpoolerThatFailsGetsTheWholeJobAgainOnRetry) {
   Rig rig;
   const std::string flag = rig.dir.File("flag"), out = rig.dir.File("out");
   // The first spooler shuts its input and fails; the second one prints.
-  const std::string target = "|if [ -e '" + flag + "' ]; then cat > '" + out + "'; else touch '" + flag +
-                             "'; exec 0<&-; exit 3; fi";
+  const std::string target =
+      "|if [ -e '" + flag + "' ]; then cat > '" + out + "'; else touch '" + flag + "'; exec 0<&-; exit 3; fi";
   common::ProgramState& state = rig.Start("", target);
   int asked = 0;
   state.printer.SetRefusalHandler([&](const std::string&) { return ++asked < 5; });

@@ -27,7 +27,8 @@ inline std::string Pbm(const Art& art) {
 
 // A binary grey map of the given lightness per pixel, row by row.
 inline std::string Pgm(int width, int height, const std::vector<std::uint8_t>& grey) {
-  return "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" + std::string(grey.begin(), grey.end());
+  return "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+         std::string(grey.begin(), grey.end());
 }
 
 // The art as pixels; without alpha a transparent pixel is white.

@@ -13,8 +13,8 @@ struct Preview : testing_support::TmuxTest {};
 
 // A frame three dots thick round an empty middle.
 const logo_test::Art kFrame = {
-    "##########", "##########", "##########", "###....###", "###....###", "###....###",
-    "##########", "##########", "##########",
+    "##########", "##########", "##########", "###....###", "###....###",
+    "###....###", "##########", "##########", "##########",
 };
 
 TEST_F(Preview, ATerminalOnStandardOutputGetsThePictureAndAHint) {
@@ -36,7 +36,8 @@ TEST_F(Preview, AskedForItShowsThePictureWithoutTheHint) {
   TempDir dir;
   dir.Write("frame.pbm", logo_test::Pbm(kFrame));
   TmuxSession tmux;
-  ASSERT_NO_FATAL_FAILURE(tmux.Start(dir, {"sh", "-c", std::string(QUODLOGO_BIN) + " --preview --width 40 frame.pbm; echo '<done>'"}, "vt100"));
+  ASSERT_NO_FATAL_FAILURE(tmux.Start(
+      dir, {"sh", "-c", std::string(QUODLOGO_BIN) + " --preview --width 40 frame.pbm; echo '<done>'"}, "vt100"));
   ASSERT_TRUE(tmux.WaitFor("<done>")) << tmux.Text();
   EXPECT_NE(tmux.Text().find("████████████████████"), std::string::npos) << tmux.Text();
   EXPECT_EQ(tmux.Text().find("preview only"), std::string::npos) << tmux.Text();

@@ -48,7 +48,8 @@ std::vector<std::string> PatternLines(const std::string& text) {
 std::vector<std::string> Dots(const Art& art) {
   std::vector<std::string> lines;
   for (std::string row : art) {
-    std::replace_if(row.begin(), row.end(), [](char c) { return c != '#'; }, ' ');
+    std::replace_if(
+        row.begin(), row.end(), [](char c) { return c != '#'; }, ' ');
     row.erase(row.find_last_not_of(' ') + 1);
     lines.push_back(row);
   }
@@ -57,6 +58,7 @@ std::vector<std::string> Dots(const Art& art) {
 
 std::string DotsOption(const Art& art) { return std::to_string(art[0].size()) + "x" + std::to_string(art.size()); }
 
+// clang-format off
 const Art kShape = {
     "####.....#######....",
     "#..#....##.....##...",
@@ -73,6 +75,7 @@ const Art kShape = {
     "#................#..",
     "##################..",
 };
+// clang-format on
 
 TEST(Quodlogo, NetpbmImagesPixelForPixel) {
   struct Case {
@@ -85,9 +88,13 @@ TEST(Quodlogo, NetpbmImagesPixelForPixel) {
   const Case cases[] = {
       {"plain bitmap", logo_test::Pbm({"#..#", ".##.", "####"}), {"--dots", "4x3"}, {"#  #", " ##", "####"}},
       {"raw bitmap", p4, {"--dots", "10x2"}, {"##       #", "       ##"}},
-      {"grey map: below the threshold is a dot", logo_test::Pgm(4, 1, {99, 100, 101, 0}),
-       {"--dots", "4x1", "--threshold", "100"}, {"#  #"}},
-      {"colour map by lightness", "P3\n3 1\n255\n255 0 0  255 255 0  0 0 255\n", {"--dots", "3x1", "--threshold", "128"},
+      {"grey map: below the threshold is a dot",
+       logo_test::Pgm(4, 1, {99, 100, 101, 0}),
+       {"--dots", "4x1", "--threshold", "100"},
+       {"#  #"}},
+      {"colour map by lightness",
+       "P3\n3 1\n255\n255 0 0  255 255 0  0 0 255\n",
+       {"--dots", "3x1", "--threshold", "128"},
        {"# #"}},
       {"inverted", logo_test::Pbm({"#..#", ".##.", "####"}), {"--dots", "4x3", "--invert"}, {" ##", "#  #", ""}},
       {"rows of a band left blank", logo_test::Pbm({"##", "#."}), {"--dots", "2x2"}, {"##", "#"}},
@@ -145,15 +152,27 @@ TEST(Quodlogo, SizesKeepTheShapeOnPaper) {
       {"200 across", logo_test::Saved(wide, "png"), {}, "logo: 200 x 35 dots, 5 bands", 30},
       {"--width", logo_test::Saved(wide, "png"), {"--width", "100"}, "logo: 100 x 21 dots, 3 bands", 15},
       {"--bands", logo_test::Saved(wide, "png"), {"--bands", "2"}, "logo: 93 x 14 dots, 2 bands", 14},
-      {"600 dpi: its own inch", logo_test::Saved(wide, "png", {"x-dpi", "600", "y-dpi", "600"}), {},
-       "logo: 120 x 21 dots, 3 bands", 18},
-      {"300 dpi: two inches, cut to 200", logo_test::Saved(wide, "png", {"x-dpi", "300", "y-dpi", "300"}), {},
-       "logo: 200 x 35 dots, 5 bands", 30},
-      {"an SVG in inches", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"0.25in\">"
-                           "<rect width=\"100%\" height=\"100%\"/></svg>",
-       {}, "logo: 120 x 21 dots, 3 bands", 18},
-      {"a tall image is made narrower", logo_test::Pgm(10, 5000, std::vector<std::uint8_t>(50000, 0)), {},
-       "logo: 2 x 602 dots, 86 bands", 600},
+      {"600 dpi: its own inch",
+       logo_test::Saved(wide, "png", {"x-dpi", "600", "y-dpi", "600"}),
+       {},
+       "logo: 120 x 21 dots, 3 bands",
+       18},
+      {"300 dpi: two inches, cut to 200",
+       logo_test::Saved(wide, "png", {"x-dpi", "300", "y-dpi", "300"}),
+       {},
+       "logo: 200 x 35 dots, 5 bands",
+       30},
+      {"an SVG in inches",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"0.25in\">"
+       "<rect width=\"100%\" height=\"100%\"/></svg>",
+       {},
+       "logo: 120 x 21 dots, 3 bands",
+       18},
+      {"a tall image is made narrower",
+       logo_test::Pgm(10, 5000, std::vector<std::uint8_t>(50000, 0)),
+       {},
+       "logo: 2 x 602 dots, 86 bands",
+       600},
   };
   for (const Case& c : cases) {
     const ProgramRun run = QuodlogoOn(c.image, c.args);
@@ -206,7 +225,8 @@ TEST(Quodlogo, ThresholdAndDitherOnAGreyRamp) {
     double lightness = 0;
     for (int x = from; x < from + 20; ++x) {
       lightness += x * 255.0 / 199;
-      for (const std::string& line : lines) dots += x < static_cast<int>(line.size()) && line[static_cast<std::size_t>(x)] == '#';
+      for (const std::string& line : lines)
+        dots += x < static_cast<int>(line.size()) && line[static_cast<std::size_t>(x)] == '#';
     }
     EXPECT_NEAR(dots / (20.0 * 70), 1 - lightness / 20 / 255, 0.05) << "columns from " << from;
   }
@@ -234,17 +254,23 @@ TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
       {{"-"}, "", "quodlogo: standard input: the file is empty\n"},
       {{"image"}, png.substr(0, png.size() / 2), "quodlogo: image: the image ends early: the file is cut short\n"},
       {{"image"}, logo_test::Saved(kShape, "jpeg").substr(0, 400), ""},
-      {{"image"}, logo_test::Pgm(100, 100, std::vector<std::uint8_t>(5000, 0)),
+      {{"image"},
+       logo_test::Pgm(100, 100, std::vector<std::uint8_t>(5000, 0)),
        "quodlogo: image: the image ends early: the file is cut short\n"},
       // A few bytes may claim any size: it is refused before it is decoded.
-      {{"image"}, "P5\n10000 10000\n255\n", "quodlogo: image: the image is 10000 x 10000 pixels, more than 50 million\n"},
-      {{"image"}, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"10\"/>",
+      {{"image"},
+       "P5\n10000 10000\n255\n",
+       "quodlogo: image: the image is 10000 x 10000 pixels, more than 50 million\n"},
+      {{"image"},
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"10\"/>",
        "quodlogo: image: the image has no pixels\n"},
       {{"image"}, "P1\n0 0\n", ""},
       {{"--width", "0", "image"}, png, "quodlogo: image: --width takes 1 to 200 dots\n"},
       {{"--width", "201", "image"}, png, "quodlogo: image: --width takes 1 to 200 dots\n"},
       {{"--bands", "101", "image"}, png, "quodlogo: image: --bands takes 1 to 100\n"},
-      {{"--bands", "30", "image"}, png, "quodlogo: image: 30 bands keep the image's shape only at 500 dots across, more than 200\n"},
+      {{"--bands", "30", "image"},
+       png,
+       "quodlogo: image: 30 bands keep the image's shape only at 500 dots across, more than 200\n"},
       {{"--dots", "201x7", "image"}, png, "quodlogo: image: --dots takes 1 to 200 dots across and 1 to 700 down\n"},
       {{"--dots", "7x701", "image"}, png, "quodlogo: image: --dots takes 1 to 200 dots across and 1 to 700 down\n"},
   };

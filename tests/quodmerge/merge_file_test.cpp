@@ -61,15 +61,18 @@ TEST(MergeCsv, RowsBecomeAddressesOfMailLinesLines) {
   const Case cases[] = {
       {"quoted comma", "\"Doe, Jane\",1 Main St,Springfield\r\n", {"Doe, Jane", "1 Main St", "Springfield"}},
       {"doubled quotes", "\"The \"\"Best\"\" Shop\",2 High St,Bath", {"The \"Best\" Shop", "2 High St", "Bath"}},
-      {"semicolons found in the first line", "Ann Lee;1 Elm St;Leeds\nBob Roe;2 Oak Rd;York\n",
+      {"semicolons found in the first line",
+       "Ann Lee;1 Elm St;Leeds\nBob Roe;2 Oak Rd;York\n",
        {"Ann Lee", "1 Elm St", "Leeds", "Bob Roe", "2 Oak Rd", "York"}},
       {"a semicolon inside quotes does not count", "\"a;b;c\",d\n", {"a;b;c", "d", ""}},
       {"tabs", "Ann Lee\t1 Elm St\tLeeds\n", {"Ann Lee", "1 Elm St", "Leeds"}},
       {"line break inside a field", "Ann Lee,\"Flat 2\r\n1 Elm St\"\r\n", {"Ann Lee", "Flat 2", "1 Elm St"}},
       {"empty fields close up", "Ann Lee,,Leeds\n,,\nBob Roe\n", {"Ann Lee", "Leeds", "", "Bob Roe", "", ""}},
       {"blanks around a field go", "  Ann Lee  ,\" 1 Elm St \"\n", {"Ann Lee", "1 Elm St", ""}},
+      // clang-format off
       {"a byte-order mark", "\xEF\xBB\xBF" "Ann Lee,Leeds\n", {"Ann Lee", "Leeds", ""}},
       {"control characters are blanks", "Ann\x1aLee,1\x1b" "Elm\n", {"Ann Lee", "1 Elm", ""}},
+      // clang-format on
       {"a quote inside an unquoted field", "5\" Disk Co,Leeds\n", {"5\" Disk Co", "Leeds", ""}},
       {"UTF-8 kept", "Jürgen Groß,Köln\n", {"Jürgen Groß", "Köln", ""}},
   };
@@ -88,15 +91,17 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
                                       "row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
   const Converted joined = Convert(csv, Shape(3, true));
   EXPECT_TRUE(joined.messages.empty());
-  EXPECT_EQ(joined.text, Lines({"Ann Lee", "Flat 2", "1 Elm St, Leeds", "Bob Roe", "York", "", "Cy Dunn", "A", "B, C"}));
+  EXPECT_EQ(joined.text,
+            Lines({"Ann Lee", "Flat 2", "1 Elm St, Leeds", "Bob Roe", "York", "", "Cy Dunn", "A", "B, C"}));
 }
 
 TEST(MergeCsv, HeaderAndTemplates) {
   MergeOptions options = Shape(3);
   options.header = true;
   options.templates = {"{Name}", "{Street}", "{City}, {State} {Zip}", "{Country}"};
-  const std::string csv = "Name,Street,City,State,Zip,Country\nAnn Lee,1 Elm St,Salem,OR,97301,\n"
-                          "Bob Roe,,,,,\n";
+  const std::string csv =
+      "Name,Street,City,State,Zip,Country\nAnn Lee,1 Elm St,Salem,OR,97301,\n"
+      "Bob Roe,,,,,\n";
   const Converted got = Convert(csv, options);
   EXPECT_TRUE(got.messages.empty());
   // Bob's third template line keeps its literal text only when a field has
@@ -130,8 +135,10 @@ TEST(MergeText, EncodingsInAndOut) {
   // Code page 437 where it has the letter, an ASCII form where not.
   MergeOptions cp437 = Shape(2);
   cp437.cp437 = true;
+  // clang-format off
   EXPECT_EQ(Convert("Müller Straße,Škoda – 5 € “Ø”\n", cp437).text,
             Lines({"M\x81ller Stra\xe1" "e", "Skoda - 5 EUR \"O\""}));
+  // clang-format on
 }
 
 TEST(MergeVcard, EveryVersionInPostalOrder) {

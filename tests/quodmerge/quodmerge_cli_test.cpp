@@ -63,16 +63,24 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--lines", "2", "list.csv"}, kTwoRows + "Cy,\"Dunn\n",
+      {{"--lines", "2", "list.csv"},
+       kTwoRows + "Cy,\"Dunn\n",
        "quodmerge: list.csv: line 3: a quoted field is not closed before the end of the file\n"},
-      {{"--lines", "2", "list.csv"}, kTwoRows + "Cy Dunn,1 Pier,Deal\n",
+      {{"--lines", "2", "list.csv"},
+       kTwoRows + "Cy Dunn,1 Pier,Deal\n",
        "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: row 3: 3 lines, more than 2 (--join puts the rest onto the last line)\n"},
-      {{"list.csv"}, "BEGIN:VCARD\r\nFN:Ann Lee\r\n", "quodmerge: list.csv: line 1: the card begun here has no END:VCARD\n"},
+      {{"list.csv"},
+       "BEGIN:VCARD\r\nFN:Ann Lee\r\n",
+       "quodmerge: list.csv: line 1: the card begun here has no END:VCARD\n"},
       {{"missing.csv"}, "", "quodmerge: missing.csv: No such file or directory\n"},
-      {{"--input-encoding", "NO-SUCH-CODE", "list.csv"}, kTwoRows, "quodmerge: list.csv: unknown encoding NO-SUCH-CODE\n"},
-      {{"--lines", "6"}, kTwoRows, "quodmerge: --lines takes a whole number from 2 to 5, as MailLines does\n"
-                                   "Try 'quodmerge --help'.\n"},
+      {{"--input-encoding", "NO-SUCH-CODE", "list.csv"},
+       kTwoRows,
+       "quodmerge: list.csv: unknown encoding NO-SUCH-CODE\n"},
+      {{"--lines", "6"},
+       kTwoRows,
+       "quodmerge: --lines takes a whole number from 2 to 5, as MailLines does\n"
+       "Try 'quodmerge --help'.\n"},
       {{"--address", "office"}, kTwoRows, "quodmerge: --address takes work or home\nTry 'quodmerge --help'.\n"},
       {{"--separator", "|"}, kTwoRows, "quodmerge: --separator takes ',', ';' or 'tab'\nTry 'quodmerge --help'.\n"},
   };

@@ -1,8 +1,8 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -75,8 +75,7 @@ unsigned FileType(const std::string& path) {
 std::unique_ptr<platform::PC> HeadlessPC(const TempDir& dir, std::string keys) {
   platform::DriveMap drives;
   drives.roots['C' - 'A'] = "/";
-  return platform::MakeTestPC(std::move(keys), platform::DosFiles(drives, dir.Path().string()),
-                              dir.File("LPT1.PRN"));
+  return platform::MakeTestPC(std::move(keys), platform::DosFiles(drives, dir.Path().string()), dir.File("LPT1.PRN"));
 }
 
 std::string ScreenRow(const platform::PC& pc, int row) {

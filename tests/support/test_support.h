@@ -49,9 +49,9 @@ std::string ScreenText(const platform::PC& pc);
 // The result of running a program binary headless.
 struct RunResult {
   int exitCode = -1;
-  std::string screen;      // QUODLINE_SCREEN dump (UTF-8)
-  std::string attrs;       // QUODLINE_SCREEN_ATTRS dump
-  std::string printer;     // bytes sent to LPT1.PRN
+  std::string screen;   // QUODLINE_SCREEN dump (UTF-8)
+  std::string attrs;    // QUODLINE_SCREEN_ATTRS dump
+  std::string printer;  // bytes sent to LPT1.PRN
   std::string stderrText;
 };
 

@@ -67,7 +67,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   close(out[1]);
   CommandResult result;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -122,8 +123,10 @@ pid_t ChildOf(pid_t pid) {
 
 std::vector<std::string> OnTheTerminal(const std::string& printer, const std::vector<std::string>& program,
                                        const std::vector<std::string>& settings) {
+  // clang-format off
   std::vector<std::string> command = {"env", "-u", "QUODLINE_VIDEO_MODE", "-u", "QUODLINE_SCREEN", "-u",
                                       "QUODLINE_SCREEN_ATTRS", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  // clang-format on
   command.insert(command.end(), settings.begin(), settings.end());
   command.insert(command.end(), {"QUODLINE_CONSOLE=terminal", "QUODLINE_PRINTER=" + printer});
   command.insert(command.end(), program.begin(), program.end());
@@ -144,8 +147,7 @@ bool Ended(const TempDir& dir) { return dir.Exists("stty.after"); }
 
 int ExitCode(const TempDir& dir) { return std::atoi(dir.Read("exit.code").c_str()); }
 
-TmuxSession::TmuxSession()
-    : socket_("quodtest-" + std::to_string(getpid()) + "-" + std::to_string(sessionCounter++)) {}
+TmuxSession::TmuxSession() : socket_("quodtest-" + std::to_string(getpid()) + "-" + std::to_string(sessionCounter++)) {}
 
 TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
 
@@ -158,9 +160,11 @@ void TmuxSession::Start(const TempDir& dir, const std::vector<std::string>& comm
                         int width, int height) {
   dir.Write("tmux.conf", "set -g remain-on-exit on\nset -g status off\nset -g default-terminal " + terminal +
                              "\nset -g escape-time 0\n");
+  // clang-format off
   std::vector<std::string> arguments = {"-u", "-f", dir.File("tmux.conf"), "new-session", "-d", "-x",
                                         std::to_string(width), "-y", std::to_string(height), "-c",
                                         dir.Path().string()};
+  // clang-format on
   arguments.insert(arguments.end(), command.begin(), command.end());
   ASSERT_EQ(Tmux(arguments).exitCode, 0) << "tmux did not start";
 }

@@ -74,8 +74,8 @@ class TmuxSession {
 
   // A detached session of the given size in dir that runs command on the
   // terminal type given.
-  void Start(const TempDir& dir, const std::vector<std::string>& command, const std::string& terminal,
-             int width = 80, int height = 25);
+  void Start(const TempDir& dir, const std::vector<std::string>& command, const std::string& terminal, int width = 80,
+             int height = 25);
 
   void Keys(const std::vector<std::string>& keys);
   std::string Text();

@@ -31,6 +31,8 @@ class Utf8Check {
   TextEncoding Verdict() const;
   // False once the bytes cannot be UTF-8 any more.
   bool StillValid() const { return valid_; }
+  // Valid, and no character left unfinished.
+  bool Complete() const { return valid_ && needed_ == 0; }
 
  private:
   bool valid_ = true;

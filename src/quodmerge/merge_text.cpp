@@ -7,44 +7,14 @@
 #include <cstring>
 
 #include "platform/printer_charset.h"
+#include "platform/text_codec.h"
 
 namespace quodmerge {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
 std::size_t LineAt(std::string_view text, std::size_t offset) {
   return 1 +
          static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
-// The code point of the sequence at pos, or kInvalid; pos moves past what
-// was taken (one byte for an invalid one).
-char32_t DecodeAt(std::string_view text, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(text[pos++]);
-  if (b0 < 0x80) return b0;
-  int length = 0;
-  char32_t cp = 0;
-  char32_t lowest = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 1, cp = b0 & 0x1Fu, lowest = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 2, cp = b0 & 0x0Fu, lowest = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 3, cp = b0 & 0x07u, lowest = 0x10000;
-  } else {
-    return kInvalid;
-  }
-  if (pos + static_cast<std::size_t>(length) > text.size()) return kInvalid;
-  for (int i = 0; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
-    if ((b & 0xC0) != 0x80) return kInvalid;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
-  pos += static_cast<std::size_t>(length);
-  return cp;
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
@@ -52,11 +22,18 @@ bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 }  // namespace
 
 std::size_t FirstInvalidUtf8Line(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t at = pos;
-    if (DecodeAt(text, pos) == kInvalid) return LineAt(text, at);
+  platform::Utf8Check check;
+  std::size_t line = 1;
+  // Line by line, each with its line feed: a character cut short by the end
+  // of its line is found in that line.
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    const std::size_t newline = text.find('\n', start);
+    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+    check.Feed(text.substr(start, end - start));
+    if (!check.StillValid()) return line;
+    start = end;
   }
-  return 0;
+  return check.Complete() ? 0 : line - 1;
 }
 
 bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::string& utf8, std::string& reason) {
@@ -97,7 +74,7 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
 
 bool DecodeInput(std::string_view bytes, const std::string& encoding, std::string& utf8, TextError& error) {
   if (encoding.empty()) {
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    if (bytes.substr(0, platform::kByteOrderMark.size()) == platform::kByteOrderMark) bytes.remove_prefix(platform::kByteOrderMark.size());
     if (const std::size_t line = FirstInvalidUtf8Line(bytes); line != 0) {
       error = {line, "not UTF-8 text (name its encoding with --input-encoding)"};
       return false;
@@ -110,13 +87,8 @@ bool DecodeInput(std::string_view bytes, const std::string& encoding, std::strin
     error = {0, reason};
     return false;
   }
-  if (std::string_view(utf8).substr(0, kByteOrderMark.size()) == kByteOrderMark) utf8.erase(0, kByteOrderMark.size());
+  if (std::string_view(utf8).substr(0, platform::kByteOrderMark.size()) == platform::kByteOrderMark) utf8.erase(0, platform::kByteOrderMark.size());
   return true;
-}
-
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-  const char32_t cp = DecodeAt(text, pos);
-  return cp == kInvalid ? U'?' : cp;
 }
 
 std::string CleanLine(std::string_view line) {
@@ -124,7 +96,7 @@ std::string CleanLine(std::string_view line) {
   out.reserve(line.size());
   for (std::size_t pos = 0; pos < line.size();) {
     const std::size_t start = pos;
-    const char32_t cp = NextCodePoint(line, pos);
+    const char32_t cp = platform::NextCharacter(line, pos);
     if (IsControl(cp)) {
       out += ' ';
     } else {

@@ -23,9 +23,6 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
 // The 1-based line of the first byte of text that is not valid UTF-8, or 0.
 std::size_t FirstInvalidUtf8Line(std::string_view text);
 
-// The next code point of valid UTF-8 text at pos, which moves past it.
-char32_t NextCodePoint(std::string_view text, std::size_t& pos);
-
 // An address line as the merge file may hold it: control characters (a
 // Ctrl-Z would end the file for its readers, a tab has no width) become
 // blanks, and blanks at either end go.

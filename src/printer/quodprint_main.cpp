@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command_options.h"
 #include "common/program_information.h"
 #include "platform/ending_signals.h"
 #include "printer/byte_source.h"
@@ -67,26 +68,9 @@ struct Options {
   bool version = false;
 };
 
-// The value of an option given as "--name=value" or as the next argument.
-bool OptionValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv, std::string& value,
-                 std::string& error) {
-  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-    value = std::string(arg.substr(name.size() + 1));
-  } else if (i + 1 < argc) {
-    value = argv[++i];
-  } else {
-    error = std::string("option ") + std::string(name) + " needs a value";
-    return false;
-  }
-  if (value.empty()) error = std::string("option ") + std::string(name) + " needs a value";
-  return error.empty();
-}
-
 bool ParseDpi(const std::string& text, int& dpi, std::string& error) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value < kLowestDpi || value > kHighestDpi) {
+  long value = 0;
+  if (!common::ParseNumberIn(text, kLowestDpi, kHighestDpi, value)) {
     error = "--dpi takes a whole number from " + std::to_string(kLowestDpi) + " to " + std::to_string(kHighestDpi);
     return false;
   }
@@ -148,43 +132,39 @@ bool ParseSheet(const std::string& text, printer::Sheet& sheet, std::string& err
   return true;
 }
 
-bool Named(std::string_view arg, std::string_view name) {
-  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
+constexpr common::OptionSpec kOptions[] = {
+    {"-o", true},      {"--output", true}, {"--png", true},   {"--dpi", true}, {"--state", true},
+    {"--sheet", true}, {"--table", true},  {"--help", false}, {"-h", false},   {"--version", false},
+};
+
+bool ApplyOption(const common::GivenOption& option, Options& options, std::string& error) {
+  const std::string_view name = option.name;
+  const std::string& value = option.value;
+  if (name == "-o" || name == "--output") {
+    options.pdf = value;
+  } else if (name == "--png") {
+    options.png = value;
+  } else if (name == "--dpi") {
+    return ParseDpi(value, options.dpi, error);
+  } else if (name == "--state") {
+    options.state = value;
+  } else if (name == "--sheet") {
+    return ParseSheet(value, options.sheet, error);
+  } else if (name == "--table") {
+    return ParseTable(value, options.table, error);
+  } else if (name == "--version") {
+    options.version = true;
+  } else {
+    options.help = true;
+  }
+  return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-  bool onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string value;
-    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.files.emplace_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "-o" || Named(arg, "--output")) {
-      if (!OptionValue(arg, arg == "-o" ? "-o" : "--output", i, argc, argv, options.pdf, error)) return false;
-    } else if (Named(arg, "--png")) {
-      if (!OptionValue(arg, "--png", i, argc, argv, options.png, error)) return false;
-    } else if (Named(arg, "--dpi")) {
-      if (!OptionValue(arg, "--dpi", i, argc, argv, value, error) || !ParseDpi(value, options.dpi, error)) return false;
-    } else if (Named(arg, "--state")) {
-      if (!OptionValue(arg, "--state", i, argc, argv, options.state, error)) return false;
-    } else if (Named(arg, "--sheet")) {
-      if (!OptionValue(arg, "--sheet", i, argc, argv, value, error) || !ParseSheet(value, options.sheet, error)) {
-        return false;
-      }
-    } else if (Named(arg, "--table")) {
-      if (!OptionValue(arg, "--table", i, argc, argv, value, error) || !ParseTable(value, options.table, error)) {
-        return false;
-      }
-    } else {
-      error = "unknown option " + std::string(arg);
-      return false;
-    }
+  std::vector<common::GivenOption> given;
+  if (!common::ParseCommandLine(argc, argv, kOptions, given, options.files, error)) return false;
+  for (const common::GivenOption& option : given) {
+    if (!ApplyOption(option, options, error)) return false;
   }
   if (options.files.empty()) options.files.emplace_back("-");
   return true;

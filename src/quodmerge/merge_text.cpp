@@ -74,7 +74,7 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
 
 bool DecodeInput(std::string_view bytes, const std::string& encoding, std::string& utf8, TextError& error) {
   if (encoding.empty()) {
-    if (bytes.substr(0, platform::kByteOrderMark.size()) == platform::kByteOrderMark) bytes.remove_prefix(platform::kByteOrderMark.size());
+    if (bytes.starts_with(platform::kByteOrderMark)) bytes.remove_prefix(platform::kByteOrderMark.size());
     if (const std::size_t line = FirstInvalidUtf8Line(bytes); line != 0) {
       error = {line, "not UTF-8 text (name its encoding with --input-encoding)"};
       return false;
@@ -87,7 +87,7 @@ bool DecodeInput(std::string_view bytes, const std::string& encoding, std::strin
     error = {0, reason};
     return false;
   }
-  if (std::string_view(utf8).substr(0, platform::kByteOrderMark.size()) == platform::kByteOrderMark) utf8.erase(0, platform::kByteOrderMark.size());
+  if (utf8.starts_with(platform::kByteOrderMark)) utf8.erase(0, platform::kByteOrderMark.size());
   return true;
 }
 

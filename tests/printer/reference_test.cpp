@@ -22,8 +22,10 @@ using testing_support::RunHeadless;
 using testing_support::TempDir;
 
 // The references are 120 dpi: a dot is under two pixels, a move of 1/120
-// inch one pixel.
+// inch one pixel. Each has a close look at 360 and 720 dpi beside it, where
+// a dot is a disc of several pixels.
 constexpr int kReferenceDpi = 120;
+constexpr int kCloseDpis[] = {360, 720};
 
 struct Page {
   std::vector<std::uint8_t> bits;
@@ -82,7 +84,7 @@ bool ReadInk(const std::string& path, int& width, int& height, std::vector<bool>
 // Compares the top `inches` of a page with tests/printer/reference/NAME.png.
 void ExpectLikeReference(const Page& page, double inches, const std::string& name) {
   printer::PageImage crop = page.image;
-  crop.height = std::min(crop.height, static_cast<int>(inches * kReferenceDpi));
+  crop.height = std::min(crop.height, static_cast<int>(inches * crop.dpi));
   crop.endInkRow = std::min(crop.endInkRow, crop.height);
   crop.firstInkRow = std::min(crop.firstInkRow, crop.endInkRow);
   const std::string reference = std::string(QUODLINE_SOURCE_DIR) + "/tests/printer/reference/" + name + ".png";
@@ -109,6 +111,16 @@ void ExpectLikeReference(const Page& page, double inches, const std::string& nam
                         << "; the page as printed now is " << actual;
 }
 
+// The first page of a stream against its reference at every resolution.
+void ExpectLikeReferences(const std::string& stream, const Page& page, double inches, const std::string& name) {
+  ExpectLikeReference(page, inches, name);
+  for (const int dpi : kCloseDpis) {
+    const auto close = Render(stream, nullptr, dpi);
+    ASSERT_FALSE(close.empty()) << name;
+    ExpectLikeReference(close[0], inches, name + "-" + std::to_string(dpi));
+  }
+}
+
 TEST(Reference, TheStylesOfText) {
   const std::string stream =
       "Pica draft: Quodline 0123 {[( @#$% )]} jumpy" + kCrLf + kEsc + "M" + "Elite: Quodline jumpy" + kEsc + "P" +
@@ -121,7 +133,7 @@ TEST(Reference, TheStylesOfText) {
   std::vector<Report> reports;
   const auto pages = Render(stream, &reports);
   ASSERT_EQ(pages.size(), 1u);
-  ExpectLikeReference(pages[0], 1.5, "styles");
+  ExpectLikeReferences(stream, pages[0], 1.5, "styles");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].offset, stream.find(Bytes({0x82, 0x01})) + 1);
 }
@@ -170,7 +182,7 @@ TEST(Reference, BandsAtEveryDensity) {
   }
   const auto pages = Render(stream);
   ASSERT_EQ(pages.size(), 1u);
-  ExpectLikeReference(pages[0], 1.0, "densities");
+  ExpectLikeReferences(stream, pages[0], 1.0, "densities");
 }
 
 // Both tables of the codes 128 to 255 and the twelve codes of every
@@ -217,7 +229,7 @@ TEST(Reference, TheUpperHalfInBothTablesAndEveryInternationalSet) {
     std::vector<Report> reports;
     const auto pages = Render(c.stream, &reports);
     ASSERT_EQ(pages.size(), 1u) << c.name;
-    ExpectLikeReference(pages[0], c.inches, c.name);
+    ExpectLikeReferences(c.stream, pages[0], c.inches, c.name);
     EXPECT_TRUE(reports.empty()) << c.name << ": " << reports[0].text;
   }
 }
@@ -312,7 +324,7 @@ TEST(Reference, QuodlinesLetterheadEnvelopeAndLabel) {
     for (const auto& page : dots.pages) EXPECT_EQ(page.height, c.height) << c.name;
     const auto pages = Render(stream);
     ASSERT_EQ(pages.size(), c.pages) << c.name;
-    ExpectLikeReference(pages[0], c.crop, c.name);
+    ExpectLikeReferences(stream, pages[0], c.crop, c.name);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "printer/page_sink.h"
@@ -31,10 +32,54 @@ class PageOutput {
   virtual bool WritePage(const PageImage& page) = 0;
 };
 
+// The dots of the page in progress as one bit a pixel, with the few rows
+// below it into which its lowest line reaches. A dot sets the pixels whose
+// centres lie within `radius` pixels of the centre of the pixel that holds
+// the dot's centre; discs that overlap merge.
+class DiscRaster {
+ public:
+  DiscRaster(int dpi, double radius);
+
+  void Reserve(std::int64_t length);  // a page of this length begins
+  void Dot(std::int64_t across, std::int64_t down);
+  // The rows of a page of this height that are in the raster.
+  int PageRows(std::int64_t height) const;
+  // The page of `rows` rows is out: the rows below it go to the top.
+  void NextPage(int rows);
+  void NewPaper();
+
+  int Width() const { return width_; }
+  int StrideWords() const { return strideWords_; }
+  std::uint32_t* Row(int y) { return &words_[static_cast<std::size_t>(y) * strideWords_]; }
+  // Rows [DirtyFrom, DirtyTo) may hold ink; the others are blank.
+  int DirtyFrom() const { return dirtyFrom_; }
+  int DirtyTo() const { return dirtyTo_; }
+
+ private:
+  int RowsFor(std::int64_t down) const;
+  void EnsureRows(int rows);
+  void SetSpan(std::uint32_t* row, int from, int to);
+  void ClearRows(int from, int to);
+
+  int dpi_;
+  int width_;
+  int strideWords_;
+  int overhangRows_;
+  std::vector<int> halfWidths_;  // the disc: half its width in each row from the centre
+  std::vector<std::uint32_t> words_;
+  int rows_ = 0;
+  int dirtyFrom_ = std::numeric_limits<int>::max();
+  int dirtyTo_ = 0;
+};
+
 // Draws the dots of each page at a resolution and hands every finished page
-// to the outputs. A dot is a disc 1/72 inch across around the pixel that
-// holds its centre; discs that overlap merge. Only one page is held at a
-// time, with the few rows below it into which its lowest line reaches.
+// to the outputs. A dot is 1/72 inch across. From 300 dpi up it is a disc of
+// pixels around the pixel that holds its centre. Below, a dot is under four
+// pixels across and such a disc would leave white stripes through solid
+// areas, so a pixel is black where the dots cover at least half of it
+// (measured on a raster four times as fine), and the pixel that holds a dot's
+// centre is black as well, so that no dot is lost. Only one page is held at
+// a time.
 class PageRaster : public PageSink {
  public:
   PageRaster(int dpi, std::vector<PageOutput*> outputs);
@@ -51,21 +96,15 @@ class PageRaster : public PageSink {
   bool Failed() const { return failed_; }
 
  private:
-  int RowsFor(std::int64_t down) const;
-  void EnsureRows(int rows);
-  void SetSpan(std::uint32_t* row, int from, int to);
-  void ClearRows(int from, int to);
+  // Blackens the pixels of the page's first `rows` rows that the fine
+  // raster's dots cover at least half; the range of rows with ink grows to
+  // take them in.
+  void AddCoverage(int rows, int& firstInk, int& endInk);
 
   int dpi_;
   std::vector<PageOutput*> outputs_;
-  int width_;
-  int strideWords_;
-  int overhangRows_;
-  std::vector<int> halfWidths_;  // the disc: half its width in each row from the centre
-  std::vector<std::uint32_t> words_;
-  int rows_ = 0;
-  int dirtyFrom_ = std::numeric_limits<int>::max();  // rows that may hold ink
-  int dirtyTo_ = 0;
+  DiscRaster pixels_;
+  std::optional<DiscRaster> fine_;  // below 300 dpi: the dots at four times the resolution
   int pagesWritten_ = 0;
   bool failed_ = false;
 };

@@ -172,6 +172,39 @@ TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
   }
 }
 
+// A band of all dots is solid at every resolution: no row or column of
+// white pixels runs through it, however the pixels fall between the dots.
+// Below 300 dpi a dot is under four pixels across; the pixels are drawn by
+// how much of them the dots cover.
+TEST(Reference, ASolidBandHasNoWhiteRowOrColumnAtAnyResolution) {
+  // Every density whose dots touch or overlap on paper (60 dpi leaves gaps
+  // between the columns there as well): 120, 240, 80, 72, 90 and 144.
+  const int modes[] = {1, 3, 4, 5, 6, 7};
+  for (const int mode : modes) {
+    const std::string stream = kEsc + "C" + Bytes({0, 1}) + Image(kEsc + "*" + Bytes({mode}), std::string(200, '\xff'));
+    for (int dpi = 60; dpi < 300; dpi += 10) {
+      const auto pages = Render(stream, nullptr, dpi);
+      ASSERT_EQ(pages.size(), 1u);
+      const printer::PageImage& page = pages[0].image;
+      std::vector<int> rowInk(static_cast<std::size_t>(page.height)), columnInk(static_cast<std::size_t>(page.width));
+      for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+          if (!page.Ink(x, y)) continue;
+          ++rowInk[static_cast<std::size_t>(y)];
+          ++columnInk[static_cast<std::size_t>(x)];
+        }
+      }
+      const auto whiteInside = [](const std::vector<int>& ink) {
+        const auto first = std::find_if(ink.begin(), ink.end(), [](int n) { return n > 0; });
+        const auto last = std::find_if(ink.rbegin(), ink.rend(), [](int n) { return n > 0; }).base();
+        return first < last ? std::count(first, last, 0) : -1;
+      };
+      EXPECT_EQ(whiteInside(rowInk), 0) << "white rows: mode " << mode << ", " << dpi << " dpi";
+      EXPECT_EQ(whiteInside(columnInk), 0) << "white columns: mode " << mode << ", " << dpi << " dpi";
+    }
+  }
+}
+
 TEST(Reference, BandsAtEveryDensity) {
   std::string stream = kEsc + "1";
   const int modes[] = {0, 1, 3, 4, 5, 6, 7};

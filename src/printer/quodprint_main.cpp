@@ -238,23 +238,35 @@ bool PrintInput(const Input& input, printer::CharacterTable table, std::optional
   return true;
 }
 
-// Opens and locks the state file and reads the state an earlier run left.
-// A file that holds no state is reported and the printer starts as
-// switched on; the end of the run writes a good one.
-bool OpenState(const std::string& path, printer::StateFile& file, std::optional<printer::PrinterState>& memory) {
+// The exit status of a state file that is some other file: it is refused.
+constexpr int kNotAStateFile = 2;
+
+// Opens and locks the state file and reads the state an earlier run left;
+// 0, or the exit status. A state file whose settings cannot be read is
+// reported and the printer starts as switched on; the end of the run writes
+// a good one. Any other file is refused and left as it is.
+int OpenState(const std::string& path, printer::StateFile& file, std::optional<printer::PrinterState>& memory) {
   std::string error;
-  if (!file.Open(path, error)) {
-    Complain(error);
-    return false;
-  }
   printer::PrinterState state;
-  bool found = false;
-  if (!file.Read(state, found, error)) {
-    Complain(error + "; the printer starts as just switched on");
-  } else if (found) {
-    memory = state;
+  printer::StateFound found = printer::StateFound::kNone;
+  if (!file.Open(path, error) || !file.Read(state, found, error)) {
+    Complain(error);
+    return 1;
   }
-  return true;
+  switch (found) {
+    case printer::StateFound::kNone:
+      break;
+    case printer::StateFound::kState:
+      memory = state;
+      break;
+    case printer::StateFound::kDamaged:
+      Complain(error + "; the printer starts as just switched on");
+      break;
+    case printer::StateFound::kNotState:
+      Complain(error + "; --state takes only a state file, and this one is left as it is");
+      return kNotAStateFile;
+  }
+  return 0;
 }
 
 int Run(const Options& options) {
@@ -262,7 +274,10 @@ int Run(const Options& options) {
   if (!OpenInputs(options.files, inputs)) return 1;
   printer::StateFile stateFile;
   std::optional<printer::PrinterState> memory;
-  if (!options.state.empty() && !OpenState(options.state, stateFile, memory)) return 1;
+  if (!options.state.empty()) {
+    const int status = OpenState(options.state, stateFile, memory);
+    if (status != 0) return status;
+  }
   const bool toStdout = options.pdf == "-" || (options.pdf.empty() && options.png.empty());
   if (toStdout && isatty(STDOUT_FILENO)) {
     Complain("will not write a PDF to a terminal; give -o NAME.pdf or --png PATTERN, or redirect standard output");

@@ -189,16 +189,55 @@ TEST(QuodprintProgram, AStateFileCarriesThePrinterFromRunToRunAndFormsShareAShee
   const Ran alone = Quodprint(dir, {"--state", "printer.state", "--png", "label.png", "next.prn"});
   EXPECT_EQ(alone.exitCode, 0) << alone.err;
   EXPECT_EQ(PngSize(dir.File("label-1.png")), std::make_pair(3060, 540));
-  // A state file that holds no state is said so and the printer starts as
-  // switched on; the run leaves a good one.
-  dir.Write("printer.state", "form-length=0\n");
+  // A state file whose settings cannot be read is said so and the printer
+  // starts as switched on; the run leaves a good one.
+  dir.Write("printer.state", "quodprint printer state 1\nform-length=0\n");
   const Ran damaged = Quodprint(dir, {"--state", "printer.state", "--png", "page.png", "next.prn"});
   EXPECT_EQ(damaged.exitCode, 0);
-  EXPECT_NE(damaged.err.find("printer.state: not a quodprint printer state; the printer starts as just switched on"),
+  EXPECT_NE(damaged.err.find("printer.state: a setting is unknown or out of range: form-length=0; the printer starts "
+                             "as just switched on"),
             std::string::npos)
       << damaged.err;
   EXPECT_EQ(PngSize(dir.File("page-1.png")), std::make_pair(3060, 3960));
   EXPECT_EQ(dir.Read("printer.state").rfind("quodprint printer state 1\n", 0), 0u);
+}
+
+// --state takes only a state file: a missing or empty one becomes a state,
+// anything else (a mistyped name, a printer file) is refused and kept.
+TEST(QuodprintProgram, TheStateOptionTakesOnlyAStateFile) {
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no such file
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"notes.txt", "Call the stationer on Monday.\n", 2},
+      {"LPT1.PRN",
+       "\x1b@\x1b"
+       "C\x42Jane Q. Sample\r\n\x0c",
+       2},
+      // A later format, which this program cannot read and must not replace.
+      {"printer.state", "quodprint printer state 2\nform-length=648\n", 2},
+      {"empty.state", "", 0},
+      {"new.state", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.content != nullptr) dir.Write(c.name, c.content);
+    const Ran r = Quodprint(dir, {"--state", c.name, "-o", "page.pdf"}, kTwoPages);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.err, "") << c.name;
+      EXPECT_EQ(dir.Read(c.name).rfind("quodprint printer state 1\n", 0), 0u) << c.name;
+      EXPECT_TRUE(IsPdf(dir.Read("page.pdf"))) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.err, std::string("quodprint: ") + c.name +
+                         ": not a quodprint printer state; --state takes only a state file, and this one is left as "
+                         "it is\n");
+    EXPECT_EQ(dir.Read(c.name), c.content);
+    EXPECT_FALSE(dir.Exists("page.pdf")) << c.name;
+  }
 }
 
 // Forms on sheets: as many as fit one below the other, none split; a form

@@ -4,6 +4,7 @@
 // with QUODPRINT_UPDATE_REFERENCES=1 and look at the new images.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,10 +90,10 @@ void ExpectLikeReference(const Page& page, double inches, const std::string& nam
   crop.firstInkRow = std::min(crop.firstInkRow, crop.endInkRow);
   const std::string reference = std::string(QUODLINE_SOURCE_DIR) + "/tests/printer/reference/" + name + ".png";
   const std::string actual = std::string(QUODLINE_BUILD_DIR) + "/printer-actual-" + name + ".png";
-  std::vector<std::uint8_t> grey;
+  printer::PngWork work;
   std::string error;
   ASSERT_TRUE(
-      printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, grey, error))
+      printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, work, error))
       << error;
   int width = 0, height = 0;
   std::vector<bool> expected;
@@ -138,19 +139,52 @@ TEST(Reference, TheStylesOfText) {
   EXPECT_EQ(reports[0].offset, stream.find(Bytes({0x82, 0x01})) + 1);
 }
 
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The image data of a PNG as a strict reader takes it: every chunk's CRC
+// right, and the zlib stream whole, its Adler-32 checked. Empty when not.
+std::string StrictImageData(const std::string& png) {
+  std::string compressed;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = BigEndian(png, at);
+    if (at + 12 + length > png.size()) return "";
+    const auto* typed = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    if (crc32(0, typed, length + 4) != BigEndian(png, at + 8 + length)) return "";
+    if (png.compare(at + 4, 4, "IDAT") == 0) compressed += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return "";
+  std::string data(1 << 24, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(compressed.data());
+  z.avail_in = static_cast<uInt>(compressed.size());
+  z.next_out = reinterpret_cast<Bytef*>(data.data());
+  z.avail_out = static_cast<uInt>(data.size());
+  const int result = inflate(&z, Z_FINISH);
+  data.resize(z.total_out);
+  inflateEnd(&z);
+  return result == Z_STREAM_END ? data : "";
+}
+
 // A PNG page is the raster pixel for pixel, as a 1-bit grey image; rows
-// that are not a whole number of bytes or words wide included.
+// that are not a whole number of bytes or words wide included, and runs of
+// blank rows of every length.
 TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
-  const std::string stream = "Dots " + kEsc + "E" + "and" + kEsc + "F" + kCrLf + Image(kEsc + "K", "\xff\x81\xff");
+  std::string stream = "Dots " + kEsc + "E" + "and" + kEsc + "F" + kCrLf + Image(kEsc + "K", "\xff\x81\xff");
+  for (const int gap : {1, 2, 3, 30, 255}) stream += kEsc + "J" + Bytes({gap}) + Image(kEsc + "K", "\x80\x01");
   TempDir dir;
-  for (const int dpi : {100, 250}) {
+  for (const int dpi : {100, 250, 360}) {
     const auto pages = Render(stream, nullptr, dpi);
     ASSERT_EQ(pages.size(), 1u);
     const printer::PageImage& page = pages[0].image;
-    std::vector<std::uint8_t> row;
+    printer::PngWork work;
     std::string error;
     const std::string file = dir.File("page.png");
-    ASSERT_TRUE(printer::WritePng(page, file, row, error)) << error;
+    ASSERT_TRUE(printer::WritePng(page, file, work, error)) << error;
     const std::string bytes = dir.Read("page.png");
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[24], 1) << "bit depth, " << dpi << " dpi";
@@ -169,6 +203,21 @@ TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
     }
     EXPECT_EQ(differ, 0u) << dpi << " dpi";
     EXPECT_GT(inked, 0u);
+    // Each row is the filter byte 0 and the pixels, the first in the top
+    // bit, ink 0.
+    const std::string data = StrictImageData(bytes);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    ASSERT_EQ(data.size(), static_cast<std::size_t>(height) * (rowBytes + 1)) << dpi << " dpi";
+    differ = 0;
+    for (int y = 0; y < height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * (rowBytes + 1);
+      differ += data[row] != 0;
+      for (int x = 0; x < static_cast<int>(rowBytes * 8); ++x) {
+        const bool white = (static_cast<std::uint8_t>(data[row + 1 + static_cast<std::size_t>(x) / 8]) & 0x80 >> x % 8);
+        differ += white == (x < width && page.Ink(x, y));
+      }
+    }
+    EXPECT_EQ(differ, 0u) << dpi << " dpi";
   }
 }
 

@@ -181,25 +181,41 @@ void PageRaster::AddCoverage(int rows, int& firstInk, int& endInk) {
   }
 }
 
+bool PageRaster::WithinLimits(bool blank) {
+  if (passed_ != PageLimit::kNone) return false;
+  blankInARow_ = blank ? blankInARow_ + 1 : 0;
+  if (pagesWritten_ >= limits_.pages) {
+    passed_ = PageLimit::kPages;
+  } else if (blankInARow_ > limits_.blankInARow) {
+    passed_ = PageLimit::kBlankInARow;
+  } else {
+    return true;
+  }
+  if (onPassed_) onPassed_(passed_);
+  return false;
+}
+
 void PageRaster::EndPage(std::int64_t height) {
   const int rows = pixels_.PageRows(height);
   int firstInk = std::min(pixels_.DirtyFrom(), rows);
   int endInk = std::max(firstInk, std::min(pixels_.DirtyTo(), rows));
   if (fine_) AddCoverage(rows, firstInk, endInk);
-  PageImage page;
-  page.bits = reinterpret_cast<const std::uint8_t*>(pixels_.Row(0));
-  page.width = pixels_.Width();
-  // However short the form, its page has a row to show.
-  page.height = std::max(rows, 1);
-  page.stride = pixels_.StrideWords() * 4;
-  page.dpi = dpi_;
-  page.heightUnits = height;
-  page.firstInkRow = firstInk;
-  page.endInkRow = endInk;
-  for (PageOutput* output : outputs_) {
-    if (!output->WritePage(page)) failed_ = true;
+  if (WithinLimits(firstInk == endInk)) {
+    PageImage page;
+    page.bits = reinterpret_cast<const std::uint8_t*>(pixels_.Row(0));
+    page.width = pixels_.Width();
+    // However short the form, its page has a row to show.
+    page.height = std::max(rows, 1);
+    page.stride = pixels_.StrideWords() * 4;
+    page.dpi = dpi_;
+    page.heightUnits = height;
+    page.firstInkRow = firstInk;
+    page.endInkRow = endInk;
+    for (PageOutput* output : outputs_) {
+      if (!output->WritePage(page)) failed_ = true;
+    }
+    ++pagesWritten_;
   }
-  ++pagesWritten_;
   pixels_.NextPage(rows);
   if (fine_) fine_->NextPage(fine_->PageRows(height));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -72,6 +73,15 @@ class DiscRaster {
   int dirtyTo_ = 0;
 };
 
+// Limits on the paper one run may use, against a small stream that feeds a
+// mountain of it: so many pages in all, and so many pages in a row on which
+// nothing is printed.
+struct PageLimits {
+  int pages = 20000;
+  int blankInARow = 1000;
+};
+enum class PageLimit { kNone, kPages, kBlankInARow };
+
 // Draws the dots of each page at a resolution and hands every finished page
 // to the outputs. A dot is 1/72 inch across. From 300 dpi up it is a disc of
 // pixels around the pixel that holds its centre. Below, a dot is under four
@@ -95,6 +105,12 @@ class PageRaster : public PageSink {
   int PagesWritten() const { return pagesWritten_; }
   bool Failed() const { return failed_; }
 
+  // Past a limit no page is written any more, and the function given last
+  // is told once, at the page that would have gone past it.
+  void SetLimits(PageLimits limits) { limits_ = limits; }
+  void OnLimitPassed(std::function<void(PageLimit)> passed) { onPassed_ = std::move(passed); }
+  PageLimit Passed() const { return passed_; }
+
  private:
   // Blackens the pixels of the page's first `rows` rows that the fine
   // raster's dots cover at least half; the range of rows with ink grows to
@@ -105,8 +121,15 @@ class PageRaster : public PageSink {
   std::vector<PageOutput*> outputs_;
   DiscRaster pixels_;
   std::optional<DiscRaster> fine_;  // below 300 dpi: the dots at four times the resolution
+  // Checks the limits for a page about to be written; false past one.
+  bool WithinLimits(bool blank);
+
   int pagesWritten_ = 0;
   bool failed_ = false;
+  PageLimits limits_;
+  std::function<void(PageLimit)> onPassed_;
+  PageLimit passed_ = PageLimit::kNone;
+  int blankInARow_ = 0;
 };
 
 // The pixel that holds a paper position, across or down.

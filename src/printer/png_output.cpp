@@ -247,4 +247,9 @@ bool PngOutput::WritePage(const PageImage& page) {
   return WritePng(page, PageFileName(pattern_, pages_), work_, error_);
 }
 
+void PngOutput::RemovePages() {
+  for (int page = 1; page <= pages_; ++page) unlink(PageFileName(pattern_, page).c_str());
+  pages_ = 0;
+}
+
 }  // namespace printer

@@ -31,6 +31,8 @@ class PngOutput : public PageOutput {
 
   bool WritePage(const PageImage& page) override;
   const std::string& Error() const { return error_; }
+  // Removes the pages written so far, for a run that goes no further.
+  void RemovePages();
 
  private:
   std::string pattern_;

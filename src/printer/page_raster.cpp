@@ -41,10 +41,29 @@ constexpr int kPixelsPerFineWord = kWordBits / kFine;
 // A dot's radius in pixels: half of 1/72 inch.
 double DotRadius(int dpi) { return dpi / 144.0; }
 
-// The fine pixels set in pixel k of a fine word (k counted in pixels).
-int FineCount(std::uint32_t word, int k) {
-  const int shift = std::endian::native == std::endian::little ? kFine * k : kWordBits - kFine * (k + 1);
-  return std::popcount((word >> shift) & ((1u << kFine) - 1));
+// The pixels of a fine word that its four rows cover at least half, as a
+// mask of their nibble places (bit n for the nibble n places from the
+// lowest). The fine pixels set in each nibble are counted in the nibble
+// itself, then summed in bytes, even and odd nibbles apart, so that no count
+// overflows, and each byte tested against half a pixel at once.
+unsigned HalfCoveredNibbles(const std::array<std::uint32_t, kFine>& words) {
+  constexpr std::uint32_t kNibbles = 0x0f0f0f0fu;
+  constexpr std::uint32_t kHalfTest = (0x80u - kFinePerPixel / 2) * 0x01010101u;
+  std::uint32_t even = 0, odd = 0;
+  for (std::uint32_t v : words) {
+    v -= (v >> 1) & 0x55555555u;
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    even += v & kNibbles;
+    odd += (v >> 4) & kNibbles;
+  }
+  even = (even + kHalfTest) & 0x80808080u;
+  odd = (odd + kHalfTest) & 0x80808080u;
+  unsigned mask = 0;
+  for (int byte = 0; byte < 4; ++byte) {
+    if ((even & 0x80u << 8 * byte) != 0) mask |= 1u << 2 * byte;
+    if ((odd & 0x80u << 8 * byte) != 0) mask |= 2u << 2 * byte;
+  }
+  return mask;
 }
 
 }  // namespace
@@ -165,12 +184,13 @@ void PageRaster::AddCoverage(int rows, int& firstInk, int& endInk) {
       std::uint32_t any = 0;
       for (int i = 0; i < kFine; ++i) any |= words[static_cast<std::size_t>(i)] = fine_->Row(kFine * y + i)[w];
       if (any == 0) continue;
-      for (int k = 0; k < kPixelsPerFineWord; ++k) {
+      const unsigned covered = HalfCoveredNibbles(words);
+      for (int n = 0; n < kPixelsPerFineWord; ++n) {
+        if ((covered & 1u << n) == 0) continue;
+        // A little-endian word holds its first pixel in its lowest bits.
+        const int k = std::endian::native == std::endian::little ? n : kPixelsPerFineWord - 1 - n;
         const int x = w * kPixelsPerFineWord + k;
-        if (x >= width) break;
-        int covered = 0;
-        for (const std::uint32_t word : words) covered += FineCount(word, k);
-        if (2 * covered < kFinePerPixel) continue;
+        if (x >= width) continue;
         row[x / kWordBits] |= PixelBit(x);
         inked = true;
       }

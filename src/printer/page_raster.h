@@ -75,7 +75,8 @@ class DiscRaster {
 
 // Limits on the paper one run may use, against a small stream that feeds a
 // mountain of it: so many pages in all, and so many pages in a row on which
-// nothing is printed.
+// nothing is printed. Every raster keeps to them; past one it writes no more
+// pages, and Passed() says so.
 struct PageLimits {
   int pages = 20000;
   int blankInARow = 1000;

@@ -103,7 +103,7 @@ void BM_LetterheadPageToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_LetterheadPageToPdf)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
 
-// The same pages as PNG files: within a few times the PDF's cost.
+// The same pages as PNG files (BM_PngAgainstPdf holds them to the PDF's cost).
 void BM_LetterheadPageToPng(benchmark::State& state) {
   const std::string stream = LetterheadStream(1);
   const int dpi = static_cast<int>(state.range(0));

@@ -18,6 +18,8 @@ namespace printer {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Rows go unfiltered: the bytes of a 1-bit row are no gradient to predict,
+// and a row that repeats the one above is found by the matches as well.
 constexpr std::uint8_t kFilterNone = 0;
 // The zlib stream's header: deflate with a 32 KiB window.
 constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0x01};

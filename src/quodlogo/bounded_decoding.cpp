@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,15 +34,6 @@ struct ImageHeader {
   double xDpi = 0;
   double yDpi = 0;
 };
-
-// The words in which the libraries and the sanitizers say that memory ran
-// out before they end the process.
-// clang-format off
-constexpr std::string_view kOutOfMemoryWords[] = {
-    "out of memory", "failed to allocate", "memory allocation of", "allocation-size-too-big",
-    "cannot allocate memory", "bad_alloc", "not enough memory", "insufficient memory",
-};
-// clang-format on
 
 bool Send(int fd, const void* data, std::size_t size) {
   return platform::WriteFully(fd, static_cast<const std::uint8_t*>(data), size);
@@ -174,13 +164,7 @@ std::string ErrorText(int errors) {
   std::string text;
   if (errors < 0 || lseek(errors, 0, SEEK_SET) != 0) return text;
   platform::ReadToEnd(errors, text);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool SaysOutOfMemory(const std::string& text) {
-  return std::any_of(std::begin(kOutOfMemoryWords), std::end(kOutOfMemoryWords),
-                     [&](std::string_view words) { return text.find(words) != std::string::npos; });
 }
 
 double CpuSeconds(const rusage& usage) {

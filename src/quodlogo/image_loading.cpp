@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -36,15 +37,28 @@ struct UnrefObject {
 };
 using ObjectPtr = std::unique_ptr<void, UnrefObject>;
 
+// The library's message as one line: some end theirs with a line break.
 std::string TakeMessage(GError* error, const char* otherwise) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : otherwise;
   if (error != nullptr) g_error_free(error);
+  text.erase(text.find_last_not_of(" \t\r\n") + 1);
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return text;
 }
 
 std::uint8_t Grey(double lightness) { return static_cast<std::uint8_t>(std::clamp(std::lround(lightness), 0L, 255L)); }
 
 double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+
+// The words in which the libraries and the sanitizers say that memory ran
+// out, in their errors or before they end the process.
+// clang-format off
+constexpr std::string_view kOutOfMemoryWords[] = {
+    "out of memory", "failed to allocate", "memory allocation of", "allocation-size-too-big",
+    "cannot allocate memory", "bad_alloc", "not enough memory", "insufficient memory", "nomemory",
+};
+// clang-format on
 
 std::string TooManyPixels(const char* what, int width, int height) {
   return std::string(what) + " is " + std::to_string(width) + " x " + std::to_string(height) +
@@ -279,6 +293,11 @@ GdkPixbufLoader* NewLoader(const char* type, std::string& reason) {
 
 // The loader's reason for a failure, unless the program stopped it.
 std::string LoaderFailure(GError* error, const LoadWatch& watch) {
+  if (watch.refusal.empty() && error != nullptr && error->domain == GDK_PIXBUF_ERROR &&
+      error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY) {
+    g_error_free(error);
+    return MemoryRefusal(watch.request->limits);
+  }
   if (watch.refusal.empty()) return TakeMessage(error, "not an image");
   if (error != nullptr) g_error_free(error);
   return watch.refusal;
@@ -532,6 +551,7 @@ bool DecodeDrawing(InputReader& input, const DecodeRequest& request, GreySink& s
   }
   if (!drawn) {
     reason = TakeMessage(error, "the SVG could not be drawn");
+    if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
     return false;
   }
   cairo_surface_flush(surface.get());
@@ -562,6 +582,13 @@ std::string MemoryText(std::uint64_t bytes) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20, kGiB = std::uint64_t{1} << 30;
   if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
   return std::to_string((bytes + kMiB - 1) / kMiB) + " MiB";
+}
+
+bool SaysOutOfMemory(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::any_of(std::begin(kOutOfMemoryWords), std::end(kOutOfMemoryWords),
+                     [&](std::string_view words) { return lower.find(words) != std::string::npos; });
 }
 
 std::string MemoryRefusal(const DecodeLimits& limits) {

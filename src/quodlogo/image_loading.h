@@ -26,6 +26,9 @@ struct DecodeLimits {
 
 // "1 GiB", "300 MiB".
 std::string MemoryText(std::uint64_t bytes);
+// Whether a library's message or a sanitizer's report says that memory
+// ran out.
+bool SaysOutOfMemory(std::string_view text);
 // "the image needs more than 1 GiB to decode"
 std::string MemoryRefusal(const DecodeLimits& limits);
 

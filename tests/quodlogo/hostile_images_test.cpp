@@ -33,29 +33,14 @@ std::string Bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-std::uint32_t Crc32(const std::string& bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-std::string BigEndian32(std::uint32_t value) {
-  return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
-
-std::string PngChunk(const std::string& type, const std::string& data) {
-  return BigEndian32(static_cast<std::uint32_t>(data.size())) + type + data + BigEndian32(Crc32(type + data));
-}
-
 // A PNG that declares width x height grey pixels and holds one stored row.
 std::string DeclaredPng(std::uint32_t width, std::uint32_t height) {
-  const std::string header = BigEndian32(width) + BigEndian32(height) + Bytes("\x08\x00\x00\x00\x00");
+  const std::string header =
+      logo_test::BigEndian32(width) + logo_test::BigEndian32(height) + Bytes("\x08\x00\x00\x00\x00");
   // A zlib stream of one stored block: a filter byte and two pixels.
   const std::string stored = Bytes("\x78\x01\x01\x03\x00\xfc\xff\x00\x00\x00\x00\x04\x00\x01");
-  return Bytes("\x89PNG\r\n\x1a\n") + PngChunk("IHDR", header) + PngChunk("IDAT", stored) + PngChunk("IEND", "");
+  return Bytes("\x89PNG\r\n\x1a\n") + logo_test::PngChunk("IHDR", header) + logo_test::PngChunk("IDAT", stored) +
+         logo_test::PngChunk("IEND", "");
 }
 
 // A GIF of 60000 x 60000 pixels in 29 bytes.

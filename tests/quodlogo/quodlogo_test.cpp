@@ -400,8 +400,14 @@ TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
     }
   }
   // Options that are no size at all are refused with the usage hint.
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--threshold", "256"}, {"--dots", "7"}, {"--width", "10", "--bands", "2"}, {"a", "b"}, {"--sharpen"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--threshold", "256"},
+                                                                                    {"--dots", "7"},
+                                                                                    {"--width", "10", "--bands", "2"},
+                                                                                    {"a", "b"},
+                                                                                    {"--sharpen"},
+                                                                                    {"--preview", "-o", "LOGO.PTN"},
+                                                                                    {"--max-memory", "0"},
+                                                                                    {"--max-time", "-1"}}) {
     TempDir dir;
     const ProgramRun run = Quodlogo(dir, args);
     EXPECT_EQ(run.exitCode, 1);

@@ -141,6 +141,46 @@ TEST(Quodlogo, EveryFormatOfTheSameShapeGivesTheSameDots) {
   }
 }
 
+// The art of a pixbuf: '#' for black, '.' for white.
+Art PixbufArt(GdkPixbuf* pixbuf) {
+  Art art;
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); ++y) {
+    std::string row;
+    for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); ++x) row += pixels[y * stride + x * channels] < 128 ? '#' : '.';
+    art.push_back(row);
+  }
+  return art;
+}
+
+TEST(Quodlogo, APhotographStoredOnItsSideIsTurnedUpright) {
+  const std::string jpeg = logo_test::Saved(kShape, "jpeg", {"quality", "100"});
+  for (char orientation = 1; orientation <= 8; ++orientation) {
+    // An Exif segment of one entry, the orientation, after the start of
+    // the image.
+    // clang-format off
+    const char segment[] = {
+        '\xff', '\xe1', 0, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+        'M', 'M', 0, 0x2a, 0, 0, 0, 8,                        // the TIFF header
+        0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,  // one entry
+        0, 0, 0, 0,
+    };
+    // clang-format on
+    const std::string exif(segment, sizeof segment);
+    // The library's own turning of the art is the answer.
+    GdkPixbuf* stored = logo_test::ArtPixbuf(kShape, false);
+    gdk_pixbuf_set_option(stored, "orientation", std::to_string(orientation).c_str());
+    GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(stored);
+    const Art expected = PixbufArt(upright);
+    g_object_unref(upright);
+    g_object_unref(stored);
+    const ProgramRun run = QuodlogoOn(jpeg.substr(0, 2) + exif + jpeg.substr(2), {"--dots", DotsOption(expected)});
+    EXPECT_EQ(run.exitCode, 0) << int(orientation) << ": " << run.err;
+    EXPECT_EQ(PatternLines(run.out), Dots(expected)) << "orientation " << int(orientation);
+  }
+}
+
 TEST(Quodlogo, SizesKeepTheShapeOnPaper) {
   // 600 x 150: a quarter as high as wide. On paper a dot is 1/120 inch
   // across and a row 1/72 inch down.

@@ -150,7 +150,7 @@ std::vector<float> Resample(const GreyImage& image, int width, int height) {
     for (int x = 0; x < width; ++x) {
       const Span& span = across[static_cast<std::size_t>(x)];
       float sum = 0;
-      for (std::size_t k = 0; k < span.weights.size(); ++k) sum += in[span.first + int(k)] * span.weights[k];
+      for (std::size_t k = 0; k < span.weights.size(); ++k) sum += float(in[span.first + int(k)]) * span.weights[k];
       out[x] = sum;
     }
   }

@@ -80,7 +80,7 @@ std::string FilteredSvg(const std::string& filter) {
 
 std::string SvgWithImage(const std::string& png) {
   gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
-  const std::string svg =
+  std::string svg =
       Svg(std::string("<image width=\"100\" height=\"100\" xlink:href=\"data:image/png;base64,") + base64 + "\"/>");
   g_free(base64);
   return svg;

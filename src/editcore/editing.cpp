@@ -135,9 +135,7 @@ void SplitLine(Session& s) {
   EngineState& st = s.st;
   const int at = CellPosition(s, std::min(st.CursorCell, LineTextEnd(s)));
   StoreTrimmed(s);
-  ResizeText(s, at, 2);
-  s.text[at] = 13;
-  s.text[at + 1] = 10;
+  InsertLineEnd(s, at);
 }
 
 // Blanks inserted at cell 0 up to the first non-blank cell of the line above.

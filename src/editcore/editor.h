@@ -146,6 +146,11 @@ struct EditorFileForm {
 
 EditorFileForm EditorLoadedForm(const EditorInstance& instance);
 
+// The moments inside a change of the text at which it is neither the text
+// before the change nor the text after it; the ending signals are held
+// across them. A test may stop the program at each of them.
+enum class TextChangePoint : std::uint8_t { kResizeBegun, kResizeMoved, kResizeDone, kLineResized, kLineCopied };
+
 struct EditorEngine {
   explicit EditorEngine(platform::PC& machine) : pc(machine) {}
   platform::PC& pc;
@@ -160,6 +165,8 @@ struct EditorEngine {
   ColourSet colour = kColourColours;
   // The printer's character table for a printed block.
   platform::PrinterCharset printerCharset;
+  // Called at each TextChangePoint when set; for tests only.
+  std::function<void(TextChangePoint)> changeProbe;
 };
 
 // Sets up the instance: a work area of bufSize bytes, the window (1-based

@@ -333,11 +333,15 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
   engine.lastUsed = &instance;
   QueueKeys(st, keys);
 
-  // The final line end follows the text during the run.
-  s.text[instance.TextEnd] = 13;
-  s.text[instance.TextEnd + 1] = 10;
-  ++instance.TextEnd;
-  st.running = true;
+  {
+    // The final line end follows the text during the run; a hang-up sees
+    // the text with it or without it.
+    const platform::EndingSignalsHeld held;
+    s.text[instance.TextEnd] = 13;
+    s.text[instance.TextEnd + 1] = 10;
+    ++instance.TextEnd;
+    st.running = true;
+  }
   LoadDelimiters(s);
   st.ScreenOutput = true;
 
@@ -383,6 +387,7 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
   s.pc.screen.cursorRow = st.screenSetup.ScreenRows;
   SetColourState(s, kColourText);
   s.pc.console->SetTextAttr(st.colours.colour[kColourText]);
+  const platform::EndingSignalsHeld held;
   --instance.TextEnd;
   s.text[instance.TextEnd] = kEndOfFile;
   st.running = false;

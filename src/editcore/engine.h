@@ -253,7 +253,15 @@ bool IsDelimiter(const Session& s, std::uint8_t cell);
 // Inserts (change > 0) or removes (change < 0) bytes at position, moving the
 // rest of the text and every tracked position. Growing beyond TextLimit shows
 // "ERROR: Out of space" and abandons the command with the text unchanged.
+// The ending signals wait while the text moves; a caller that fills the
+// bytes inserted holds them itself from the resize to the last byte
+// written, after making sure of the room with EnsureRoom.
 void ResizeText(Session& s, int position, int change);
+// Shows "ERROR: Out of space" and abandons the command when the text cannot
+// grow by change bytes.
+void EnsureRoom(Session& s, int change);
+// Tells a test where a change of the text stands.
+void ProbeChange(Session& s, TextChangePoint point);
 // The room left: TextLimit - TextEnd.
 int SpaceLeft(const Session& s);
 
@@ -321,6 +329,10 @@ std::string_view Prompt(Session& s, std::string_view label, PromptField& field);
 // Where a tracked position goes when change bytes are inserted (> 0) or
 // removed (< 0) at position.
 std::uint16_t MovedPosition(std::uint16_t tracked, int position, int change);
+// Inserts count bytes at position, the ending signals held until they are
+// in; a line end (CR LF).
+void InsertText(Session& s, int position, const std::uint8_t* bytes, int count);
+void InsertLineEnd(Session& s, int position);
 // Copies count bytes over the text at position.
 void WriteText(Session& s, int position, const std::uint8_t* bytes, int count);
 // The bytes that storing the line up to endCell would put into the text.

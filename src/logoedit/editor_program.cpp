@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "common/logo_display.h"
 #include "logoedit/editor_screens.h"
@@ -164,21 +165,61 @@ void ShowSaveResult(LogoEditor& editor, int result, const std::string& name) {
   ShowStatus(editor, kUnknownWriteError);
 }
 
+bool WriteEditedText(const void* instance, int fd) {
+  return editcore::EditorWriteEmergencyCopy(*static_cast<const editcore::EditorInstance*>(instance), fd);
+}
+
+// The unsaved text into a rescue file, where told; false when there was
+// nothing to keep.
+bool Rescue(const HangUpRescue& rescue, bool& kept, char (&where)[kRescuePathLimit]) {
+  if (!editcore::EditorIsModified(*rescue.instance)) return false;
+  kept = WriteRescueCopy(rescue.targets, WriteEditedText, rescue.instance, where);
+  return true;
+}
+
+constexpr std::string_view kKeptIn = "quodedit: the unsaved changes are kept in ";
+constexpr std::string_view kLost = "quodedit: the unsaved changes are lost: no copy of them could be written whole";
+
+// Runs inside the signal handler: the note is put together without
+// allocating.
 void RescueOnHangUp(const void* context) {
-  const HangUpRescue& rescue = *static_cast<const HangUpRescue*>(context);
-  if (!editcore::EditorIsModified(*rescue.instance)) return;
-  const int fd = CreateRescueFile(rescue.targets);
-  if (fd < 0) return;
-  editcore::EditorWriteEmergencyCopy(*rescue.instance, fd);
-  close(fd);
+  bool kept = false;
+  char where[kRescuePathLimit];
+  if (!Rescue(*static_cast<const HangUpRescue*>(context), kept, where)) return;
+  char note[kKeptIn.size() + kRescuePathLimit + 1];
+  std::size_t length = 0;
+  const auto add = [&](const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size && length < sizeof note; ++i) note[length++] = text[i];
+  };
+  if (kept) {
+    add(kKeptIn.data(), kKeptIn.size());
+    add(where, std::strlen(where));
+  } else {
+    add(kLost.data(), kLost.size());
+  }
+  add("\n", 1);
+  platform::LeaveEndingSignalNote(note, length);
+}
+
+// The same outside a signal handler: what to tell the user, if anything.
+std::string RescueNow(const HangUpRescue& rescue) {
+  bool kept = false;
+  char where[kRescuePathLimit];
+  if (!Rescue(rescue, kept, where)) return "";
+  return kept ? std::string(kKeptIn) + where : std::string(kLost);
+}
+
+std::string DirectoryFromEnvironment(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0' ? value : fallback;
 }
 
 // From here on a hang-up keeps the unsaved text beside the file.
 void ArmHangUpRescue(LogoEditor& editor) {
   const std::string name = editcore::EditorFileName(editor.instance);
   const auto hostPath = editor.state.pc.files.ResolveForCreate(name);
-  const char* home = std::getenv("HOME");
-  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, home != nullptr ? home : "");
+  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, DirectoryFromEnvironment("HOME", ""),
+                       DirectoryFromEnvironment("TMPDIR", "/tmp"));
   editor.rescue.instance = &editor.instance;
   platform::SetEndingSignalAction(RescueOnHangUp, &editor.rescue, editor.state.pc.settings.headless);
 }
@@ -241,8 +282,10 @@ void EditLoop(LogoEditor& editor) {
       editor.runResult = editcore::EditorRun(editor.engine, editor.instance, "");
     } while (!HandleExitCommand(editor, editor.runResult));
   } catch (const platform::ProgramExit& exit) {
-    if (exit.code == platform::kInterruptedExitCode) RescueOnHangUp(&editor.rescue);
-    throw;
+    if (exit.code != platform::kInterruptedExitCode) throw;
+    const std::string note = RescueNow(editor.rescue);
+    if (note.empty()) throw;
+    throw platform::ProgramExit{exit.code, exit.message.empty() ? note : exit.message + "\n" + note};
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -315,6 +318,57 @@ TEST_F(Stepped, AHangUpGoesHomeWhenTheDirectoryCannotBeWritten) {
   EXPECT_FALSE(fs::exists(art / "logo.ptn.save"));
   EXPECT_TRUE(StartsWith(testing_support::ReadFile((dumps / "home" / "logo.ptn.save").string()), "ZAB\r\n"));
   EXPECT_EQ(Art("logo.ptn"), "AB\r\n");
+}
+
+// A copy that cannot be written whole beside the file goes home, or to the
+// temporary directory, and standard error says where; under a soft limit
+// on file sizes the copy is whole beside the file.
+TEST_F(Stepped, AHangUpOnAFullDiskKeepsAWholeCopyElsewhereAndSaysWhere) {
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += std::string(50, '#') + "\r\n";
+  struct Case {
+    const char* name;
+    rlim_t fileSizeLimit;
+    bool fullDisk;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"a soft limit on file sizes", 16384, false, "art/logo.ptn.save"},
+      {"a full disk", RLIM_INFINITY, true, "dumps/home/logo.ptn.save"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.fullDisk) {
+      if (geteuid() != 0) continue;
+      if (mount("tmpfs", art.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ADD_FAILURE() << "no tmpfs: " << strerror(errno);
+        continue;
+      }
+      testing_support::WriteFile((art / "Quodline.def").string(), testing_support::ControlFileBytes());
+    }
+    testing_support::WriteFile((art / "logo.ptn").string(), big);
+    // Fills what is left of the disk.
+    if (c.fullDisk) testing_support::WriteFile((art / "filler").string(), std::string(65536, 'f'));
+    ASSERT_TRUE(Art("logo.ptn") == big) << c.name;
+    {
+      SteppedRun run(art, dumps, {"logo.ptn"}, {0, c.fileSizeLimit});
+      run.Keys("\rZ");
+      EXPECT_EQ(run.Signal(SIGHUP), 128 + SIGHUP) << c.name;
+      const fs::path copy = dir.Path() / c.where;
+      const std::string copied = testing_support::ReadFile(copy.string());
+      EXPECT_TRUE(copied == "Z" + big) << c.name << ": " << copied.size() << " bytes";
+      EXPECT_NE(run.Stderr().find("quodedit: the unsaved changes are kept in " + copy.string() + "\n"),
+                std::string::npos)
+          << c.name << ": " << run.Stderr();
+      if (c.fullDisk) {
+        EXPECT_FALSE(fs::exists(art / "logo.ptn.save")) << c.name;
+      }
+      EXPECT_TRUE(Art("logo.ptn") == big) << c.name;
+    }
+    if (c.fullDisk) umount(art.c_str());
+    fs::remove_all(art);
+    fs::remove_all(dumps);
+  }
 }
 
 }  // namespace

@@ -412,6 +412,7 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
   if (backup) options.keepOld = [&](bool mustCopy) { return MakeBackup(pc, name, *target, mustCopy); };
+  options.keepDir = engine.keepDir;
   const std::string bytes =
       FileBytesOf(std::string_view(reinterpret_cast<const char*>(instance.TextStart), instance.TextEnd),
                   StateOf(instance).fileForm);
@@ -419,6 +420,7 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   const platform::EndingSignalsHeld held;
   const platform::ReplaceResult replaced = platform::ReplaceFile(
       *target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
+  engine.keptCopy = replaced.keptCopy;
   if (!replaced.Done()) return SaveFailure(replaced.step);
   instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
   NoteTextSaved(instance);

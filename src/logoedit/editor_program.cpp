@@ -214,6 +214,15 @@ std::string DirectoryFromEnvironment(const char* variable, const char* fallback)
   return value != nullptr && value[0] != '\0' ? value : fallback;
 }
 
+// Where a save keeps the old file that its folder takes no backup of: the
+// user's state directory (a relative $XDG_STATE_HOME counts as none).
+std::string KeepDirectory() {
+  const std::string state = DirectoryFromEnvironment("XDG_STATE_HOME", "");
+  if (state.starts_with('/')) return state + "/quodline";
+  const std::string home = DirectoryFromEnvironment("HOME", "");
+  return home.empty() ? std::string() : home + "/.local/state/quodline";
+}
+
 // From here on a hang-up keeps the unsaved text beside the file.
 void ArmHangUpRescue(LogoEditor& editor) {
   const std::string name = editcore::EditorFileName(editor.instance);
@@ -255,6 +264,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   common::RegisterGraphicsDrivers(state);
   LoadControlRecord(editor);
   editor.engine.printerCharset = common::PrinterCharsetOf(common::ReadSpareSettings(state.record).Table);
+  editor.engine.keepDir = KeepDirectory();
   console.TextColor(kYellow);
   editor.fileName = AskFileName(state, args);
   state.graphics.GraphicsFirstUse = true;
@@ -302,8 +312,20 @@ void EditorWriteAtScreen(LogoEditor& editor, int column, int row, std::string_vi
 }
 
 bool SaveEditedFile(LogoEditor& editor) {
+  const std::string name = editcore::EditorFileName(editor.instance);
   editor.lastResult = editcore::EditorSave(editor.engine, editor.instance, true);
-  ShowSaveResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
+  ShowSaveResult(editor, editor.lastResult, name);
+  if (!editor.engine.keptCopy.empty()) {
+    // The folder took no backup: the old version is elsewhere, and the user
+    // is told where once the terminal is back.
+    const std::string where = "Old version kept in " + editor.engine.keptCopy;
+    if (editor.lastResult == 0) ShowStatus(editor, where);
+    editor.closingNote = editor.lastResult == 0
+                             ? "quodedit: " + name +
+                                   " saved; its folder takes no backup, so the old version is kept in " +
+                                   editor.engine.keptCopy
+                             : "quodedit: the old version of " + name + " is kept in " + editor.engine.keptCopy;
+  }
   return editor.lastResult == 0;
 }
 
@@ -349,7 +371,7 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
   } disarm;
   common::ProgramState& state = editor.state;
   state.typewriterLimit = kTypewriterLimit;
-  return printing::RunWithPrinter(
+  const int code = printing::RunWithPrinter(
       state,
       [&] {
         StartUp(editor, args);
@@ -357,6 +379,8 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
         EndInBlack(state);
       },
       message);
+  if (!editor.closingNote.empty()) message = message.empty() ? editor.closingNote : message + "\n" + editor.closingNote;
+  return code;
 }
 
 }  // namespace logoedit

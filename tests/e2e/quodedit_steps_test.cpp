@@ -56,6 +56,7 @@ class SteppedRun {
       setenv("QUODLINE_SCREEN", (dumpDir / "screen").c_str(), 1);
       setenv("QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").c_str(), 1);
       setenv("HOME", (dumpDir / "home").c_str(), 1);
+      setenv("XDG_STATE_HOME", (dumpDir / "home" / "state").c_str(), 1);
       if (start.fileSizeLimit != RLIM_INFINITY) {
         // Only the soft limit, so that the test may lift it again. SIGXFSZ
         // keeps its default: the program has to keep it from ending it.
@@ -188,18 +189,6 @@ TEST_F(Stepped, AFailedSaveKeepsEditingAndALaterSaveSucceeds) {
   std::string big;
   for (int i = 0; i < 400; ++i) big += std::string(50, '#') + "\r\n";
   const Case cases[] = {
-      // The logo may be written where it lies, but without a copy beside it
-      // that would not be safe.
-      {"a directory that cannot be written",
-       {kNobody, RLIM_INFINITY},
-       [](Stepped& s) {
-         fs::permissions(s.art, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-         fs::permissions(s.art / "logo.ptn",
-                         fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-       },
-       [](Stepped& s, SteppedRun&) { fs::permissions(s.art, fs::perms::all); },
-       "Unable to create output file "},
       {"a full disk",
        {0, 16384},
        [&big](Stepped& s) { testing_support::WriteFile((s.art / "logo.ptn").string(), big); },
@@ -369,6 +358,36 @@ TEST_F(Stepped, AHangUpOnAFullDiskKeepsAWholeCopyElsewhereAndSaysWhere) {
     fs::remove_all(art);
     fs::remove_all(dumps);
   }
+}
+
+// A file that renaming would change is overwritten where it lies: one with
+// a second name keeps it (the old text in the .BAK), one in a folder that
+// takes no new name keeps its old text in the state directory, and the
+// user is told where.
+TEST_F(Stepped, SavingKeepsHardLinksAndSavesInAFolderThatCannotBeWritten) {
+  {
+    ASSERT_EQ(link((art / "logo.ptn").c_str(), (art / "other.ptn").c_str()), 0);
+    SteppedRun run(art, dumps, {"logo.ptn"});
+    run.Keys("\rX" + kF10);
+    EXPECT_EQ(run.Finish(), 0) << run.Stderr();
+    EXPECT_EQ(Art("other.ptn"), "XAB\r\n\x1a");
+    EXPECT_EQ(Art("LOGO.BAK"), "AB\r\n");
+    EXPECT_EQ(fs::hard_link_count(art / "logo.ptn"), 2u);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  fs::remove_all(art);
+  fs::remove_all(dumps);
+  SetUp();
+  ASSERT_EQ(chown((art / "logo.ptn").c_str(), kNobody, kNobody), 0);
+  fs::permissions(art, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  run.Keys("\rX" + kF10);
+  EXPECT_EQ(run.Finish(), 0) << run.Stderr();
+  EXPECT_EQ(Art("logo.ptn"), "XAB\r\n\x1a");
+  EXPECT_FALSE(fs::exists(art / "LOGO.BAK"));
+  const fs::path kept = dumps / "home" / "state" / "quodline" / "logo.ptn";
+  EXPECT_EQ(testing_support::ReadFile(kept.string()), "AB\r\n");
+  EXPECT_NE(run.Stderr().find("the old version is kept in " + kept.string()), std::string::npos) << run.Stderr();
 }
 
 }  // namespace

@@ -213,6 +213,11 @@ std::string EditorFileName(const EditorInstance& instance);
 // failure the old file and the modified flag are unchanged.
 int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup);
 
+// Whether the file on disk is no longer the one loaded or last saved
+// (another program, or a second instance, saved over it meanwhile): a
+// different file, size or modification time, or a file that came or went.
+bool EditorFileChangedOnDisk(const EditorEngine& engine, const EditorInstance& instance);
+
 // Writes text straight into screen memory at a 1-based screen position, in
 // the colours of the instance used last; the byte 255 followed by n (1 to 4)
 // selects colour n. A 0 byte ends the text.

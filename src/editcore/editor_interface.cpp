@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "editcore/commands.h"
 #include "editcore/key_config.h"
@@ -121,6 +122,19 @@ int SaveFailure(platform::ReplaceStep step) {
     default:  // refused, or the temporary file or the backup could not be made
       return 1;
   }
+}
+
+EngineState::DiskIdentity IdentityOf(const struct stat* info) {
+  if (info == nullptr) return {false, 0, 0, 0, {}};
+  return {true, info->st_dev, info->st_ino, info->st_size, info->st_mtim};
+}
+
+// The file a name stands for on disk, through its links; none when it is not there.
+std::optional<struct stat> StatOnDisk(const platform::PC& pc, const std::string& name) {
+  const auto path = pc.files.Resolve(name);
+  struct stat info {};
+  if (!path || stat(path->c_str(), &info) != 0) return std::nullopt;
+  return info;
 }
 
 }  // namespace
@@ -263,6 +277,8 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
     return emptyText();
   }
   std::memcpy(instance.FileName, full.c_str(), full.size() + 1);
+  const auto onDisk = StatOnDisk(engine.pc, full);
+  s.st.onDisk = IdentityOf(onDisk ? &*onDisk : nullptr);
   const auto host = engine.pc.files.Resolve(full);
   if (!host) return emptyText();
   const int fd = platform::OpenRegularForReading(*host);
@@ -302,6 +318,7 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
   instance.TextEnd = static_cast<std::uint16_t>(text.size());
   instance.TextStart[instance.TextEnd] = 0;
   s.st.fileForm = form;
+  s.st.onDisk = IdentityOf(&info);
   return 0;
 }
 
@@ -422,9 +439,19 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
       *target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
   engine.keptCopy = replaced.keptCopy;
   if (!replaced.Done()) return SaveFailure(replaced.step);
+  struct stat saved {};
+  StateOf(instance).onDisk = IdentityOf(stat(target->c_str(), &saved) == 0 ? &saved : nullptr);
   instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
   NoteTextSaved(instance);
   return 0;
+}
+
+bool EditorFileChangedOnDisk(const EditorEngine& engine, const EditorInstance& instance) {
+  const EngineState::DiskIdentity& loaded = StateOf(instance).onDisk;
+  const auto now = StatOnDisk(engine.pc, EditorFileName(instance));
+  if (!now || !loaded.exists) return now.has_value() != loaded.exists;
+  return now->st_dev != loaded.device || now->st_ino != loaded.inode || now->st_size != loaded.size ||
+         now->st_mtim.tv_sec != loaded.modified.tv_sec || now->st_mtim.tv_nsec != loaded.modified.tv_nsec;
 }
 
 void EditorWriteAt(EditorEngine& engine, int column, int row, std::string_view text) {

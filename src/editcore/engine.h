@@ -43,6 +43,8 @@
 // - Memory: kUndoBudgetBytes; the oldest steps go first.
 // - The modified flag follows the text: it is clear exactly when the step
 //   count is that of the last load or save.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -198,6 +200,15 @@ struct EngineState {
   bool running;  // inside EditorRun: the final line end follows the text
 
   EditorFileForm fileForm;
+  // The file on disk as it was loaded or last saved, to see another
+  // program's save over it.
+  struct DiskIdentity {
+    bool exists;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+  } onDisk;
   // The key read before was a character the code page lacks: a run of them
   // (a paste) sounds the bell once.
   bool refusedCharacterRun;

@@ -28,6 +28,8 @@ constexpr std::size_t kTypewriterLimit = 255;
 
 constexpr std::string_view kKeyLegend = " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
 constexpr std::string_view kSaveQuestion = "File modified. Save it? (Y/N) ";
+constexpr std::string_view kChangedOnDiskQuestion = "File changed on disk since it was loaded. Replace it (y/n)?";
+constexpr std::string_view kNotReplaced = "Not saved: changed on disk: ";
 // Shown once, in the place of the key legend, after such a file is loaded.
 constexpr std::string_view kByteForByteNote = " UTF-8 text with characters outside code page 437: edited byte for byte";
 
@@ -313,6 +315,12 @@ void EditorWriteAtScreen(LogoEditor& editor, int column, int row, std::string_vi
 
 bool SaveEditedFile(LogoEditor& editor) {
   const std::string name = editcore::EditorFileName(editor.instance);
+  // Another instance, or another program, saved over the file meanwhile:
+  // its text is not replaced without the user.
+  if (editcore::EditorFileChangedOnDisk(editor.engine, editor.instance) && !AskYesNo(editor, kChangedOnDiskQuestion)) {
+    ShowStatus(editor, std::string(kNotReplaced) + name);
+    return false;
+  }
   editor.lastResult = editcore::EditorSave(editor.engine, editor.instance, true);
   ShowSaveResult(editor, editor.lastResult, name);
   if (!editor.engine.keptCopy.empty()) {

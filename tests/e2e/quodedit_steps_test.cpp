@@ -390,4 +390,42 @@ TEST_F(Stepped, SavingKeepsHardLinksAndSavesInAFolderThatCannotBeWritten) {
   EXPECT_NE(run.Stderr().find("the old version is kept in " + kept.string()), std::string::npos) << run.Stderr();
 }
 
+// Two instances on one logo: the later save asks before it replaces what
+// the other saved meanwhile; "n" keeps the other's text and goes on editing.
+TEST_F(Stepped, ASaveOverAnotherInstancesSaveAsksFirst) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    int exit;
+    std::string row25;  // the start of row 25 at the end; empty: not looked at
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the question", "", 3, "File changed on disk since it was loaded. Replace it (y/n)?", "YAB\r\n\x1a"},
+      {"no", "n", 3, "Not saved: changed on disk: C:\\", "YAB\r\n\x1a"},
+      {"yes", "y", 0, "", "XAB\r\n\x1a"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fs::create_directories(dumps / "first");
+    fs::create_directories(dumps / "second");
+    SteppedRun first(art, dumps / "first", {"logo.ptn"});
+    first.Keys("\rX");
+    {
+      SteppedRun second(art, dumps / "second", {"logo.ptn"});
+      second.Keys("\rY" + kF10);
+      EXPECT_EQ(second.Finish(), 0) << c.name;
+    }
+    ASSERT_EQ(Art("logo.ptn"), "YAB\r\n\x1a");
+    first.Keys(kF10 + c.answer);
+    EXPECT_EQ(first.Finish(), c.exit) << c.name;
+    if (!c.row25.empty()) {
+      EXPECT_TRUE(StartsWith(DumpLines(first.Screen()).back(), c.row25)) << c.name;
+    }
+    EXPECT_EQ(Art("logo.ptn"), c.file) << c.name;
+    fs::remove_all(art);
+    fs::remove_all(dumps);
+  }
+}
+
 }  // namespace

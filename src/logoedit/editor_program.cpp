@@ -1,14 +1,17 @@
 #include "logoedit/editor_program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "common/logo_display.h"
 #include "logoedit/editor_screens.h"
 #include "platform/ending_signals.h"
+#include "platform/file_replace.h"
 #include "platform/program_exit.h"
 #include "printing/print_jobs.h"
 
@@ -82,10 +85,11 @@ constexpr ResultMessage kSaveMessages[] = {
 };
 constexpr std::string_view kUnknownWriteError = "Unknown write error";
 
-[[noreturn]] void EndWithStatus(LogoEditor& editor, const std::string& text) {
+// file: the name to add on standard error when the text does not say it.
+[[noreturn]] void EndWithStatus(LogoEditor& editor, const std::string& text, const std::string& file = "") {
   ShowStatus(editor, text);
   editor.state.console.GotoXY(1, kScreenRows);
-  throw platform::ProgramExit{1, "quodedit: " + text};
+  throw platform::ProgramExit{1, "quodedit: " + (file.empty() ? text : file + ": " + text)};
 }
 
 void LoadControlRecord(LogoEditor& editor) {
@@ -138,6 +142,13 @@ void ShowNewFile(common::ProgramState& state) {
   console.ClrEol();
 }
 
+// Something other than a file (a FIFO, a directory, a device) by that name.
+bool IsThereButNoRegularFile(const platform::DosFiles& files, const std::string& name) {
+  const auto path = files.Resolve(name);
+  struct stat st {};
+  return path && stat(path->c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void ShowLoadResult(LogoEditor& editor, int result, const std::string& name) {
   platform::Console& console = editor.state.console;
   switch (result) {
@@ -146,13 +157,14 @@ void ShowLoadResult(LogoEditor& editor, int result, const std::string& name) {
       console.ClrEol();
       return;
     case 1:
+      if (IsThereButNoRegularFile(editor.state.pc.files, name)) EndWithStatus(editor, "Not a regular file: " + name);
       if (!CanCreate(editor.state.pc.files, name)) EndWithStatus(editor, "Illegal file name " + name);
       ShowNewFile(editor.state);
       return;
     case 2:
-      EndWithStatus(editor, "Insufficient text buffer size");
+      EndWithStatus(editor, "Insufficient text buffer size", name);
     default:
-      EndWithStatus(editor, "Unknown read error");
+      EndWithStatus(editor, "Unknown read error", name);
   }
 }
 
@@ -260,6 +272,25 @@ const ExitCommand* FindExitCommand(int result) {
   return nullptr;
 }
 
+// A save that was stopped before its end (a kill, a power cut) may have
+// left its temporary file beside the file: the user hears of the newest,
+// by name and time, and decides what becomes of it.
+std::string LeftoverNotice(const LogoEditor& editor) {
+  const auto path = editor.state.pc.files.Resolve(editcore::EditorFileName(editor.instance));
+  const auto target = path ? platform::FinalLinkTarget(*path) : std::nullopt;
+  if (!target) return "";
+  const std::vector<platform::ReplaceLeftover> leftovers = platform::FindReplaceLeftovers(*target);
+  if (leftovers.empty()) return "";
+  const platform::ReplaceLeftover& newest = leftovers.front();
+  char when[32] = {};
+  struct tm local {};
+  const time_t seconds = newest.modified.tv_sec;
+  if (localtime_r(&seconds, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  std::string notice = " An unfinished save left " + newest.name + " (" + when + ")";
+  if (leftovers.size() > 1) notice += " and " + std::to_string(leftovers.size() - 1) + " more";
+  return notice;
+}
+
 void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   common::ProgramState& state = editor.state;
   platform::Console& console = state.console;
@@ -281,7 +312,12 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   ShowLoadResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
   editcore::EditorReset(editor.engine, editor.instance);
   ArmHangUpRescue(editor);
-  ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
+  const std::string leftover = LeftoverNotice(editor);
+  if (!leftover.empty()) {
+    ShowStatus(editor, leftover);
+  } else {
+    ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
+  }
 }
 
 // ^C at the notice that asks for a larger terminal ends the program without

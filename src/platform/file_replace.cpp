@@ -1,11 +1,14 @@
 #include "platform/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -330,6 +333,33 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target) {
+  std::vector<ReplaceLeftover> found;
+  const std::string prefix = "." + BaseName(target) + ".";
+  const std::string dir = Directory(target);
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return found;
+  constexpr std::size_t kRandomLength = 6;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kRandomLength || !name.starts_with(prefix)) continue;
+    const std::string_view ending = name.substr(prefix.size());
+    if (!std::all_of(ending.begin(), ending.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      continue;
+    }
+    struct stat st {};
+    if (lstat((dir + "/" + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back({std::string(name), st.st_mtim});
+  }
+  closedir(listing);
+  std::sort(found.begin(), found.end(), [](const ReplaceLeftover& a, const ReplaceLeftover& b) {
+    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
+                                                  : a.modified.tv_nsec > b.modified.tv_nsec;
+  });
+  return found;
 }
 
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,

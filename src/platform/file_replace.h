@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -78,5 +79,15 @@ struct ReplaceOptions {
 // signals wait meanwhile. target is a final link target.
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options);
+
+// A temporary file that a replacement of target (with the default stem)
+// left when it was stopped before its end: a kill, a crash, a power cut.
+struct ReplaceLeftover {
+  std::string name;  // the name in target's directory
+  timespec modified{};
+};
+
+// Those of target, the newest first; nothing is removed.
+std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target);
 
 }  // namespace platform

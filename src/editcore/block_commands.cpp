@@ -142,8 +142,17 @@ long ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
 // is itself UTF-8 kept byte for byte. The bytes are never more than the
 // file's, so they take the file's place. Their length.
 int BlockAsEngineText(const Session& s, std::uint8_t* block, int length) {
-  if (s.st.fileForm.utf8Bytes) return length;
   const std::string_view bytes(reinterpret_cast<const char*>(block), static_cast<std::size_t>(length));
+  if (s.st.fileForm.utf8Bytes) {
+    // A byte-order mark is no part of the block.
+    if (!bytes.starts_with(platform::kByteOrderMark) ||
+        platform::DetectEncoding(bytes) != platform::TextEncoding::Utf8) {
+      return length;
+    }
+    const int mark = static_cast<int>(platform::kByteOrderMark.size());
+    std::copy(block + mark, block + length, block);
+    return length - mark;
+  }
   const EditorFileForm form = FormOfFile(bytes, false);
   if (!form.utf8) return length;
   EditorFileForm conversion;

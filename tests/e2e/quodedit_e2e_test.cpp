@@ -509,3 +509,38 @@ TEST_F(EditorSession, AnUnfinishedSavesLeftoverIsToldOfAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A leading UTF-8 byte-order mark is no dot: F2, F3 and ^K P see the text
+// without it, as for the same file without one, and saving keeps it.
+TEST_F(EditorSession, AByteOrderMarkIsNoDotAndStaysInTheFile) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string texts[] = {
+      "\xE2\x96\x88 \xC3\xA9#\n",  // code page 437 characters
+      "\xE2\x82\xAC \xC3\xA9#\n",  // a character beyond it
+  };
+  for (const std::string& text : texts) {
+    std::string printed[2], block[2], shown[2];
+    for (int withMark = 0; withMark < 2; ++withMark) {
+      fs::remove(dir.File("LPT1.PRN"));
+      const std::string file = (withMark ? mark : "") + text;
+      dir.Write("logo.ptn", file);
+      const RunResult r = Edit(kF2 + " " + kF3 + kF10);
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      EXPECT_EQ(dir.Read(FoundName(dir, "logo.ptn")), file);
+      printed[withMark] = r.printer;
+      shown[withMark] = dir.Read("shot-1.pgm");
+      // A key waiting would stop the printing: ^K P comes last.
+      fs::remove(dir.File("LPT1.PRN"));
+      block[withMark] = Edit("\x0bp").printer;
+    }
+    EXPECT_EQ(printed[1], printed[0]) << text;
+    EXPECT_EQ(block[1], block[0]) << text;
+    EXPECT_FALSE(block[0].empty());
+    EXPECT_FALSE(shown[0].empty());
+    EXPECT_TRUE(shown[1] == shown[0]) << text;
+  }
+}
+
+}  // namespace

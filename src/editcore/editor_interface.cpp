@@ -96,8 +96,10 @@ bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::s
   struct stat fileStat {};
   struct stat backupStat {};
   if (stat(hostFile.c_str(), &fileStat) == 0 && stat(backup->c_str(), &backupStat) == 0 &&
-      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino) {
-    return true;  // the backup name is the file itself
+      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino && !mustCopy) {
+    // The backup name is the file itself, which a new file replaces; a file
+    // overwritten where it lies needs the backup to be a copy.
+    return true;
   }
   const auto slash = backup->find_last_of('/');
   const std::string stem = backup->substr(0, slash + 1) + "." + backup->substr(slash + 1) + ".";

@@ -261,7 +261,9 @@ ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8
   return result;
 }
 
-bool DirectoryTakesNames(const std::string& target) { return access(Directory(target).c_str(), W_OK | X_OK) == 0; }
+bool DirectoryTakesNames(const std::string& target) {
+  return faccessat(AT_FDCWD, Directory(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 ReplaceResult Replace(const std::string& target, std::span<const std::uint8_t> bytes, const ReplaceOptions& options) {
   struct stat old {};

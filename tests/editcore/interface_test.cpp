@@ -202,6 +202,32 @@ TEST(InterfaceTest, BackupKeepsTheOldFile) {
   EXPECT_EQ(rig.dir.Read("logo.bak"), "new old\x1a");
 }
 
+// A file with a second name is overwritten where it lies, so both names
+// show the new text; a backup that was that second name becomes a copy of
+// the old text.
+TEST(InterfaceTest, AHardLinkedFileKeepsItsLinksAndABackupLinkBecomesACopy) {
+  struct Case {
+    const char* name;
+    const char* link;
+    std::string linkAfter;
+  };
+  const Case cases[] = {
+      {"another name", "other.ptn", "new old\x1a"},
+      {"the backup's name", "logo.bak", "old"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Load("old", "logo.ptn");
+    ASSERT_EQ(link(rig.dir.File("logo.ptn").c_str(), rig.dir.File(c.link).c_str()), 0);
+    rig.Run("new " + kF1);
+    ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0) << c.name;
+    EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old\x1a") << c.name;
+    EXPECT_EQ(rig.dir.Read(c.link), c.linkAfter) << c.name;
+    EXPECT_EQ(rig.dir.Read(rig.dir.Exists("logo.bak") ? "logo.bak" : "LOGO.BAK"), "old") << c.name;
+    EXPECT_TRUE(rig.engine.keptCopy.empty()) << c.name;
+  }
+}
+
 TEST(InterfaceTest, BackupOfANameWithoutExtension) {
   testing_support::TempDir dir;
   auto pc = testing_support::HeadlessPC(dir, "");

@@ -537,5 +537,27 @@ TEST(ReplaceFile, TheNewFileTakesTheGroupTheAclAndTheExtendedAttributes) {
   }
 }
 
+// The temporary files that stopped replacements of a file left: its name
+// between a dot and six letters or digits, the newest first; nothing else.
+TEST(ReplaceFile, LeftoversOfStoppedReplacementsAreFoundNewestFirst) {
+  TempDir dir;
+  const std::pair<const char*, time_t> files[] = {
+      {".logo.ptn.Ab12Cd", 2000},  {".logo.ptn.zz99zz", 3000},  {".logo.ptn.short", 4000},
+      {".logo.ptn.toolong", 4000}, {".other.ptn.Ab12Cd", 4000}, {"logo.ptn", 4000},
+  };
+  for (const auto& [name, seconds] : files) {
+    dir.Write(name, "x");
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, dir.File(name).c_str(), times, 0);
+  }
+  fs::create_directory(dir.Path() / ".logo.ptn.dir123");
+  const std::vector<ReplaceLeftover> found = FindReplaceLeftovers(dir.File("logo.ptn"));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, ".logo.ptn.zz99zz");
+  EXPECT_EQ(found[0].modified.tv_sec, 3000);
+  EXPECT_EQ(found[1].name, ".logo.ptn.Ab12Cd");
+  EXPECT_EQ(Entries(dir.Path()).size(), 7u);
+}
+
 }  // namespace
 }  // namespace platform

@@ -240,8 +240,9 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {PrinterMenu, nullptr, "1\r", 4, 60, {"FX-85    ", "IBM/Epson"}},
       // clang-format off
       {PrinterMenu, nullptr, "8\r", 11, 60, {"USA", "France", "Germany", "UK", "Denmark I", "Sweden", "Italy",
-                                            "Spain I", "Japan", "Norway", "Denmark II", "Spain II",
-                                            "Latin America", "ASCII only", "PC code page 437"}},
+                                            "Spain I", "Japan", "Norway (not FX)", "Denmark II (not FX)",
+                                            "Spain II (not FX)", "Latin Am. (not FX)", "ASCII only",
+                                            "PC code page 437   "}},
       // clang-format on
       {EnvelopeMenu, nullptr, "6\r", 9, 62, {"Search Text File", ".MRG file", "Keyboard"}},
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},

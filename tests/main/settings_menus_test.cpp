@@ -269,6 +269,18 @@ TEST_F(SettingsMenus, TheLabelSourceIsKeptInTheSpareBytesBesideTheCharacterTable
   EXPECT_EQ(spare.Table, common::CharacterTable::Germany);
 }
 
+// The label source row writes the spare bytes of a DOS record without
+// marking a national set; stepping the table through one marks it for good.
+TEST_F(SettingsMenus, OnlyANationalTableMarksTheRecord) {
+  const MenuRun labels = Run(LabelMenu, "5\r0\r");
+  EXPECT_EQ(labels.state->record.Spare[0], 'Q');
+  EXPECT_FALSE(common::ReadSpareSettings(labels.state->record).NationalSetChosen);
+  const MenuRun tables = Run(PrinterMenu, testing_support::Repeat("8\r", 15));
+  const common::SpareSettings spare = common::ReadSpareSettings(tables.state->record);
+  EXPECT_EQ(spare.Table, common::CharacterTable::Pc437);
+  EXPECT_TRUE(spare.NationalSetChosen);
+}
+
 TEST_F(SettingsMenus, StylesThePrinterCannotPrintAreStoredAsCompressed) {
   // FX-85 styles, then the switch to IBM/Epson; the return address keeps Miniature.
   const MenuRun run = Run(PrinterMenu, "1\r0\r", [](ControlRecord& r) {

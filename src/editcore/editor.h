@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "platform/printer_charset.h"
+#include "printer/stream_encoder.h"
 
 namespace editcore {
 
@@ -164,7 +164,7 @@ struct EditorEngine {
   ColourSet blackWhite = kBlackWhiteColours;
   ColourSet colour = kColourColours;
   // The printer's character table for a printed block.
-  platform::PrinterCharset printerCharset;
+  printer::TableChoice printerTable;
   // Where a save keeps the old file when it is overwritten where it lies
   // and its directory takes no backup (empty: such a file is not saved),
   // and where the last save kept it (empty: in the backup, or nowhere).

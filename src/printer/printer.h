@@ -6,6 +6,7 @@
 
 #include "printer/byte_source.h"
 #include "printer/character_tables.h"
+#include "printer/command_grammar.h"
 #include "printer/font.h"
 #include "printer/page_sink.h"
 #include "printer/paper_units.h"
@@ -43,7 +44,7 @@ struct PrinterState {
   bool letterQuality = false;
   Script script = Script::kNone;
   int topBit = -1;                                   // ESC "=" / ESC ">": the top bit of characters forced to 0 or 1
-  CharacterTable table = CharacterTable::kGraphics;  // ESC "t"
+  UpperHalfTable table = UpperHalfTable::kGraphics;  // ESC "t"
   int internationalSet = 0;                          // ESC "R": USA
   bool upperControlsPrintable = true;                // ESC "6" / ESC "7": codes 128 to 159 print
 
@@ -60,7 +61,7 @@ class Printer {
  public:
   // The switch-on table is the one in force when the printer is switched on
   // and after every ESC "@".
-  Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTable = CharacterTable::kGraphics);
+  Printer(PageSink& sink, Warnings& warnings, UpperHalfTable switchOnTable = UpperHalfTable::kGraphics);
 
   // Before anything is printed: the printer as an earlier run left it (see
   // Saved), the head where it stood on its form. That form was shown by the
@@ -137,7 +138,6 @@ class Printer {
   void ScriptOff() { state_.script = Script::kNone; }
   void DoubleWidth() { state_.doubleWidth = (p_[0] & 1) != 0; }
   void LetterQuality() { state_.letterQuality = (p_[0] & 1) != 0; }
-  void VerticalTabsInChannel();
   void Skip();
   void AbsolutePosition();
   void RelativePosition();
@@ -167,9 +167,13 @@ class Printer {
   PageSink& sink_;
   Warnings& warnings_;
   ByteSource* source_ = nullptr;
-  CharacterTable switchOnTable_;
+  UpperHalfTable switchOnTable_;
   PrinterState state_;
-  std::array<std::uint8_t, 3> p_{};
+  // The sequence being read: its form, its parameters, and the length of its
+  // data where the parameters give it.
+  const CommandForm* form_ = nullptr;
+  std::array<std::uint8_t, kMostParams> p_{};
+  std::size_t dataLength_ = 0;
   std::uint64_t sequenceStart_ = 0;
   bool ended_ = false;  // the stream ended inside a sequence
   bool pageBegun_ = false;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/printer_charset.h"
 #include "platform/text_codec.h"
+#include "printer/stream_encoder.h"
 
 namespace quodmerge {
 namespace {
@@ -111,7 +111,7 @@ std::string CleanLine(std::string_view line) {
 std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  platform::AppendForPrinter(out, utf8, platform::PrinterCharset{});
+  printer::AppendAsCodePage437(out, utf8);
   return out;
 }
 

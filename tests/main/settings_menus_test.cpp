@@ -226,6 +226,9 @@ struct CycleCase {
   std::vector<std::string> shown;  // after 1, 2, ... presses
 };
 
+// The last column inside a menu's box, left of its border.
+constexpr int kLastInside = 78;
+
 TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
   auto fx85 = [](ControlRecord& r) { r.PrinterType = 1; };
   const CycleCase cases[] = {
@@ -240,8 +243,9 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {PrinterMenu, nullptr, "1\r", 4, 60, {"FX-85    ", "IBM/Epson"}},
       // clang-format off
       {PrinterMenu, nullptr, "8\r", 11, 60, {"USA", "France", "Germany", "UK", "Denmark I", "Sweden", "Italy",
-                                            "Spain I", "Japan", "Norway", "Denmark II", "Spain II",
-                                            "Latin America", "ASCII only", "PC code page 437"}},
+                                            "Spain I", "Japan", "Norway (not FX)", "Denmark II (not FX)",
+                                            "Spain II (not FX)", "Latin Am. (not FX)", "ASCII only",
+                                            "PC code page 437"}},
       // clang-format on
       {EnvelopeMenu, nullptr, "6\r", 9, 62, {"Search Text File", ".MRG file", "Keyboard"}},
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},
@@ -254,7 +258,9 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
     for (const std::string& shown : c.shown) {
       keys += c.key;
       const MenuRun run = Run(c.menu, keys, c.setup);
-      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, c.valueColumn + static_cast<int>(shown.size())), shown + " ")
+      // The value and a blank after it, up to the box's border.
+      const int last = std::min(c.valueColumn + static_cast<int>(shown.size()), kLastInside);
+      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, last), (shown + " ").substr(0, last - c.valueColumn + 1))
           << "keys " << testing::PrintToString(keys);
     }
   }
@@ -266,6 +272,18 @@ TEST_F(SettingsMenus, TheLabelSourceIsKeptInTheSpareBytesBesideTheCharacterTable
   const common::SpareSettings spare = common::ReadSpareSettings(once.state->record);
   EXPECT_EQ(spare.Labels, common::LabelSource::MergeFile);
   EXPECT_EQ(spare.Table, common::CharacterTable::Germany);
+}
+
+// The label source row writes the spare bytes of a DOS record without
+// marking a national set; stepping the table through one marks it for good.
+TEST_F(SettingsMenus, OnlyANationalTableMarksTheRecord) {
+  const MenuRun labels = Run(LabelMenu, "5\r0\r");
+  EXPECT_EQ(labels.state->record.Spare[0], 'Q');
+  EXPECT_FALSE(common::ReadSpareSettings(labels.state->record).NationalSetChosen);
+  const MenuRun tables = Run(PrinterMenu, testing_support::Repeat("8\r", 15));
+  const common::SpareSettings spare = common::ReadSpareSettings(tables.state->record);
+  EXPECT_EQ(spare.Table, common::CharacterTable::Pc437);
+  EXPECT_TRUE(spare.NationalSetChosen);
 }
 
 TEST_F(SettingsMenus, StylesThePrinterCannotPrintAreStoredAsCompressed) {

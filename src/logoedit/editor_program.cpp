@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/logo_display.h"
+#include "common/virtual_printer.h"
 #include "logoedit/editor_screens.h"
 #include "platform/ending_signals.h"
 #include "platform/program_exit.h"
@@ -306,6 +307,7 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
   } disarm;
   common::ProgramState& state = editor.state;
   state.typewriterLimit = kTypewriterLimit;
+  const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::LogoEditor);
   return printing::RunWithPrinter(
       state,
       [&] {

@@ -164,7 +164,7 @@ bool PrinterStream::EndJob() {
 }
 
 bool PrinterStream::BeforePause() {
-  if (keepsJob_) {
+  if (port_.EndsJobAtPauses()) {
     CompletePortJob();
   } else {
     Flush();

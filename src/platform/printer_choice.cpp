@@ -29,10 +29,8 @@ struct KindEntry {
 };
 
 constexpr KindEntry kKinds[] = {
-    {PrinterKind::kFile, "file", false, "LPT1.PRN file"},
-    {PrinterKind::kDevice, "device", true, ""},
-    {PrinterKind::kCupsRaw, "cups", true, "CUPS "},
-    {PrinterKind::kCupsPdf, "cups-pdf", true, "PDF via "},
+    {PrinterKind::kFile, "file", false, "LPT1.PRN file"},  {PrinterKind::kDevice, "device", true, ""},
+    {PrinterKind::kCupsRaw, "cups", true, "CUPS "},        {PrinterKind::kCupsPdf, "cups-pdf", true, "PDF via "},
     {PrinterKind::kScreen, "screen", false, "The screen"},
 };
 
@@ -99,7 +97,8 @@ PrinterChoice ChoiceFromTarget(std::string_view target) {
 
 std::string ChoiceText(const PrinterChoice& choice, std::size_t width) {
   const KindEntry* entry = EntryOf(choice.kind);
-  std::string text = entry == nullptr ? choice.name : std::string(entry->shownBefore) + (entry->named ? choice.name : "");
+  std::string text =
+      entry == nullptr ? choice.name : std::string(entry->shownBefore) + (entry->named ? choice.name : "");
   if (text.size() > width) text.resize(width);
   return text;
 }

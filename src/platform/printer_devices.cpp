@@ -20,9 +20,7 @@ bool IsPrinterNumber(std::string_view rest) {
 }
 
 // lp2 before lp10.
-bool ByNumber(const std::string& a, const std::string& b) {
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
+bool ByNumber(const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
 
 }  // namespace
 

@@ -81,12 +81,13 @@ bool DrawPdf(std::string_view bytes, const Sheet& sheet, std::optional<PrinterSt
     error = std::string("no memory for the PDF: ") + std::strerror(errno);
     return false;
   }
-  PdfOutput output([held](std::string& openError) {
-    const int fd = dup(held);
-    if (fd < 0) openError = std::strerror(errno);
-    return fd;
-  },
-                   sheet);
+  PdfOutput output(
+      [held](std::string& openError) {
+        const int fd = dup(held);
+        if (fd < 0) openError = std::strerror(errno);
+        return fd;
+      },
+      sheet);
   PageRaster raster(kPdfDpi, {&output});
   PrintOnce(bytes, raster, memory);
   bool done = output.Finish();

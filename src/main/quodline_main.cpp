@@ -36,8 +36,16 @@ int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (bool ok = false; common::AnswerInformationRequest(args, "quodline", kUsage, ok)) return ok ? 0 : 1;
+  const platform::PlatformSettings settings = platform::PlatformSettings::FromEnvironment();
+  // Shown once the terminal is given back, so that it stays readable.
+  struct SettingsWarning {
+    const std::string& text;
+    ~SettingsWarning() {
+      if (!text.empty()) std::cerr << "quodline: " << text << '\n';
+    }
+  } warning{settings.settingsWarning};
   try {
-    auto pc = platform::MakePC(platform::PlatformSettings::FromEnvironment());
+    auto pc = platform::MakePC(settings);
     const int code = mainprog::RunQuodline(*pc, args);
     platform::WriteHeadlessDumps(*pc);
     return code;

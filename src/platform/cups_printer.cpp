@@ -1,6 +1,7 @@
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
 #include <algorithm>
 #include <string_view>
@@ -34,10 +35,13 @@ std::vector<std::string> SplitReasons(std::string_view text) {
   return reasons;
 }
 
+// A reason the table does not know stops printing only when the printer
+// calls it an error: CUPS reports many a passing state of its own
+// ("cups-waiting-for-job-completed") that is no refusal.
 bool Stops(const std::string& keyword) {
   if (keyword.ends_with("-warning") || keyword.ends_with("-report")) return false;
   const CupsReason* reason = FindCupsReason(keyword);
-  return reason == nullptr || reason->stops;
+  return reason != nullptr ? reason->stops : keyword.ends_with("-error");
 }
 
 std::string Words(const std::string& keyword) {
@@ -150,16 +154,25 @@ std::string CupsRefusal(const std::string& queue, const CupsQueueState& state) {
   return text;
 }
 
+// The queue's own "media" option, else its media-default, by its PWG name
+// (iso_a4_210x297mm): the library's size lookup takes a borderless variant
+// of another size for a queue whose PPD lists only full-page sizes.
 bool CupsDefaultMedia(const std::string& queue, double& width, double& height) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
   if (dest == nullptr) return false;
   cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-  cups_size_t size{};
-  const bool found = info != nullptr && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) != 0 &&
-                     size.width > 0 && size.length > 0;
+  std::string name = Option(*dest, "media");
+  if (name.empty() && info != nullptr) {
+    if (ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
+      if (const char* text = ippGetString(media, 0, nullptr)) name = text;
+    }
+  }
+  const pwg_media_t* size = name.empty() ? nullptr : pwgMediaForPWG(name.c_str());
+  if (size == nullptr && !name.empty()) size = pwgMediaForLegacy(name.c_str());
+  const bool found = size != nullptr && size->width > 0 && size->length > 0;
   if (found) {
-    width = size.width / kHundredthsOfMmPerInch;
-    height = size.length / kHundredthsOfMmPerInch;
+    width = size->width / kHundredthsOfMmPerInch;
+    height = size->length / kHundredthsOfMmPerInch;
   }
   cupsFreeDestInfo(info);
   cupsFreeDests(1, dest);

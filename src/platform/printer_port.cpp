@@ -114,6 +114,11 @@ bool PrinterPort::DeliverCollected(std::string& error) {
       document_.clear();
       return false;
     }
+    // A part that prints nothing (only sets up the form) is no page to send.
+    if (document_.empty()) {
+      DropCollected();
+      return true;
+    }
   }
   if (!cupsJob_) {
     cupsJob_ = std::make_unique<CupsJob>(choice_.name, choice_.kind == PrinterKind::kCupsRaw ? kRawFormat : kPdfFormat,

@@ -50,7 +50,8 @@ TEST(PrinterChoice, EveryKindIsWrittenAndReadBackAndShownInTheMenuWidth) {
       {{PrinterKind::kDevice, "usb/lp0"}, "printer=device usb/lp0", "usb/lp0"},
       {{PrinterKind::kCupsRaw, "epson"}, "printer=cups epson", "CUPS epson"},
       {{PrinterKind::kCupsPdf, "laser"}, "printer=cups-pdf laser", "PDF via laser"},
-      {{PrinterKind::kCupsPdf, "Office_Laser_2nd_floor"}, "printer=cups-pdf Office_Laser_2nd_floor",
+      {{PrinterKind::kCupsPdf, "Office_Laser_2nd_floor"},
+       "printer=cups-pdf Office_Laser_2nd_floor",
        "PDF via Office_Lase"},
       {{PrinterKind::kScreen, ""}, "printer=screen", "The screen"},
   };

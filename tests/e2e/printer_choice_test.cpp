@@ -11,6 +11,7 @@
 #include "printer/page_raster.h"
 #include "printer/printer.h"
 #include "support/test_support.h"
+#include "support/tmux_session.h"
 
 namespace {
 
@@ -192,6 +193,59 @@ TEST_F(ChosenPrinter, TheScreenShowsEachPageAsTheVirtualPrinterDrawsItAtTheScree
   EXPECT_TRUE(ShowsPage(dir.Read("shot-3.pgm"), pages[0], ink[0]));
   EXPECT_FALSE(dir.Exists("shot-4.pgm"));
   EXPECT_TRUE(dir.Exists(".state/quodline/screen.state"));
+}
+
+class ScreenPrinterInTmux : public testing_support::TmuxTest {};
+
+// Black ink on the white paper: the page, not the menu, fills the terminal,
+// and cells inside the page, away from its black edges, hold ink.
+bool PageShown(testing_support::TmuxSession& tmux) {
+  if (tmux.Shows("[ Main Menu ]")) return false;
+  const auto white = [](const testing_support::Cell& cell) { return cell.bg == 231 || cell.fg == 231; };
+  const auto inked = [](const testing_support::Cell& cell) {
+    return cell.glyph.rfind("\xe2\x96", 0) == 0 && (cell.fg == 16 || cell.bg == 16);
+  };
+  int inkCells = 0;
+  for (const auto& row : tmux.Cells()) {
+    int first = -1, last = -1;
+    for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+      if (!white(row[static_cast<std::size_t>(x)])) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    for (int x = first + 1; x < last; ++x) inkCells += inked(row[static_cast<std::size_t>(x)]);
+  }
+  return inkCells > 0;
+}
+
+TEST_F(ScreenPrinterInTmux, ALetterheadIsShownPageByPageAndEscGoesBackToTheMenu) {
+  TempDir dir;
+  for (const auto& entry : fs::directory_iterator(std::string(QUODLINE_SOURCE_DIR) + "/examples")) {
+    dir.Write(entry.path().filename().string(), ReadFile(entry.path().string()));
+  }
+  fs::create_directories(dir.Path() / ".config/quodline");
+  dir.Write(".config/quodline/settings", "quodline settings 1\nprinter=screen\n");
+  testing_support::TmuxSession tmux;
+  tmux.Start(dir,
+             testing_support::Recorded(dir, testing_support::OnTheTerminal("", {QUODLINE_BIN},
+                                                                           {"XDG_CONFIG_HOME=" + dir.File(".config"),
+                                                                            "XDG_STATE_HOME=" + dir.File(".state")})),
+             "tmux-256color");
+  ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
+  const std::string menu = tmux.Text();
+  tmux.Keys({"2", "Enter"});
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return PageShown(tmux); })) << tmux.Text();
+  const std::string firstPage = tmux.Text();
+  tmux.Keys({"PageDown"});
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return PageShown(tmux) && tmux.Text() != firstPage; })) << tmux.Text();
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("[ Main Menu ]")) << tmux.Text();
+  EXPECT_EQ(tmux.Text(), menu);
+  EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+  tmux.Keys({"0", "Enter"});
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return testing_support::Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(testing_support::ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
 }  // namespace

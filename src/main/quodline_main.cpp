@@ -27,8 +27,9 @@ constexpr std::string_view kUsage =
     "  --version  show the version and end\n"
     "\n"
     "The settings are kept in Quodline.def in the current directory, the data files\n"
-    "are looked for there too. The printer and the console are chosen with the\n"
-    "environment variables QUODLINE_PRINTER, QUODLINE_CONSOLE and others; see quodline(1).\n";
+    "are looked for there too. The printer is chosen in the printer menu (item 9)\n"
+    "or, for one run, with QUODLINE_PRINTER; the console with QUODLINE_CONSOLE and\n"
+    "others; see quodline(1).\n";
 
 }  // namespace
 

@@ -48,6 +48,9 @@ class PrinterPort {
   void Choose(PrinterChoice choice);
   const PrinterChoice& Choice() const { return choice_; }
   void SetVirtualPrinter(VirtualPrinterHooks hooks) { virtualPrinter_ = std::move(hooks); }
+  // On the way out of the program nobody looks at the screen any more: a
+  // job for it is dropped unseen.
+  void StopShowing() { virtualPrinter_.show = nullptr; }
 
   // Runs before the port waits for the device or the spooler, and every
   // kWaitStepMs while it waits, so that the user sees the screen meanwhile.

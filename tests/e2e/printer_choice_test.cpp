@@ -195,6 +195,18 @@ TEST_F(ChosenPrinter, TheScreenShowsEachPageAsTheVirtualPrinterDrawsItAtTheScree
   EXPECT_TRUE(dir.Exists(".state/quodline/screen.state"));
 }
 
+// The keys run out while a page is shown: the program ends there, with its
+// dumps, and shows nothing more on the way out.
+TEST_F(ChosenPrinter, AProgramThatEndsWhileAPageIsShownShowsNoMore) {
+  Choose("quodline settings 1\nprinter=screen\n");
+  const RunResult r = RunHeadless(dir, {}, "2\r", Env({"QUODLINE_GRAPHICS_DUMP=" + dir.File("shot")}));
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.stderrText, "headless: out of keys\n");
+  EXPECT_FALSE(r.screen.empty()) << "the dumps are written";
+  EXPECT_TRUE(dir.Exists("shot-1.pgm"));
+  EXPECT_FALSE(dir.Exists("shot-2.pgm"));
+}
+
 class ScreenPrinterInTmux : public testing_support::TmuxTest {};
 
 // Black ink on the white paper: the page, not the menu, fills the terminal,

@@ -18,11 +18,12 @@ using platform::PrinterKind;
 
 constexpr std::size_t kValueWidth = 19;
 constexpr std::size_t kShownAtOnce = 15;
-// The list window: columns and rows on the screen, over the menu.
-constexpr int kLeft = 2, kTop = 2, kRight = 78, kBottom = 22;
+// The list window on the screen, inside the menu's frame: fifteen entries,
+// a row for the note under them and the prompt.
+constexpr int kLeft = 2, kTop = 2, kRight = 78, kBottom = 20;
 constexpr std::size_t kTextWidth = kRight - kLeft - 7;
-constexpr int kFirstEntryRow = 2;
-constexpr int kMoreRow = kFirstEntryRow + static_cast<int>(kShownAtOnce) + 1;
+constexpr int kFirstEntryRow = 1;
+constexpr int kMoreRow = kFirstEntryRow + static_cast<int>(kShownAtOnce);
 constexpr int kPromptRow = kMoreRow + 1;
 constexpr std::size_t kNumberLength = 3;
 constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps the printer): ";

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/cups_printer.h"
 #include "platform/cups_reasons.h"
 #include "platform/printer_devices.h"
 #include "platform/printer_port.h"
@@ -159,6 +160,48 @@ TEST(CupsReasons, KeywordsAreFoundWithTheirSeverityTakenOff) {
   EXPECT_TRUE(FindCupsReason("offline-report")->stops);
   EXPECT_FALSE(FindCupsReason("media-low")->stops);
   EXPECT_EQ(FindCupsReason("com.vendor-strange-thing"), nullptr);
+}
+
+TEST(CupsReasons, AQueueIsARefusalWhenItCannotPrintAndItsStateIsShownInTheList) {
+  struct Case {
+    const char* what;
+    CupsQueueState state;
+    const char* refusal;  // empty: the queue prints
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"idle", {true, 3, true, {}, ""}, "", "idle"},
+      {"printing, connecting", {true, 4, true, {"connecting-to-device"}, ""}, "", "printing"},
+      {"stopped by its administrator",
+       {true, 5, true, {"paused"}, "out of paper"},
+       "CUPS queue q is stopped: out of paper",
+       "stopped"},
+      {"stopped, the printer out of paper",
+       {true, 5, true, {"media-empty-error", "paused"}, ""},
+       "CUPS queue q is stopped: out of paper (media-empty-error)",
+       "stopped: media-empty-error"},
+      {"idle but jammed and off line",
+       {true, 3, true, {"media-jam", "offline", "toner-low-report"}, ""},
+       "CUPS queue q cannot print: paper jam (media-jam), off line (offline)",
+       "idle: media-jam"},
+      {"a warning only", {true, 3, true, {"media-empty-warning", "media-low"}, ""}, "", "idle"},
+      {"a passing state of CUPS's own", {true, 4, true, {"cups-waiting-for-job-completed"}, ""}, "", "printing"},
+      {"a printer's own error",
+       {true, 3, true, {"com.vendor-fuser-error"}, ""},
+       "CUPS queue q cannot print: com.vendor-fuser-error",
+       "idle: com.vendor-fuser-error"},
+      {"rejecting jobs", {true, 3, false, {}, ""}, "CUPS queue q does not accept jobs", "idle, not accepting"},
+      {"stopped and rejecting",
+       {true, 5, false, {"paused"}, ""},
+       "CUPS queue q is stopped and does not accept jobs",
+       "stopped, not accepting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CupsRefusal("q", c.state), c.refusal);
+    EXPECT_EQ(CupsStateText(c.state), c.listed);
+  }
+  EXPECT_EQ(CupsRefusal("q", CupsQueueState{}).rfind("CUPS queue q cannot be reached", 0), 0u);
 }
 
 }  // namespace

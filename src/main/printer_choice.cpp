@@ -26,6 +26,8 @@ constexpr int kFirstEntryRow = 1;
 constexpr int kMoreRow = kFirstEntryRow + static_cast<int>(kShownAtOnce);
 constexpr int kPromptRow = kMoreRow + 1;
 constexpr std::size_t kNumberLength = 3;
+// A number right-aligned with its point and a blank: "  1. ", "999. ".
+constexpr std::size_t kNumberColumns = kNumberLength + 2;
 constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps the printer): ";
 constexpr std::string_view kEnvironmentNote =
     "  QUODLINE_PRINTER decides while it is set; the choice is kept for later.";
@@ -59,8 +61,9 @@ void WriteEntries(common::ProgramState& state, const std::vector<PrinterOffer>& 
     std::string text = offers[i].text;
     if (text.size() > kTextWidth) text.resize(kTextWidth);
     const std::string number = std::to_string(i + 1) + ". ";
-    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(5 - number.size(), ' ') +
-                  number + platform::BytesForScreen(text));
+    const std::size_t pad = kNumberColumns - std::min(kNumberColumns, number.size());
+    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(pad, ' ') + number +
+                  platform::BytesForScreen(text));
   }
   console.GotoXY(1, kMoreRow);
   if (state.pc.settings.printerFromEnvironment) {

@@ -125,6 +125,26 @@ TEST_F(ChosenPrinter, APrinterDeviceIsListedChosenAndPrintedOn) {
   EXPECT_EQ(dir.Read("devices/usb/lp0"), logoToFile.printer);
 }
 
+TEST_F(ChosenPrinter, MoreThanFifteenPrintersAreTurnedWithPgDnAndPgUp) {
+  // The printer file, twenty parallel ports, the screen.
+  for (int n = 0; n < 20; ++n) fs::create_symlink("/dev/null", dir.Path() / ("devices/lp" + std::to_string(n)));
+  const RunResult first = RunHeadless(dir, {}, "5\r2\r9\r", Env());
+  EXPECT_NE(first.screen.find("  15. lp13, the printer device"), std::string::npos) << first.screen;
+  EXPECT_EQ(first.screen.find("16. lp14"), std::string::npos) << first.screen;
+  EXPECT_NE(first.screen.find("PgDn and PgUp show more printers (1 to 15 of 22)"), std::string::npos) << first.screen;
+
+  const RunResult turned = RunHeadless(dir, {}, "5\r2\r9\r1" + kPageDown, Env());
+  EXPECT_NE(turned.screen.find("  16. lp14, the printer device"), std::string::npos) << turned.screen;
+  EXPECT_NE(turned.screen.find("  22. The screen, page by page"), std::string::npos) << turned.screen;
+  EXPECT_EQ(turned.screen.find("15. lp13"), std::string::npos) << turned.screen;
+  EXPECT_NE(turned.screen.find("(16 to 22 of 22)"), std::string::npos) << turned.screen;
+  EXPECT_NE(turned.screen.find("keeps the printer): 1 "), std::string::npos) << "the typed digit stays";
+
+  // Typed across the turns: 1, PgDn, PgUp, 7 is the 17th, lp15.
+  RunHeadless(dir, {}, "5\r2\r9\r1" + kPageDown + kPageUp + "7\r", Env());
+  EXPECT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=device lp15\n");
+}
+
 // The pages the virtual printer draws of a stream at a resolution.
 std::vector<printer::PageImage> Pages(const std::string& stream, int dpi, std::vector<std::vector<bool>>& ink) {
   struct Keep : printer::PageOutput {

@@ -59,6 +59,19 @@ CupsQueueState StateFromOptions(const cups_dest_t& dest) {
   return state;
 }
 
+// The library's last failure in words; its own text for a scheduler that
+// is not there is the socket's ("Bad file descriptor").
+std::string ReadFailure() {
+  switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return "there is no such queue";
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      return "the CUPS scheduler does not answer";
+    default:
+      return cupsLastErrorString() != nullptr ? cupsLastErrorString() : "the CUPS scheduler does not answer";
+  }
+}
+
 std::string QueueUri(const std::string& queue) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
@@ -106,6 +119,7 @@ CupsQueueState ReadCupsQueueState(const std::string& queue) {
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   CupsQueueState state;
   if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    state.error = ReadFailure();
     ippDelete(response);
     return state;
   }
@@ -129,10 +143,7 @@ CupsQueueState ReadCupsQueueState(const std::string& queue) {
 
 std::string CupsRefusal(const std::string& queue, const CupsQueueState& state) {
   const std::string lead = "CUPS queue " + queue;
-  if (!state.found) {
-    const std::string why = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
-    return lead + " cannot be reached" + (why.empty() ? "" : ": " + why);
-  }
+  if (!state.found) return lead + " cannot be reached" + (state.error.empty() ? "" : ": " + state.error);
   std::vector<std::string> stopping;
   for (const std::string& reason : state.reasons) {
     if (Stops(reason) && !(reason == "paused" && state.state == kStopped)) stopping.push_back(Words(reason));
@@ -198,7 +209,7 @@ bool CupsJob::Refused(std::string& error) const {
 bool CupsJob::Create(std::string& error) {
   http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
   if (http_ == nullptr) {
-    error = "CUPS queue " + queue_ + " cannot be reached: " + cupsLastErrorString();
+    error = "CUPS queue " + queue_ + " cannot be reached: " + ReadFailure();
     return false;
   }
   jobId_ = cupsCreateJob(http_, queue_.c_str(), title_.c_str(), 0, nullptr);

@@ -15,6 +15,7 @@ struct CupsQueueState {
   bool accepting = true;
   std::vector<std::string> reasons;  // printer-state-reasons, "none" left out
   std::string message;               // printer-state-message
+  std::string error;                 // why the state could not be read
 };
 
 struct CupsQueue {

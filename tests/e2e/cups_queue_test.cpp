@@ -221,6 +221,11 @@ TEST_F(CupsQueues, AStoppedQueueIsARefusalWithItsReasonAndAbortLeavesNoJob) {
     EXPECT_NE(r.screen.find("Printer - CUPS queue jammed is stopped: out of"), std::string::npos) << r.screen;
     EXPECT_NE(r.screen.find("paper"), std::string::npos) << r.screen;
   }
+  Choose(dir, "cups ghost");
+  const RunResult missing = RunHeadless(dir, {}, "2\r", env);
+  EXPECT_NE(missing.screen.find("Printer - CUPS queue ghost cannot be reached: there"), std::string::npos)
+      << missing.screen;
+  Choose(dir, "cups jammed");
   const RunResult aborted = RunHeadless(dir, {}, "2\ra\r0\r", env);
   EXPECT_EQ(aborted.exitCode, 0) << aborted.stderrText;
   EXPECT_EQ(scheduler.UnfinishedJobs("jammed"), 0);

@@ -125,6 +125,17 @@ TEST_F(ChosenPrinter, APrinterDeviceIsListedChosenAndPrintedOn) {
   EXPECT_EQ(dir.Read("devices/usb/lp0"), logoToFile.printer);
 }
 
+TEST_F(ChosenPrinter, AQueueWithoutASchedulerIsARefusalThatSaysSo) {
+  Choose("quodline settings 1\nprinter=cups epson\n");
+  const RunResult box = RunHeadless(dir, {}, "2\r", Env());
+  EXPECT_EQ(box.exitCode, 3);
+  EXPECT_NE(box.screen.find("Printer - CUPS queue epson cannot be reached: the"), std::string::npos) << box.screen;
+  EXPECT_NE(box.screen.find("CUPS scheduler does not answer"), std::string::npos) << box.screen;
+  const RunResult aborted = RunHeadless(dir, {}, "2\ra\r0\r", Env());
+  EXPECT_EQ(aborted.exitCode, 0) << aborted.stderrText;
+  EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+}
+
 TEST_F(ChosenPrinter, MoreThanFifteenPrintersAreTurnedWithPgDnAndPgUp) {
   // The printer file, twenty parallel ports, the screen.
   for (int n = 0; n < 20; ++n) fs::create_symlink("/dev/null", dir.Path() / ("devices/lp" + std::to_string(n)));

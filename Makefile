@@ -40,7 +40,8 @@ run: all
 	if [ -n "$$QUODLINE_PRINTER" ]; then \
 	  echo "Printed output went to QUODLINE_PRINTER=$$QUODLINE_PRINTER (from $(DATA_DIR))."; \
 	else \
-	  echo "Printed output is appended to $(DATA_DIR)/LPT1.PRN. To see it on paper:"; \
+	  echo "Printed output goes to the printer chosen in the printer menu (item 9), at first"; \
+	  echo "appended to $(DATA_DIR)/LPT1.PRN. To see that file on paper:"; \
 	  echo "  $(RUN_DIR)/quodprint -o printed.pdf $(DATA_DIR)/LPT1.PRN"; \
 	  echo "or print every job to a PDF of its own as it is printed:"; \
 	  echo "  make run QUODLINE_PRINTER='|../quodprint --state printer.state -o letter.pdf'"; \

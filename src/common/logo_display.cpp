@@ -151,7 +151,9 @@ void DisplayLogo(ProgramState& state, const LogoDrawing& drawing) {
   }
 
   drawing.draw(state);
-  if (differences.readsEndingKey) {
+  if (drawing.keys) {
+    drawing.keys(state);
+  } else if (differences.readsEndingKey) {
     state.console.ReadKey();
   } else {
     state.console.WaitForKey();

@@ -30,6 +30,9 @@ struct LogoDrawing {
   std::function<bool(ProgramState&)> open;
   // The drawing step: sets the logo's pixels.
   std::function<void(ProgramState&)> draw;
+  // Takes the keys while the drawing is shown, in place of the one key
+  // that ends the display (pages turned one after the other). May be empty.
+  std::function<void(ProgramState&)> keys;
   // Releases what open took. May be empty.
   std::function<void(ProgramState&)> close;
 };

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "common/logo_display.h"
+#include "common/virtual_printer.h"
 #include "logoedit/editor_screens.h"
 #include "platform/ending_signals.h"
 #include "platform/file_replace.h"
@@ -415,6 +416,7 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
   } disarm;
   common::ProgramState& state = editor.state;
   state.typewriterLimit = kTypewriterLimit;
+  const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::LogoEditor);
   const int code = printing::RunWithPrinter(
       state,
       [&] {

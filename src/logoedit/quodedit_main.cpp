@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
   if (bool ok = false; common::AnswerInformationRequest(args, "quodedit", kUsage, ok)) return ok ? 0 : 1;
   std::string message;
   int code = 0;
+  const platform::PlatformSettings settings = platform::PlatformSettings::FromEnvironment();
   try {
-    auto pc = platform::MakePC(platform::PlatformSettings::FromEnvironment());
+    auto pc = platform::MakePC(settings);
     code = logoedit::RunQuodedit(*pc, args, message);
     platform::WriteHeadlessDumps(*pc);
   } catch (const platform::ProgramExit& exit) {
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     code = 1;
     message = std::string("quodedit: ") + error.what();
   }
-  // The terminal is given back by now, so the message stays readable.
+  // The terminal is given back by now, so the messages stay readable.
+  if (!settings.settingsWarning.empty()) std::cerr << "quodedit: " << settings.settingsWarning << '\n';
   if (!message.empty()) std::cerr << message << '\n';
   return code;
 }

@@ -7,6 +7,7 @@
 #include "common/logo_display.h"
 #include "common/logo_pattern.h"
 #include "common/program_information.h"
+#include "common/virtual_printer.h"
 #include "main/display_edit_menu.h"
 #include "main/settings_menus.h"
 #include "platform/program_exit.h"
@@ -166,6 +167,7 @@ void MainMenu(MainProgram& program) {
 int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
   MainProgram program(pc);
   common::ProgramState& state = program.state;
+  const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::Main);
   std::string message;
   const int code = printing::RunWithPrinter(
       state,

@@ -27,8 +27,9 @@ constexpr std::string_view kUsage =
     "  --version  show the version and end\n"
     "\n"
     "The settings are kept in Quodline.def in the current directory, the data files\n"
-    "are looked for there too. The printer and the console are chosen with the\n"
-    "environment variables QUODLINE_PRINTER, QUODLINE_CONSOLE and others; see quodline(1).\n";
+    "are looked for there too. The printer is chosen in the printer menu (item 9)\n"
+    "or, for one run, with QUODLINE_PRINTER; the console with QUODLINE_CONSOLE and\n"
+    "others; see quodline(1).\n";
 
 }  // namespace
 
@@ -36,8 +37,16 @@ int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (bool ok = false; common::AnswerInformationRequest(args, "quodline", kUsage, ok)) return ok ? 0 : 1;
+  const platform::PlatformSettings settings = platform::PlatformSettings::FromEnvironment();
+  // Shown once the terminal is given back, so that it stays readable.
+  struct SettingsWarning {
+    const std::string& text;
+    ~SettingsWarning() {
+      if (!text.empty()) std::cerr << "quodline: " << text << '\n';
+    }
+  } warning{settings.settingsWarning};
   try {
-    auto pc = platform::MakePC(platform::PlatformSettings::FromEnvironment());
+    auto pc = platform::MakePC(settings);
     const int code = mainprog::RunQuodline(*pc, args);
     platform::WriteHeadlessDumps(*pc);
     return code;

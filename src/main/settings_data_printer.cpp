@@ -2,6 +2,7 @@
 
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
+#include "main/printer_choice.h"
 #include "main/settings_menus.h"
 
 namespace mainprog {
@@ -210,8 +211,9 @@ constexpr MenuLine kPrinterLines[] = {
     {10, "   7. Label Information Print Style                    -  ",
      [](ControlRecord& r) { return NormalisedStyle(r.LabelStyle, r.PrinterType, kStyleNames); }},
     {11, "   8. Printer Character Table                          -  ", CharacterTableName},
-    {12, "   0. Return to Previous Menu"},
-    {14, "         Select Item Number: "},
+    {12, "   9. Printer                                          -  ", nullptr, {}, PrinterRowValue},
+    {13, "   0. Return to Previous Menu"},
+    {15, "         Select Item Number: "},
 };
 
 constexpr MenuAction kPrinterActions[] = {
@@ -224,6 +226,7 @@ constexpr MenuAction kPrinterActions[] = {
     {'6', [](ProgramState& s) { ++s.record.TextStyle; }},
     {'7', [](ProgramState& s) { ++s.record.LabelStyle; }},
     {'8', [](ProgramState& s) { NextCharacterTable(s.record); }},
+    {'9', ChoosePrinter},
 };
 
 }  // namespace

@@ -122,6 +122,7 @@ void WriteMenuLines(common::ProgramState& state, std::span<const MenuLine> lines
     console.GotoXY(1, line.row);
     console.Write(line.text);
     if (line.value) console.Write(line.value(state.record));
+    if (line.stateValue) console.Write(line.stateValue(state));
     console.Write(line.after);
   }
 }

@@ -34,12 +34,14 @@ double EnterSize(common::ProgramState& state, std::string_view prompt, double lo
 
 // One line of a settings menu: a text at a window row, and optionally the
 // current value behind it and a text after that. Writing a value may put a
-// setting back into its range first (the print styles).
+// setting back into its range first (the print styles). A value that is not
+// the control file's (the printer) comes from the program's state instead.
 struct MenuLine {
   int row;
   std::string_view text;
   std::string (*value)(common::ControlRecord&) = nullptr;
   std::string_view after = {};
+  std::string (*stateValue)(common::ProgramState&) = nullptr;
 };
 
 // What an entry of a settings menu does.

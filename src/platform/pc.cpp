@@ -30,7 +30,9 @@ void WireConsole(PC& pc) { pc.console = std::make_unique<Console>(pc.screen, *pc
 PlatformSettings PlatformSettings::FromEnvironment() {
   PlatformSettings s;
   s.headless = Env("QUODLINE_CONSOLE", "terminal") == "headless";
-  s.printer = Env("QUODLINE_PRINTER", "LPT1.PRN");
+  const std::string printer = Env("QUODLINE_PRINTER");
+  s.printerFromEnvironment = !printer.empty();
+  s.printer = s.printerFromEnvironment ? ChoiceFromTarget(printer) : LoadPrinterChoice(s.settingsWarning);
   const std::string mode = Env("QUODLINE_VIDEO_MODE");
   if (mode == "7") s.videoMode = 7;
   if (mode == "3") s.videoMode = 3;
@@ -70,7 +72,7 @@ std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, const std::stri
   PlatformSettings settings;
   settings.headless = true;
   settings.realDelay = false;
-  settings.printer = printerPath;
+  settings.printer = ChoiceFromTarget(printerPath);
   auto pc = std::make_unique<PC>(settings, std::move(files));
   WireGraphics(*pc);
   pc->keyboard = std::make_unique<HeadlessKeyboard>(std::move(keys));

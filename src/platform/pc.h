@@ -8,6 +8,7 @@
 #include "platform/dos_files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/printer_choice.h"
 #include "platform/printer_port.h"
 #include "platform/screen_memory.h"
 
@@ -16,7 +17,11 @@ namespace platform {
 // The environment settings the platform reads.
 struct PlatformSettings {
   bool headless = false;
-  std::string printer = "LPT1.PRN";
+  PrinterChoice printer;
+  // QUODLINE_PRINTER named the printer: it decides over the user's choice.
+  bool printerFromEnvironment = false;
+  // Why the user's settings file was not used, for the program to show.
+  std::string settingsWarning;
   int videoMode = -1;  // -1: from the terminal (7 without colours, else 3)
   std::string adapter = "vga";
   std::string screenDump;

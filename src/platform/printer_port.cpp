@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/ending_signals.h"
+#include "platform/printer_devices.h"
 
 namespace platform {
 namespace {
@@ -57,10 +58,84 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+// The format CUPS passes to a queue's printer unchanged.
+constexpr const char* kRawFormat = "application/vnd.cups-raw";
+constexpr const char* kPdfFormat = "application/pdf";
+constexpr const char* kJobTitle = "Quodline";
+
+std::string PathOf(const PrinterChoice& choice) {
+  return choice.kind == PrinterKind::kDevice ? PrinterDevicePath(choice.name) : choice.name;
+}
+
 }  // namespace
 
-PrinterPort::PrinterPort(std::string target, int stallLimitMs)
-    : target_(std::move(target)), stallLimitMs_(stallLimitMs) {}
+PrinterPort::PrinterPort(std::string target, int stallLimitMs) : PrinterPort(ChoiceFromTarget(target), stallLimitMs) {}
+
+PrinterPort::PrinterPort(PrinterChoice choice, int stallLimitMs)
+    : choice_(std::move(choice)), target_(PathOf(choice_)), stallLimitMs_(stallLimitMs) {}
+
+void PrinterPort::Choose(PrinterChoice choice) {
+  AbandonJob();
+  choice_ = std::move(choice);
+  target_ = PathOf(choice_);
+}
+
+bool PrinterPort::CollectsJob() const {
+  return choice_.kind == PrinterKind::kCupsRaw || choice_.kind == PrinterKind::kCupsPdf ||
+         choice_.kind == PrinterKind::kScreen;
+}
+
+// Before the first bytes of a job the queue is asked whether it prints, so
+// that a stopped queue is heard at once and not only when the part ends.
+bool PrinterPort::Collect(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error) {
+  if (collected_.empty() && !cupsJob_ && choice_.kind != PrinterKind::kScreen) {
+    error = CupsRefusal(choice_.name, ReadCupsQueueState(choice_.name));
+    if (!error.empty()) return false;
+  }
+  collected_.append(reinterpret_cast<const char*>(data), size);
+  written = size;
+  return true;
+}
+
+bool PrinterPort::DeliverCollected(std::string& error) {
+  if (collected_.empty()) return true;
+  if (choice_.kind == PrinterKind::kScreen) {
+    if (virtualPrinter_.show) virtualPrinter_.show(collected_);
+    DropCollected();
+    return true;
+  }
+  if (document_.empty()) {
+    if (choice_.kind == PrinterKind::kCupsRaw) {
+      document_ = collected_;
+    } else if (!virtualPrinter_.makePdf) {
+      error = "no virtual printer to draw the pages for " + choice_.name;
+      return false;
+    } else if (!virtualPrinter_.makePdf(collected_, choice_.name, document_, error)) {
+      document_.clear();
+      return false;
+    }
+    // A part that prints nothing (only sets up the form) is no page to send.
+    if (document_.empty()) {
+      DropCollected();
+      return true;
+    }
+  }
+  if (!cupsJob_) {
+    cupsJob_ = std::make_unique<CupsJob>(choice_.name, choice_.kind == PrinterKind::kCupsRaw ? kRawFormat : kPdfFormat,
+                                         kJobTitle);
+  }
+  if (!cupsJob_->Print(document_, error)) return false;
+  cupsJob_.reset();
+  DropCollected();
+  return true;
+}
+
+void PrinterPort::DropCollected() {
+  if (cupsJob_) cupsJob_->Cancel();
+  cupsJob_.reset();
+  collected_.clear();
+  document_.clear();
+}
 
 PrinterPort::~PrinterPort() {
   onWait_ = nullptr;
@@ -177,6 +252,7 @@ bool PrinterPort::WaitWritable(std::string& error) {
 bool PrinterPort::Write(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error) {
   written = 0;
   if (size == 0) return true;
+  if (CollectsJob()) return Collect(data, size, written, error);
   if (fd_ < 0 && !OpenTarget(error)) return false;
   while (written < size) {
     if (!WaitWritable(error)) {
@@ -270,9 +346,13 @@ bool PrinterPort::CloseTarget(std::string& error) {
   return false;
 }
 
-bool PrinterPort::EndJob(std::string& error) { return CloseTarget(error); }
+bool PrinterPort::EndJob(std::string& error) {
+  if (CollectsJob()) return DeliverCollected(error);
+  return CloseTarget(error);
+}
 
 void PrinterPort::AbandonJob() {
+  DropCollected();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   LeaveSpooler();
@@ -280,7 +360,7 @@ void PrinterPort::AbandonJob() {
 
 void PrinterPort::Initialise() {
   ++initialiseCount_;
-  if (IsPipe()) return;
+  if (IsPipe() || CollectsJob()) return;
   struct stat st {};
   if (stat(target_.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return;
   const int fd = fd_ >= 0 ? fd_ : open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -4,16 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/cups_printer.h"
+#include "platform/printer_choice.h"
+
 namespace platform {
 
+// The virtual printer's work for the port, given by the programs that draw
+// with it: the pages of a job's bytes as a PDF for a queue, and the pages
+// shown on the screen.
+struct VirtualPrinterHooks {
+  // False, with the reason, when no PDF could be made.
+  std::function<bool(const std::string& bytes, const std::string& queue, std::string& pdf, std::string& error)> makePdf;
+  std::function<void(const std::string& bytes)> show;
+};
+
 // LPT1. The target is a path (a file is appended to, a device or a FIFO is
-// written) or "|command", a pipe to a spooler. Each print job opens the
-// target and ends by closing it, so a file deleted between jobs is created
-// again and a spooler gets one job per pipe. Bytes arrive unchanged and in
-// order. No target can end or hang the program: a broken pipe, a FIFO that
+// written), "|command", a pipe to a spooler, a CUPS queue (the bytes as they
+// are, or the virtual printer's pages of them as a PDF) or the screen. Each
+// print job opens the target and ends by closing it, so a file deleted
+// between jobs is created again and a spooler or a queue gets one job per
+// pipe. Bytes arrive unchanged and in order. No target can end or hang the program: a broken pipe, a FIFO that
 // nobody reads, a device that takes no byte for a long while (a printer out
 // of paper or switched off line) and a spooler that fails or does not finish
 // are refusals with their reason, which the user can retry.
@@ -25,9 +39,18 @@ class PrinterPort {
   static constexpr int kStallLimitMs = 30000;
 
   explicit PrinterPort(std::string target, int stallLimitMs = kStallLimitMs);
+  explicit PrinterPort(PrinterChoice choice, int stallLimitMs = kStallLimitMs);
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
   ~PrinterPort();
+
+  // Another printer for the next job; a job in progress is given up.
+  void Choose(PrinterChoice choice);
+  const PrinterChoice& Choice() const { return choice_; }
+  void SetVirtualPrinter(VirtualPrinterHooks hooks) { virtualPrinter_ = std::move(hooks); }
+  // On the way out of the program nobody looks at the screen any more: a
+  // job for it is dropped unseen.
+  void StopShowing() { virtualPrinter_.show = nullptr; }
 
   // Runs before the port waits for the device or the spooler, and every
   // kWaitStepMs while it waits, so that the user sees the screen meanwhile.
@@ -51,10 +74,19 @@ class PrinterPort {
   void Initialise();
 
   const std::string& Target() const { return target_; }
-  bool IsPipe() const { return !target_.empty() && target_[0] == '|'; }
+  bool IsPipe() const { return choice_.kind == PrinterKind::kCommand; }
+  // A spooler, a queue and the screen take each part of a job between its
+  // pauses as a job of its own, so that it prints (or shows) while the user
+  // waits; a file or a device takes the bytes as they come.
+  bool EndsJobAtPauses() const { return choice_.kind != PrinterKind::kFile && choice_.kind != PrinterKind::kDevice; }
   int InitialiseCount() const { return initialiseCount_; }
 
  private:
+  // The queue and the screen take the job whole when it ends.
+  bool CollectsJob() const;
+  bool Collect(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error);
+  bool DeliverCollected(std::string& error);
+  void DropCollected();
   bool OpenTarget(std::string& error);
   bool OpenPath(std::string& error);
   bool StartSpooler(std::string& error);
@@ -75,8 +107,13 @@ class PrinterPort {
   std::string SpoolerReason() const;
   void Waiting();
 
+  PrinterChoice choice_;
   std::string target_;
   int stallLimitMs_;
+  VirtualPrinterHooks virtualPrinter_;
+  std::string collected_;
+  std::string document_;  // what the queue is sent: the bytes, or their PDF
+  std::unique_ptr<CupsJob> cupsJob_;
   int fd_ = -1;
   pid_t spooler_ = -1;
   int spoolerErrFd_ = -1;

@@ -80,11 +80,24 @@ Palette PaletteFor(const Framebuffer& screen, bool monochrome) {
   return palette;
 }
 
+// The colour most pixels of the region have: what the drawing lies on,
+// black around a logo, the paper of a printed page.
+std::uint8_t BackgroundColour(const Framebuffer& screen, const Region& region) {
+  std::array<std::size_t, 16> counts{};
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    const std::uint8_t* row = screen.pixels.data() + static_cast<std::size_t>(y) * screen.width;
+    for (int x = region.x; x < region.x + region.width; ++x) ++counts[row[x] & 15];
+  }
+  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 // The region resampled to width x height dots, each dot blown up to
 // dotSize x dotSize RGBA pixels. A dot that covers several screen pixels
-// takes the colour of any drawn one among them, so thin lines survive.
+// takes the colour of any drawn one among them (one not of the
+// background), so thin lines survive.
 std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Palette& palette, const Region& region, int width,
                                    int height, int dotSize) {
+  const std::uint8_t background = BackgroundColour(screen, region);
   const int rowBytes = width * dotSize * 4;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rowBytes) * height * dotSize);
   for (int dy = 0; dy < height; ++dy) {
@@ -93,10 +106,10 @@ std::vector<std::uint8_t> Resample(const Framebuffer& screen, const Palette& pal
     for (int dx = 0; dx < width; ++dx) {
       const int x0 = region.x + dx * region.width / width;
       const int x1 = std::max(x0 + 1, region.x + (dx + 1) * region.width / width);
-      std::uint8_t colour = 0;
-      for (int y = y0; y < y1 && colour == 0; ++y) {
-        for (int x = x0; x < x1 && colour == 0; ++x) {
-          colour = screen.pixels[static_cast<std::size_t>(y) * screen.width + x];
+      std::uint8_t colour = background;
+      for (int y = y0; y < y1 && colour == background; ++y) {
+        for (int x = x0; x < x1 && colour == background; ++x) {
+          colour = screen.pixels[static_cast<std::size_t>(y) * screen.width + x] & 15;
         }
       }
       const std::uint32_t rgb = palette[colour & 15];

@@ -88,8 +88,9 @@ int RunWithPrinter(common::ProgramState& state, const std::function<void()>& pro
     code = exit.code;
     message = exit.message;
     // Nobody is left to answer a refusal on the way out: what the printer
-    // will not take is dropped.
+    // will not take is dropped, and the screen shows no pages.
     state.printer.SetRefusalHandler(nullptr);
+    state.pc.printer->StopShowing();
   }
   state.printer.EndJob();
   state.pc.display->Present();

@@ -166,7 +166,7 @@ bool PrinterStream::EndJob() {
 }
 
 bool PrinterStream::BeforePause() {
-  if (keepsJob_) {
+  if (port_.EndsJobAtPauses()) {
     CompletePortJob();
     partEnded_ = jobStarted_;
   } else {

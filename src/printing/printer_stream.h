@@ -49,9 +49,9 @@ class PrinterStream {
   bool EndJob();
   // Before a pause in which the job waits for the user (an envelope to
   // insert, the labels to align): everything sent so far reaches the
-  // printer; a spooler gets it as a job of its own, so that it prints while
-  // the user waits, and the next part starts a new spooler. False when the
-  // user aborted the job.
+  // printer; a spooler or a queue gets it as a job of its own, so that it
+  // prints while the user waits, and the next part starts a new one. False
+  // when the user aborted the job.
   bool BeforePause();
 
   void SetRefusalHandler(RefusalHandler handler) { onRefused_ = std::move(handler); }

@@ -5,20 +5,23 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "printing/print_rig.h"
+#include "e2e/cups_jobs.h"
 #include "support/cups_scheduler.h"
 #include "support/test_support.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-using print_test::ControlFileBytes;
-using print_test::Lines;
+using cups_test::JobCase;
+using cups_test::kLabels;
+using cups_test::kLetterhead;
+using cups_test::kPausedEnvelopes;
+using cups_test::PageSizes;
+using cups_test::SpooledParts;
+using cups_test::WriteData;
 using testing_support::CupsScheduler;
 using testing_support::DeviceListener;
 using testing_support::RunHeadless;
@@ -44,56 +47,8 @@ class CupsPrinting : public ::testing::Test {
   DeviceListener rawDevice;
 };
 
-struct JobCase {
-  const char* what;
-  std::function<void(common::ControlRecord&)> settings;
-  std::string keys;   // from the main menu to its end
-  std::size_t parts;  // the job's parts between its pauses
-};
-
-// The data of the example jobs, with two addresses in the merge file.
-void WriteData(const TempDir& dir, const JobCase& c) {
-  dir.Write("Quodline.def", ControlFileBytes(c.settings));
-  dir.Write("QUODLINE.PTN", print_test::SteppedLogo(2));
-  dir.Write("QUODLINE.ADR", Lines({"Jane Sample", "12 Printers Row"}));
-  dir.Write("QUODLINE.ENV", Lines({"Jane Sample", "12 Printers Row"}));
-  dir.Write("QUODLINE.LBL", Lines({"FRAGILE"}));
-  dir.Write("QUODLINE.MRG", Lines({"Ann Example", "1 Road", "Bob Example", "2 Lane"}));
-}
-
-// Each print job of the run as the spooler command got it: a command that
-// keeps its input as the next numbered file.
-std::vector<std::string> SpooledParts(const TempDir& dir, const JobCase& c) {
-  std::filesystem::create_directories(dir.Path() / "parts");
-  const std::string parts = "'" + dir.File("parts") + "'";
-  const RunResult r =
-      RunHeadless(dir, {}, c.keys, {"QUODLINE_PRINTER=|cat >" + parts + "/$(ls " + parts + " | wc -l)"});
-  EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
-  std::vector<std::string> jobs;
-  for (int n = 0; dir.Exists("parts/" + std::to_string(n)); ++n) jobs.push_back(dir.Read("parts/" + std::to_string(n)));
-  return jobs;
-}
-
 TEST_F(CupsPrinting, EachPartBetweenPausesIsOneCupsJobWithTheBytesOfAFileRun) {
-  const JobCase cases[] = {
-      {"letterhead", [](common::ControlRecord&) {}, "2\r0\r", 1},
-      // The form length goes ahead of the first pause as a job of its own.
-      {"envelopes from the merge file, a pause before each",
-       [](common::ControlRecord& r) {
-         r.MailSource = 1;
-         r.MailLines = 2;
-         r.PauseEach = true;
-         r.EnvelopeSize = 4.125;
-       },
-       "3\r\r\r0\r", 3},
-      {"labels after two lineup labels",
-       [](common::ControlRecord& r) {
-         r.LineupLabels = 1;
-         r.LabelCount = 2;
-         r.LabelSize = 1.5;
-       },
-       "4\rn\rY\r0\r", 3},
-  };
+  const JobCase cases[] = {kLetterhead, kPausedEnvelopes, kLabels};
   for (const JobCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -128,16 +83,6 @@ TEST_F(CupsPrinting, EachPartBetweenPausesIsOneCupsJobWithTheBytesOfAFileRun) {
   }
 }
 
-// The page sizes of a PDF in points, width x height, in page order.
-std::vector<std::string> PageSizes(const std::string& pdf) {
-  static const std::regex mediaBox(R"(/MediaBox \[ *0 +0 +([0-9.]+) +([0-9.]+) *\])");
-  std::vector<std::string> sizes;
-  for (auto m = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); m != std::sregex_iterator(); ++m) {
-    sizes.push_back((*m)[1].str() + "x" + (*m)[2].str());
-  }
-  return sizes;
-}
-
 // An ordinary printer: quodprint turns each part into a PDF and lp hands it
 // to a queue that takes PDF. Each part is a run of its own, so only the state
 // file tells the second and third label parts the label form length that the
@@ -147,13 +92,7 @@ TEST_F(CupsPrinting, ThroughQuodprintToAPdfQueueTheLabelsKeepTheirFormAndShareSh
   ASSERT_TRUE(pdfDevice.Listening()) << "no port for the PDF printer's device";
   std::string reason;
   ASSERT_TRUE(scheduler.AddQueue("laser", pdfDevice.Uri(), reason)) << reason;
-  const JobCase labels = {"labels after a lineup label",
-                          [](common::ControlRecord& r) {
-                            r.LineupLabels = 1;
-                            r.LabelCount = 2;
-                            r.LabelSize = 1.5;
-                          },
-                          "4\rn\rY\r0\r", 3};
+  const JobCase& labels = kLabels;
   struct Case {
     const char* what;
     const char* options;
@@ -179,9 +118,7 @@ TEST_F(CupsPrinting, ThroughQuodprintToAPdfQueueTheLabelsKeepTheirFormAndShareSh
     ASSERT_EQ(received.size(), labels.parts);
     for (std::size_t i = 0; i < received.size(); ++i) {
       EXPECT_EQ(received[i].rfind("%PDF-", 0), 0u) << "part " << i;
-      std::string sizes;
-      for (const std::string& size : PageSizes(received[i])) sizes += (sizes.empty() ? "" : " ") + size;
-      EXPECT_EQ(sizes, c.pageSizes[i]) << "part " << i;
+      EXPECT_EQ(PageSizes(received[i]), c.pageSizes[i]) << "part " << i;
     }
   }
 }

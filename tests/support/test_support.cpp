@@ -125,6 +125,9 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
     setenv("QUODLINE_SCREEN", screenPath.c_str(), 1);
     setenv("QUODLINE_SCREEN_ATTRS", attrsPath.c_str(), 1);
     setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
+    // The user's own settings and printer memory stay out of the run.
+    setenv("XDG_CONFIG_HOME", dir.File(".config").c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.File(".state").c_str(), 1);
     for (const std::string& assignment : extraEnv) putenv(const_cast<char*>(assignment.c_str()));
     ExecProgram(binary, args);
   }

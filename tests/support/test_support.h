@@ -56,6 +56,8 @@ struct RunResult {
 };
 
 // Runs the quodline binary headless in dir with the keys on standard input.
+// Its settings and state directories are dir/.config and dir/.state; an
+// empty QUODLINE_PRINTER= among the extra settings leaves the printer to them.
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv = {}, const std::string& binary = QUODLINE_BIN);
 

@@ -1,0 +1,147 @@
+#include "main/printer_choice.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/program_state.h"
+#include "platform/cups_printer.h"
+#include "platform/printer_devices.h"
+#include "platform/program_exit.h"
+#include "platform/text_codec.h"
+
+namespace mainprog {
+namespace {
+
+using namespace platform::colours;
+using platform::PrinterChoice;
+using platform::PrinterKind;
+
+constexpr std::size_t kValueWidth = 19;
+constexpr std::size_t kShownAtOnce = 15;
+// The list window on the screen, inside the menu's frame: fifteen entries,
+// a row for the note under them and the prompt.
+constexpr int kLeft = 2, kTop = 2, kRight = 78, kBottom = 20;
+constexpr std::size_t kTextWidth = kRight - kLeft - 7;
+constexpr int kFirstEntryRow = 1;
+constexpr int kMoreRow = kFirstEntryRow + static_cast<int>(kShownAtOnce);
+constexpr int kPromptRow = kMoreRow + 1;
+constexpr std::size_t kNumberLength = 3;
+// A number right-aligned with its point and a blank: "  1. ", "999. ".
+constexpr std::size_t kNumberColumns = kNumberLength + 2;
+constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps the printer): ";
+constexpr std::string_view kEnvironmentNote =
+    "  QUODLINE_PRINTER decides while it is set; the choice is kept for later.";
+constexpr std::uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
+constexpr std::uint8_t kPageDownScan = 81, kPageUpScan = 73;
+
+std::string QueueText(const platform::CupsQueue& queue, bool throughVirtualPrinter) {
+  std::string text = (throughVirtualPrinter ? "PDF via " : "CUPS ") + queue.name;
+  text += " (" + platform::CupsStateText(queue.state) + ")";
+  // CUPS describes a queue by its name when it was given no description.
+  const bool described = !queue.description.empty() && queue.description != queue.name;
+  if (described) text += " - " + queue.description;
+  if (throughVirtualPrinter) text += std::string(described ? ", " : " - ") + "as a 9-pin printer would print it";
+  return text;
+}
+
+// A number in the list's range, or 0.
+std::size_t EntryNumber(const std::string& typed, std::size_t count) {
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), number);
+  if (error != std::errc() || end != typed.data() + typed.size() || number > count) return 0;
+  return number;
+}
+
+void WriteEntries(common::ProgramState& state, const std::vector<PrinterOffer>& offers, std::size_t first) {
+  platform::Console& console = state.console;
+  const PrinterChoice& current = state.pc.printer->Choice();
+  console.ClrScr();
+  for (std::size_t i = first; i < std::min(offers.size(), first + kShownAtOnce); ++i) {
+    console.GotoXY(1, kFirstEntryRow + static_cast<int>(i - first));
+    std::string text = offers[i].text;
+    if (text.size() > kTextWidth) text.resize(kTextWidth);
+    const std::string number = std::to_string(i + 1) + ". ";
+    const std::size_t pad = kNumberColumns - std::min(kNumberColumns, number.size());
+    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(pad, ' ') + number +
+                  platform::BytesForScreen(text));
+  }
+  console.GotoXY(1, kMoreRow);
+  if (state.pc.settings.printerFromEnvironment) {
+    console.Write(kEnvironmentNote);
+  } else if (offers.size() > kShownAtOnce) {
+    console.Write("  PgDn and PgUp show more printers (" + std::to_string(first + 1) + " to " +
+                  std::to_string(std::min(offers.size(), first + kShownAtOnce)) + " of " +
+                  std::to_string(offers.size()) + ")");
+  }
+  console.GotoXY(1, kPromptRow);
+  console.Write(kPrompt);
+}
+
+// The number typed, 0 for none; PgDn and PgUp turn the list meanwhile.
+std::size_t ReadChoice(common::ProgramState& state, const std::vector<PrinterOffer>& offers) {
+  platform::Console& console = state.console;
+  std::size_t first = 0;
+  std::string typed;
+  WriteEntries(state, offers, first);
+  for (;;) {
+    const platform::Keystroke key = console.ReadKey();
+    if (key.Interrupt()) throw platform::ProgramExit{platform::kInterruptedExitCode, ""};
+    if (key.ch == kEscape) return 0;
+    if (key.ch == kEnter) return EntryNumber(typed, offers.size());
+    std::size_t turned = first;
+    if (key.Extended() && key.scan == kPageDownScan && first + kShownAtOnce < offers.size()) turned += kShownAtOnce;
+    if (key.Extended() && key.scan == kPageUpScan && first > 0) turned -= kShownAtOnce;
+    if (turned != first) {
+      first = turned;
+      WriteEntries(state, offers, first);
+      console.Write(typed);
+    } else if (key.ch == kBackspace && !typed.empty()) {
+      typed.pop_back();
+      console.Write("\b \b");
+    } else if (key.ch >= '0' && key.ch <= '9' && typed.size() < kNumberLength) {
+      typed += static_cast<char>(key.ch);
+      console.Write(std::string(1, static_cast<char>(key.ch)));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<PrinterOffer> PrinterOffers() {
+  std::vector<PrinterOffer> offers;
+  offers.push_back({PrinterChoice{}, "LPT1.PRN file, in the current directory"});
+  const std::string devices = platform::PrinterDeviceDirectory();
+  for (const std::string& device : platform::WritablePrinterDevices(devices)) {
+    offers.push_back({{PrinterKind::kDevice, device}, device + ", the printer device " + devices + "/" + device});
+  }
+  const std::vector<platform::CupsQueue> queues = platform::ListCupsQueues();
+  for (const platform::CupsQueue& queue : queues) {
+    offers.push_back({{PrinterKind::kCupsRaw, queue.name}, QueueText(queue, false)});
+  }
+  for (const platform::CupsQueue& queue : queues) {
+    if (queue.hasDriver) offers.push_back({{PrinterKind::kCupsPdf, queue.name}, QueueText(queue, true)});
+  }
+  offers.push_back({{PrinterKind::kScreen, ""}, "The screen, page by page"});
+  return offers;
+}
+
+std::string PrinterRowValue(common::ProgramState& state) {
+  if (state.pc.settings.printerFromEnvironment) return "set by environment";
+  return platform::BytesForScreen(platform::ChoiceText(state.pc.printer->Choice(), kValueWidth));
+}
+
+void ChoosePrinter(common::ProgramState& state) {
+  const std::vector<PrinterOffer> offers = PrinterOffers();
+  common::OpenWindow(state, kLeft, kTop, kRight, kBottom, kWhite, kBlue, "Printer");
+  const std::size_t number = ReadChoice(state, offers);
+  common::CloseWindow(state);
+  if (number == 0) return;
+  const PrinterChoice& chosen = offers[number - 1].choice;
+  if (!state.pc.settings.printerFromEnvironment) state.pc.printer->Choose(chosen);
+  std::string error;
+  if (!platform::SavePrinterChoice(chosen, error)) {
+    common::FileErrorBox(state, common::kDataErrorRect, {"The printer is not kept for later:", error});
+  }
+}
+
+}  // namespace mainprog

@@ -1,0 +1,260 @@
+#include "platform/cups_printer.h"
+
+#include <cups/cups.h>
+#include <cups/pwg.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/cups_reasons.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kRawModel = "Local Raw Printer";
+constexpr int kStopped = IPP_PSTATE_STOPPED;
+constexpr int kProcessing = IPP_PSTATE_PROCESSING;
+// The document goes in pieces of this size, the queue's state read between.
+constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr int kConnectTimeoutMs = 30000;
+constexpr double kHundredthsOfMmPerInch = 2540;
+
+std::string Option(const cups_dest_t& dest, const char* name) {
+  const char* value = cupsGetOption(name, dest.num_options, dest.options);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::vector<std::string> SplitReasons(std::string_view text) {
+  std::vector<std::string> reasons;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view reason = text.substr(0, comma);
+    if (!reason.empty() && reason != "none") reasons.emplace_back(reason);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return reasons;
+}
+
+// A reason the table does not know stops printing only when the printer
+// calls it an error: CUPS reports many a passing state of its own
+// ("cups-waiting-for-job-completed") that is no refusal.
+bool Stops(const std::string& keyword) {
+  if (keyword.ends_with("-warning") || keyword.ends_with("-report")) return false;
+  const CupsReason* reason = FindCupsReason(keyword);
+  return reason != nullptr ? reason->stops : keyword.ends_with("-error");
+}
+
+std::string Words(const std::string& keyword) {
+  const CupsReason* reason = FindCupsReason(keyword);
+  return reason != nullptr ? std::string(reason->words) + " (" + keyword + ")" : keyword;
+}
+
+CupsQueueState StateFromOptions(const cups_dest_t& dest) {
+  CupsQueueState state;
+  state.found = true;
+  const std::string printerState = Option(dest, "printer-state");
+  if (!printerState.empty()) state.state = std::atoi(printerState.c_str());
+  state.accepting = Option(dest, "printer-is-accepting-jobs") != "false";
+  state.reasons = SplitReasons(Option(dest, "printer-state-reasons"));
+  return state;
+}
+
+// The library's last failure in words; its own text for a scheduler that
+// is not there is the socket's ("Bad file descriptor").
+std::string ReadFailure() {
+  switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return "there is no such queue";
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      return "the CUPS scheduler does not answer";
+    default:
+      return cupsLastErrorString() != nullptr ? cupsLastErrorString() : "the CUPS scheduler does not answer";
+  }
+}
+
+std::string QueueUri(const std::string& queue) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.c_str());
+  return uri;
+}
+
+}  // namespace
+
+std::vector<CupsQueue> ListCupsQueues() {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  std::vector<CupsQueue> queues;
+  for (int i = 0; i < count; ++i) {
+    const cups_dest_t& dest = dests[i];
+    // Instances are option sets of a queue, not printers of their own.
+    if (dest.instance != nullptr) continue;
+    CupsQueue queue;
+    queue.name = dest.name;
+    queue.description = Option(dest, "printer-info");
+    const std::string model = Option(dest, "printer-make-and-model");
+    queue.hasDriver = !model.empty() && model != kRawModel;
+    queue.state = StateFromOptions(dest);
+    queues.push_back(std::move(queue));
+  }
+  cupsFreeDests(count, dests);
+  return queues;
+}
+
+std::string CupsStateText(const CupsQueueState& state) {
+  std::string text = state.state == kStopped ? "stopped" : state.state == kProcessing ? "printing" : "idle";
+  const auto stopping = std::find_if(state.reasons.begin(), state.reasons.end(), Stops);
+  if (stopping != state.reasons.end() && *stopping != "paused") text += ": " + *stopping;
+  if (!state.accepting) text += ", not accepting";
+  return text;
+}
+
+CupsQueueState ReadCupsQueueState(const std::string& queue) {
+  static const char* const kAttributes[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                            "printer-is-accepting-jobs"};
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(queue).c_str());
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  CupsQueueState state;
+  if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    state.error = ReadFailure();
+    ippDelete(response);
+    return state;
+  }
+  state.found = true;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) state.state = ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    state.accepting = ippGetBoolean(a, 0) != 0;
+  }
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    for (int i = 0; i < ippGetCount(a); ++i) {
+      const std::string reason = ippGetString(a, i, nullptr);
+      if (reason != "none") state.reasons.push_back(reason);
+    }
+  }
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)) {
+    state.message = ippGetString(a, 0, nullptr);
+  }
+  ippDelete(response);
+  return state;
+}
+
+std::string CupsRefusal(const std::string& queue, const CupsQueueState& state) {
+  const std::string lead = "CUPS queue " + queue;
+  if (!state.found) return lead + " cannot be reached" + (state.error.empty() ? "" : ": " + state.error);
+  std::vector<std::string> stopping;
+  for (const std::string& reason : state.reasons) {
+    if (Stops(reason) && !(reason == "paused" && state.state == kStopped)) stopping.push_back(Words(reason));
+  }
+  std::string what;
+  if (state.state == kStopped) {
+    what = "is stopped";
+  } else if (!stopping.empty()) {
+    what = "cannot print";
+  } else if (!state.accepting) {
+    what = "does not accept jobs";
+  } else {
+    return {};
+  }
+  if (state.state == kStopped && !state.accepting) what += " and does not accept jobs";
+  std::string text = lead + " " + what;
+  for (std::size_t i = 0; i < stopping.size(); ++i) text += (i == 0 ? ": " : ", ") + stopping[i];
+  if (!state.message.empty()) text += (stopping.empty() ? ": " : "; ") + state.message;
+  return text;
+}
+
+// The queue's own "media" option, else its media-default, by its PWG name
+// (iso_a4_210x297mm): the library's size lookup takes a borderless variant
+// of another size for a queue whose PPD lists only full-page sizes.
+bool CupsDefaultMedia(const std::string& queue, double& width, double& height) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+  if (dest == nullptr) return false;
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  std::string name = Option(*dest, "media");
+  if (name.empty() && info != nullptr) {
+    if (ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
+      if (const char* text = ippGetString(media, 0, nullptr)) name = text;
+    }
+  }
+  const pwg_media_t* size = name.empty() ? nullptr : pwgMediaForPWG(name.c_str());
+  if (size == nullptr && !name.empty()) size = pwgMediaForLegacy(name.c_str());
+  const bool found = size != nullptr && size->width > 0 && size->length > 0;
+  if (found) {
+    width = size->width / kHundredthsOfMmPerInch;
+    height = size->length / kHundredthsOfMmPerInch;
+  }
+  cupsFreeDestInfo(info);
+  cupsFreeDests(1, dest);
+  return found;
+}
+
+CupsJob::CupsJob(std::string queue, std::string format, std::string title)
+    : queue_(std::move(queue)), format_(std::move(format)), title_(std::move(title)) {}
+
+CupsJob::~CupsJob() { Close(); }
+
+void CupsJob::Close() {
+  if (http_ != nullptr) httpClose(http_);
+  http_ = nullptr;
+}
+
+bool CupsJob::Refused(std::string& error) const {
+  error = CupsRefusal(queue_, ReadCupsQueueState(queue_));
+  return !error.empty();
+}
+
+// The job's own connection: the state is read on the default one meanwhile.
+bool CupsJob::Create(std::string& error) {
+  http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
+  if (http_ == nullptr) {
+    error = "CUPS queue " + queue_ + " cannot be reached: " + ReadFailure();
+    return false;
+  }
+  jobId_ = cupsCreateJob(http_, queue_.c_str(), title_.c_str(), 0, nullptr);
+  if (jobId_ <= 0) {
+    error = "CUPS queue " + queue_ + " takes no job: " + cupsLastErrorString();
+    jobId_ = 0;
+    Close();
+    return false;
+  }
+  if (cupsStartDocument(http_, queue_.c_str(), jobId_, title_.c_str(), format_.c_str(), 1) != HTTP_STATUS_CONTINUE) {
+    error = "CUPS queue " + queue_ + " takes no document: " + cupsLastErrorString();
+    Cancel();
+    return false;
+  }
+  sent_ = 0;
+  return true;
+}
+
+bool CupsJob::Print(const std::string& document, std::string& error) {
+  if (Refused(error)) return false;
+  if (http_ == nullptr && !Create(error)) return false;
+  while (sent_ < document.size()) {
+    const std::size_t piece = std::min(kPieceSize, document.size() - sent_);
+    if (cupsWriteRequestData(http_, document.data() + sent_, piece) != HTTP_STATUS_CONTINUE) {
+      error = "CUPS queue " + queue_ + ": " + cupsLastErrorString();
+      Cancel();
+      return false;
+    }
+    sent_ += piece;
+    if (sent_ < document.size() && Refused(error)) return false;
+  }
+  const ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
+  Close();
+  jobId_ = 0;
+  sent_ = 0;
+  if (status <= IPP_STATUS_OK_CONFLICTING) return true;
+  error = "CUPS queue " + queue_ + " did not take the job: " + cupsLastErrorString();
+  return false;
+}
+
+void CupsJob::Cancel() {
+  Close();
+  if (jobId_ > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), jobId_, 0);
+  jobId_ = 0;
+  sent_ = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+typedef struct _http_s http_t;
+
+namespace platform {
+
+// A print queue as the CUPS scheduler (CUPS_SERVER, or the system's) reports
+// it when asked.
+struct CupsQueueState {
+  bool found = false;
+  int state = 3;  // printer-state: 3 idle, 4 printing, 5 stopped
+  bool accepting = true;
+  std::vector<std::string> reasons;  // printer-state-reasons, "none" left out
+  std::string message;               // printer-state-message
+  std::string error;                 // why the state could not be read
+};
+
+struct CupsQueue {
+  std::string name;
+  std::string description;  // printer-info
+  // A queue with a driver turns documents into what its printer takes; a
+  // raw queue passes the bytes on as they are.
+  bool hasDriver = false;
+  CupsQueueState state;
+};
+
+// Every queue the scheduler knows, in its order; none without a scheduler.
+std::vector<CupsQueue> ListCupsQueues();
+
+// The state as the printer list shows it: "idle", "printing",
+// "stopped: media-empty", with ", not accepting" when it rejects jobs.
+std::string CupsStateText(const CupsQueueState& state);
+
+// Reads the queue's state afresh.
+CupsQueueState ReadCupsQueueState(const std::string& queue);
+// Empty when the queue takes and prints jobs; else why it does not, in
+// words: "CUPS queue epson is stopped: out of paper (media-empty)".
+std::string CupsRefusal(const std::string& queue, const CupsQueueState& state);
+
+// The queue's default media size in inches; false when it names none.
+bool CupsDefaultMedia(const std::string& queue, double& width, double& height);
+
+// One job on a queue: created when the first bytes are sent, the queue's
+// state read before that and between the pieces of the document, so that a
+// queue that stopped or cannot print is a refusal and not a job that waits
+// unseen. A refused job stays open: sending goes on where it stopped.
+class CupsJob {
+ public:
+  // format: "application/vnd.cups-raw" or "application/pdf".
+  CupsJob(std::string queue, std::string format, std::string title);
+  ~CupsJob();
+  CupsJob(const CupsJob&) = delete;
+  CupsJob& operator=(const CupsJob&) = delete;
+
+  // Sends the whole document, from where an earlier refusal left it, and
+  // finishes the job. False with the reason when the queue refuses it.
+  bool Print(const std::string& document, std::string& error);
+  // Gives the job up: a job made in the scheduler is cancelled there.
+  void Cancel();
+  const std::string& Queue() const { return queue_; }
+
+ private:
+  bool Refused(std::string& error) const;
+  bool Create(std::string& error);
+  void Close();
+
+  std::string queue_;
+  std::string format_;
+  std::string title_;
+  http_t* http_ = nullptr;
+  int jobId_ = 0;
+  std::size_t sent_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#include "platform/printer_choice.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+
+#include "platform/file_replace.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kFormat = "quodline settings 1";
+constexpr std::string_view kPrinterSetting = "printer";
+constexpr std::string_view kPrinterFile = "LPT1.PRN";
+// Far more than the settings ever take; a larger file is no settings file.
+constexpr std::size_t kLongestSettings = 4096;
+
+// One kind of printer: its word in the settings file, whether a name follows
+// the word, and what the menu shows before the name (or instead of it).
+struct KindEntry {
+  PrinterKind kind;
+  std::string_view word;
+  bool named;
+  std::string_view shownBefore;
+};
+
+constexpr KindEntry kKinds[] = {
+    {PrinterKind::kFile, "file", false, "LPT1.PRN file"},  {PrinterKind::kDevice, "device", true, ""},
+    {PrinterKind::kCupsRaw, "cups", true, "CUPS "},        {PrinterKind::kCupsPdf, "cups-pdf", true, "PDF via "},
+    {PrinterKind::kScreen, "screen", false, "The screen"},
+};
+
+const KindEntry* EntryOf(PrinterKind kind) {
+  for (const KindEntry& entry : kKinds) {
+    if (entry.kind == kind) return &entry;
+  }
+  return nullptr;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+// An XDG base directory: the variable when it holds an absolute path, else
+// the fallback under the home directory.
+std::string BaseDirectory(const char* variable, const char* underHome) {
+  const std::string set = Env(variable);
+  if (!set.empty() && set.front() == '/') return set;
+  return Env("HOME") + "/" + underHome;
+}
+
+// A device is named below the device directory, never above it.
+bool SafeDeviceName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (const auto& part : std::filesystem::path(name)) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+// A queue name as CUPS allows it: printable, no blank, "/", "\\" or "#".
+bool SafeQueueName(std::string_view name) {
+  if (name.empty() || name.size() > 127) return false;
+  for (const char c : name) {
+    if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '#') return false;
+  }
+  return true;
+}
+
+std::optional<PrinterChoice> ParsePrinter(std::string_view value) {
+  const std::size_t blank = value.find(' ');
+  const std::string_view word = value.substr(0, blank);
+  const std::string_view name = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
+  for (const KindEntry& entry : kKinds) {
+    if (entry.word != word || entry.named != (blank != std::string_view::npos)) continue;
+    PrinterChoice choice{entry.kind, std::string(entry.kind == PrinterKind::kFile ? kPrinterFile : name)};
+    if (entry.kind == PrinterKind::kDevice && !SafeDeviceName(name)) return std::nullopt;
+    if ((entry.kind == PrinterKind::kCupsRaw || entry.kind == PrinterKind::kCupsPdf) && !SafeQueueName(name)) {
+      return std::nullopt;
+    }
+    return choice;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PrinterChoice ChoiceFromTarget(std::string_view target) {
+  if (!target.empty() && target.front() == '|') return {PrinterKind::kCommand, std::string(target)};
+  return {PrinterKind::kFile, std::string(target)};
+}
+
+std::string ChoiceText(const PrinterChoice& choice, std::size_t width) {
+  const KindEntry* entry = EntryOf(choice.kind);
+  std::string text =
+      entry == nullptr ? choice.name : std::string(entry->shownBefore) + (entry->named ? choice.name : "");
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+std::string UserSettingsPath() { return BaseDirectory("XDG_CONFIG_HOME", ".config") + "/quodline/settings"; }
+
+std::string UserStateDirectory() { return BaseDirectory("XDG_STATE_HOME", ".local/state") + "/quodline"; }
+
+std::string FormatUserSettings(const PrinterChoice& printer) {
+  const KindEntry* entry = EntryOf(printer.kind);
+  std::string value = entry == nullptr ? std::string("file") : std::string(entry->word);
+  if (entry != nullptr && entry->named) value += " " + printer.name;
+  return std::string(kFormat) + "\n" + std::string(kPrinterSetting) + "=" + value + "\n";
+}
+
+std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::string& error) {
+  error = "not a quodline settings file";
+  const std::size_t first = text.find('\n');
+  if (first == std::string_view::npos || text.substr(0, first) != kFormat) return std::nullopt;
+  text.remove_prefix(first + 1);
+  std::optional<PrinterChoice> printer;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || line.substr(0, equals) != kPrinterSetting || printer) {
+      error = "a setting is unknown or given twice: " + std::string(line);
+      return std::nullopt;
+    }
+    printer = ParsePrinter(line.substr(equals + 1));
+    if (!printer) {
+      error = "not a printer this program knows: " + std::string(line);
+      return std::nullopt;
+    }
+    text.remove_prefix(end + 1);
+  }
+  error.clear();
+  return printer ? printer : PrinterChoice{};
+}
+
+PrinterChoice LoadPrinterChoice(std::string& warning) {
+  warning.clear();
+  const std::string path = UserSettingsPath();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string text(kLongestSettings + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string error;
+  const auto choice = text.size() <= kLongestSettings ? ParseUserSettings(text, error) : std::nullopt;
+  if (choice) return *choice;
+  if (error.empty()) error = "not a quodline settings file";
+  warning = path + ": " + error + "; the printer is the printer file LPT1.PRN";
+  return {};
+}
+
+bool SavePrinterChoice(const PrinterChoice& printer, std::string& error) {
+  const std::string path = UserSettingsPath();
+  std::error_code made;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+  const auto target = FinalLinkTarget(path);
+  if (!target) {
+    error = path + ": " + std::strerror(ELOOP);
+    return false;
+  }
+  const std::string text = FormatUserSettings(printer);
+  const ReplaceResult result =
+      ReplaceFile(*target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {});
+  if (result.Done()) return true;
+  error = path + ": " + std::strerror(result.error);
+  return false;
+}
+
+}  // namespace platform

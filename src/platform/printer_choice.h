@@ -1,0 +1,49 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What the user chose to print on. The printer file and a device are paths;
+// a CUPS queue takes the printer bytes as they are (raw), or the pages the
+// virtual printer draws of them as a PDF; the screen shows those pages; a
+// command (only from QUODLINE_PRINTER) is a pipe to a spooler.
+enum class PrinterKind { kFile, kDevice, kCupsRaw, kCupsPdf, kScreen, kCommand };
+
+struct PrinterChoice {
+  PrinterKind kind = PrinterKind::kFile;
+  // The path, the queue's name or the command; empty for the screen.
+  std::string name = "LPT1.PRN";
+
+  friend bool operator==(const PrinterChoice&, const PrinterChoice&) = default;
+};
+
+// How QUODLINE_PRINTER names a printer: "|command" or a path.
+PrinterChoice ChoiceFromTarget(std::string_view target);
+
+// The choice in at most width characters, as the printer menu shows it:
+// "LPT1.PRN file", "usb/lp0", "CUPS epson", "PDF via laser", "The screen".
+std::string ChoiceText(const PrinterChoice& choice, std::size_t width);
+
+// The user's settings of both programs, kept apart from the data folder's
+// control file: $XDG_CONFIG_HOME/quodline/settings ($HOME/.config without it).
+std::string UserSettingsPath();
+// The directory of the virtual printers' memory: $XDG_STATE_HOME/quodline
+// ($HOME/.local/state without it).
+std::string UserStateDirectory();
+
+// The settings as text and back: a first line naming the format, then one
+// "name=value" line a setting. Parsing checks the whole text before it
+// gives a choice; none, with the reason, for a damaged one.
+std::string FormatUserSettings(const PrinterChoice& printer);
+std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::string& error);
+
+// The printer the settings file names: the printer file when there is no
+// file yet; the printer file and a warning when it is damaged.
+PrinterChoice LoadPrinterChoice(std::string& warning);
+// Writes the settings file whole (the directories made as needed); false
+// with the reason when it could not.
+bool SavePrinterChoice(const PrinterChoice& printer, std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,266 @@
+// Printing on a CUPS queue chosen in the printer menu, through the CUPS
+// library: the list of queues with their states, the raw queue that gets the
+// printer bytes as a job a part, the queue with a driver that gets the
+// virtual printer's pages as PDFs, and a stopped queue that is heard.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/cups_jobs.h"
+#include "platform/pc.h"
+#include "printing/printer_stream.h"
+#include "support/cups_scheduler.h"
+#include "support/test_support.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+using cups_test::JobCase;
+using testing_support::CupsScheduler;
+using testing_support::DeviceListener;
+using testing_support::RunHeadless;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WaitUntil;
+
+constexpr auto kJobsTimeout = std::chrono::seconds(60);
+// A printer that takes PDF as it is, its default media A4.
+constexpr const char* kPdfPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "PDFTEST.PPD"
+*Manufacturer: "Test"
+*Product: "(PDF test printer)"
+*ModelName: "PDF test printer"
+*ShortNickName: "PDF test printer"
+*NickName: "PDF test printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter: "application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea Letter/US Letter: "0 0 612 792"
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+)PPD";
+// An A4 sheet in points, as the PDF gives it.
+constexpr const char* kA4 = "595.275591x841.889764";
+
+// A scheduler with a raw queue, a queue with a driver that takes PDF and a
+// stopped raw queue, each printing to a listener of its own.
+class CupsQueues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const DeviceListener* device : {&rawDevice, &pdfDevice, &stoppedDevice}) {
+      ASSERT_TRUE(device->Listening()) << "no port for a printer device";
+    }
+    std::string reason;
+    if (!scheduler.Start(reason)) GTEST_SKIP() << "no CUPS scheduler here: " << reason;
+    ASSERT_TRUE(scheduler.AddQueue("epson", rawDevice.Uri(), reason, {"-D", "Dot matrix"})) << reason;
+    ppd.Write("pdf.ppd", kPdfPpd);
+    ASSERT_TRUE(scheduler.AddQueue("laser", pdfDevice.Uri(), reason, {"-D", "Office laser", "-P", ppd.File("pdf.ppd")}))
+        << reason;
+    ASSERT_TRUE(scheduler.AddQueue("jammed", stoppedDevice.Uri(), reason)) << reason;
+    const auto [code, output] = scheduler.RunClient({"cupsdisable", "-r", "out of paper", "jammed"});
+    ASSERT_EQ(code, 0) << output;
+  }
+
+  // The settings of a run that prints on the printer its settings file
+  // names, no printer devices about.
+  std::vector<std::string> ChosenPrinterRun(const TempDir& dir) const {
+    std::filesystem::create_directories(dir.Path() / "devices");
+    std::vector<std::string> env = scheduler.ClientEnvironment();
+    env.push_back("QUODLINE_PRINTER=");
+    env.push_back("QUODLINE_PRINTER_DEVICES=" + dir.File("devices"));
+    return env;
+  }
+
+  static void Choose(const TempDir& dir, const std::string& setting) {
+    std::filesystem::create_directories(dir.Path() / ".config/quodline");
+    dir.Write(".config/quodline/settings", "quodline settings 1\nprinter=" + setting + "\n");
+  }
+
+  CupsScheduler scheduler;
+  DeviceListener rawDevice;
+  DeviceListener pdfDevice;
+  DeviceListener stoppedDevice;
+  TempDir ppd;
+};
+
+TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
+  TempDir dir;
+  WriteData(dir, cups_test::kLetterhead);
+  const std::vector<std::string> env = ChosenPrinterRun(dir);
+  const RunResult list = RunHeadless(dir, {}, "5\r2\r9\r", env);
+  EXPECT_EQ(list.exitCode, 3) << list.stderrText;
+  const std::vector<std::string> rows = testing_support::DumpLines(list.screen);
+  const auto shows = [&](const std::string& text) {
+    for (const std::string& row : rows) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(" *  1. LPT1.PRN file, in the current directory")) << list.screen;
+  EXPECT_TRUE(shows("   2. CUPS epson (idle) - Dot matrix")) << list.screen;
+  EXPECT_TRUE(shows("   3. CUPS jammed (stopped)")) << list.screen;
+  EXPECT_TRUE(shows("   4. CUPS laser (idle) - Office laser")) << list.screen;
+  EXPECT_TRUE(shows("   5. PDF via laser (idle) - Office laser, as a 9-pin printer would print")) << list.screen;
+  EXPECT_TRUE(shows("   6. The screen, page by page")) << list.screen;
+  EXPECT_FALSE(shows("PDF via epson")) << "a raw queue has no driver to print a PDF";
+
+  const RunResult chosen = RunHeadless(dir, {}, "5\r2\r9\r5\r", env);
+  EXPECT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=cups-pdf laser\n");
+  EXPECT_NE(chosen.screen.find("   9. Printer                                          -  PDF via laser"),
+            std::string::npos)
+      << chosen.screen;
+}
+
+TEST_F(CupsQueues, TheRawQueueGetsAJobAPartWithTheBytesOfARunIntoAFile) {
+  for (const JobCase& c : {cups_test::kLetterhead, cups_test::kPausedEnvelopes, cups_test::kLabels}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteData(dir, c);
+    const RunResult intoFile = RunHeadless(dir, {}, c.keys);
+    ASSERT_EQ(intoFile.exitCode, 0) << intoFile.stderrText;
+    const std::vector<std::string> parts = cups_test::SpooledParts(dir, c);
+    ASSERT_EQ(parts.size(), c.parts);
+
+    rawDevice.Clear();
+    const int completedBefore = scheduler.CompletedJobs("epson");
+    Choose(dir, "cups epson");
+    std::filesystem::remove(dir.File("LPT1.PRN"));
+    const RunResult r = RunHeadless(dir, {}, c.keys, ChosenPrinterRun(dir));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+    ASSERT_TRUE(rawDevice.WaitForJobs(parts.size(), kJobsTimeout)) << scheduler.Log();
+    ASSERT_TRUE(WaitUntil([&] { return scheduler.UnfinishedJobs("epson") == 0; }, kJobsTimeout));
+    EXPECT_EQ(scheduler.CompletedJobs("epson") - completedBefore, static_cast<int>(parts.size()));
+    EXPECT_EQ(rawDevice.Jobs(), parts);
+    std::string stream;
+    for (const std::string& job : rawDevice.Jobs()) stream += job;
+    EXPECT_TRUE(print_test::SameStream(stream, intoFile.printer));
+  }
+}
+
+// Each part is drawn by the virtual printer, which keeps its memory in the
+// state directory: the second and third label parts know the label form
+// that the first set, and every form is laid on the queue's A4 sheets.
+TEST_F(CupsQueues, TheQueueWithADriverGetsThePagesAsPdfsOnItsOwnSheets) {
+  struct Case {
+    JobCase job;
+    std::vector<std::string> pageSizes;  // of each PDF
+    const char* formLength;              // the printer's memory after the job
+  };
+  const Case cases[] = {
+      {cups_test::kLetterhead, {kA4}, "form-length=4752\n"},
+      // The form length alone prints no page, so it is no job.
+      {cups_test::kPausedEnvelopes, {kA4, kA4}, "form-length=1782\n"},
+      {cups_test::kLabels, {kA4, kA4, kA4}, "form-length=648\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job.what);
+    TempDir dir;
+    WriteData(dir, c.job);
+    Choose(dir, "cups-pdf laser");
+    pdfDevice.Clear();
+    const RunResult r = RunHeadless(dir, {}, c.job.keys, ChosenPrinterRun(dir));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_TRUE(pdfDevice.WaitForJobs(c.pageSizes.size(), kJobsTimeout)) << scheduler.Log();
+    const std::vector<std::string> received = pdfDevice.Jobs();
+    ASSERT_EQ(received.size(), c.pageSizes.size());
+    for (std::size_t i = 0; i < received.size(); ++i) {
+      EXPECT_EQ(received[i].rfind("%PDF-", 0), 0u) << "part " << i;
+      EXPECT_EQ(cups_test::PageSizes(received[i]), c.pageSizes[i]) << "part " << i;
+    }
+    EXPECT_NE(dir.Read(".state/quodline/printer-laser.state").find(c.formLength), std::string::npos);
+  }
+}
+
+TEST_F(CupsQueues, AStoppedQueueIsARefusalWithItsReasonAndAbortLeavesNoJob) {
+  TempDir dir;
+  WriteData(dir, cups_test::kLetterhead);
+  Choose(dir, "cups jammed");
+  const std::vector<std::string> env = ChosenPrinterRun(dir);
+  struct Case {
+    const char* what;
+    const char* keys;
+  };
+  // Out of keys at the box: the screen shows it; a retry reads the state
+  // again and finds the queue still stopped.
+  for (const Case& c : {Case{"the box", "2\r"}, Case{"retried", "2\rr\r"}}) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = RunHeadless(dir, {}, c.keys, env);
+    EXPECT_EQ(r.exitCode, 3) << r.stderrText;
+    EXPECT_NE(r.screen.find("Printer ERROR"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Printer - CUPS queue jammed is stopped: out of"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("paper"), std::string::npos) << r.screen;
+  }
+  Choose(dir, "cups ghost");
+  const RunResult missing = RunHeadless(dir, {}, "2\r", env);
+  EXPECT_NE(missing.screen.find("Printer - CUPS queue ghost cannot be reached: there"), std::string::npos)
+      << missing.screen;
+  Choose(dir, "cups jammed");
+  const RunResult aborted = RunHeadless(dir, {}, "2\ra\r0\r", env);
+  EXPECT_EQ(aborted.exitCode, 0) << aborted.stderrText;
+  EXPECT_EQ(scheduler.UnfinishedJobs("jammed"), 0);
+  EXPECT_EQ(scheduler.CompletedJobs("jammed"), 0);
+  EXPECT_TRUE(stoppedDevice.Jobs().empty());
+}
+
+// The refusal handler stands for the box: the first time it is asked, the
+// queue is enabled meanwhile and the user retries.
+TEST_F(CupsQueues, ARetryAfterTheQueueIsEnabledPrintsTheJob) {
+  for (const std::string& setting : scheduler.ClientEnvironment()) {
+    const std::size_t equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
+  // The library reads CUPS_SERVER again.
+  cupsSetServer(nullptr);
+  TempDir dir;
+  auto pc = testing_support::HeadlessPC(dir, "");
+  pc->printer->Choose({platform::PrinterKind::kCupsRaw, "jammed"});
+  printing::PrinterStream stream(*pc->printer, *pc->clock, *pc->display);
+  std::vector<std::string> reasons;
+  stream.SetRefusalHandler([&](const std::string& reason) {
+    reasons.push_back(reason);
+    const auto [code, output] = scheduler.RunClient({"cupsenable", "jammed"});
+    EXPECT_EQ(code, 0) << output;
+    return true;
+  });
+  stream.Send("printed after all");
+  EXPECT_TRUE(stream.EndJob());
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0], "CUPS queue jammed is stopped: out of paper");
+  ASSERT_TRUE(stoppedDevice.WaitForJobs(1, kJobsTimeout)) << scheduler.Log();
+  EXPECT_NE(stoppedDevice.Jobs()[0].find("printed after all"), std::string::npos);
+  unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "platform/printer_choice.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/cups_printer.h"
+#include "platform/cups_reasons.h"
+#include "platform/printer_devices.h"
+#include "platform/printer_port.h"
+#include "support/test_support.h"
+
+namespace platform {
+namespace {
+
+using testing_support::TempDir;
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(PrinterChoice, EveryKindIsWrittenAndReadBackAndShownInTheMenuWidth) {
+  struct Case {
+    PrinterChoice choice;
+    const char* line;  // the setting as the file holds it
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{PrinterKind::kFile, "LPT1.PRN"}, "printer=file", "LPT1.PRN file"},
+      {{PrinterKind::kDevice, "usb/lp0"}, "printer=device usb/lp0", "usb/lp0"},
+      {{PrinterKind::kCupsRaw, "epson"}, "printer=cups epson", "CUPS epson"},
+      {{PrinterKind::kCupsPdf, "laser"}, "printer=cups-pdf laser", "PDF via laser"},
+      {{PrinterKind::kCupsPdf, "Office_Laser_2nd_floor"},
+       "printer=cups-pdf Office_Laser_2nd_floor",
+       "PDF via Office_Lase"},
+      {{PrinterKind::kScreen, ""}, "printer=screen", "The screen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = FormatUserSettings(c.choice);
+    EXPECT_EQ(text, std::string("quodline settings 1\n") + c.line + "\n");
+    std::string error;
+    const auto read = ParseUserSettings(text, error);
+    ASSERT_TRUE(read.has_value()) << error;
+    EXPECT_EQ(*read, c.choice);
+    EXPECT_EQ(ChoiceText(c.choice, 19), c.shown);
+  }
+}
+
+TEST(PrinterChoice, ADamagedSettingsTextIsRefusedWhole) {
+  const char* const damaged[] = {
+      "",
+      "printer=cups epson\n",
+      "quodline settings 2\nprinter=file\n",
+      "quodline settings 1\nprinter=cups epson",  // cut off
+      "quodline settings 1\nprinter=cups\n",
+      "quodline settings 1\nprinter=file LPT2.PRN\n",
+      "quodline settings 1\nprinter=printer\n",
+      "quodline settings 1\nprinter=cups ep son\n",
+      "quodline settings 1\nprinter=device ../../etc/passwd\n",
+      "quodline settings 1\nprinter=device /etc/passwd\n",
+      "quodline settings 1\nprinter=screen\nprinter=file\n",
+      "quodline settings 1\ncolour=red\n",
+  };
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(ParseUserSettings(text, error).has_value());
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(PrinterChoice, TheSettingsFileIsKeptUnderTheConfigDirectoryAndADamagedOneGivesTheDefaultWithAWarning) {
+  TempDir dir;
+  const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+  std::string warning;
+  EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+  EXPECT_EQ(warning, "");
+
+  const PrinterChoice queue{PrinterKind::kCupsRaw, "epson"};
+  std::string error;
+  ASSERT_TRUE(SavePrinterChoice(queue, error)) << error;
+  EXPECT_EQ(dir.Read("config/quodline/settings"), "quodline settings 1\nprinter=cups epson\n");
+  EXPECT_EQ(LoadPrinterChoice(warning), queue);
+  EXPECT_EQ(warning, "");
+
+  dir.Write("config/quodline/settings", "quodline settings 1\nprinter=cups\n");
+  EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+  EXPECT_NE(warning.find(dir.File("config/quodline/settings")), std::string::npos) << warning;
+  EXPECT_NE(warning.find("LPT1.PRN"), std::string::npos) << warning;
+}
+
+TEST(PrinterChoice, TheBaseDirectoriesFallBackToTheHomeDirectory) {
+  const ScopedEnv home("HOME", "/home/jane");
+  {
+    const ScopedEnv config("XDG_CONFIG_HOME", "");
+    const ScopedEnv state("XDG_STATE_HOME", "relative/is/ignored");
+    EXPECT_EQ(UserSettingsPath(), "/home/jane/.config/quodline/settings");
+    EXPECT_EQ(UserStateDirectory(), "/home/jane/.local/state/quodline");
+  }
+  const ScopedEnv state("XDG_STATE_HOME", "/var/tmp/state");
+  EXPECT_EQ(UserStateDirectory(), "/var/tmp/state/quodline");
+}
+
+TEST(PrinterDevices, OnlyWritablePrinterDevicesAreListedUsbFirstInNumberOrder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "usb");
+  // /dev/null stands in for a printer device: a character device anyone may write.
+  for (const char* name : {"usb/lp0", "usb/lp10", "usb/lp2", "lp1"}) {
+    std::filesystem::create_symlink("/dev/null", dir.Path() / name);
+  }
+  dir.Write("lp0", "a regular file is no printer");
+  std::filesystem::create_symlink("/dev/null", dir.Path() / "lpt");
+  std::filesystem::create_symlink("/dev/null", dir.Path() / "usb" / "scanner0");
+  EXPECT_EQ(WritablePrinterDevices(dir.Path().string()),
+            (std::vector<std::string>{"usb/lp0", "usb/lp2", "usb/lp10", "lp1"}));
+  EXPECT_TRUE(WritablePrinterDevices(dir.File("missing")).empty());
+}
+
+TEST(PrinterDevices, AChosenDeviceIsWrittenBelowTheDeviceDirectory) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "usb");
+  dir.Write("usb/lp0", "");
+  const ScopedEnv devices("QUODLINE_PRINTER_DEVICES", dir.Path().string());
+  PrinterPort port(PrinterChoice{PrinterKind::kDevice, "usb/lp0"});
+  EXPECT_EQ(port.Target(), dir.File("usb/lp0"));
+  EXPECT_FALSE(port.EndsJobAtPauses());
+  std::size_t written = 0;
+  std::string error;
+  const std::string bytes = "\x1b@text";
+  ASSERT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written, error)) << error;
+  ASSERT_TRUE(port.EndJob(error)) << error;
+  EXPECT_EQ(dir.Read("usb/lp0"), bytes);
+}
+
+TEST(CupsReasons, KeywordsAreFoundWithTheirSeverityTakenOff) {
+  ASSERT_NE(FindCupsReason("media-empty-error"), nullptr);
+  EXPECT_EQ(FindCupsReason("media-empty-error")->words, "out of paper");
+  EXPECT_TRUE(FindCupsReason("offline-report")->stops);
+  EXPECT_FALSE(FindCupsReason("media-low")->stops);
+  EXPECT_EQ(FindCupsReason("com.vendor-strange-thing"), nullptr);
+}
+
+TEST(CupsReasons, AQueueIsARefusalWhenItCannotPrintAndItsStateIsShownInTheList) {
+  struct Case {
+    const char* what;
+    CupsQueueState state;
+    const char* refusal;  // empty: the queue prints
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"idle", {true, 3, true, {}, "", ""}, "", "idle"},
+      {"printing, connecting", {true, 4, true, {"connecting-to-device"}, "", ""}, "", "printing"},
+      {"stopped by its administrator",
+       {true, 5, true, {"paused"}, "out of paper", ""},
+       "CUPS queue q is stopped: out of paper",
+       "stopped"},
+      {"stopped, the printer out of paper",
+       {true, 5, true, {"media-empty-error", "paused"}, "", ""},
+       "CUPS queue q is stopped: out of paper (media-empty-error)",
+       "stopped: media-empty-error"},
+      {"idle but jammed and off line",
+       {true, 3, true, {"media-jam", "offline", "toner-low-report"}, "", ""},
+       "CUPS queue q cannot print: paper jam (media-jam), off line (offline)",
+       "idle: media-jam"},
+      {"a warning only", {true, 3, true, {"media-empty-warning", "media-low"}, "", ""}, "", "idle"},
+      {"a passing state of CUPS's own", {true, 4, true, {"cups-waiting-for-job-completed"}, "", ""}, "", "printing"},
+      {"a printer's own error",
+       {true, 3, true, {"com.vendor-fuser-error"}, "", ""},
+       "CUPS queue q cannot print: com.vendor-fuser-error",
+       "idle: com.vendor-fuser-error"},
+      {"rejecting jobs", {true, 3, false, {}, "", ""}, "CUPS queue q does not accept jobs", "idle, not accepting"},
+      {"stopped and rejecting",
+       {true, 5, false, {"paused"}, "", ""},
+       "CUPS queue q is stopped and does not accept jobs",
+       "stopped, not accepting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CupsRefusal("q", c.state), c.refusal);
+    EXPECT_EQ(CupsStateText(c.state), c.listed);
+  }
+  EXPECT_EQ(CupsRefusal("q", CupsQueueState{}).rfind("CUPS queue q cannot be reached", 0), 0u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
+#include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "printing/printer_codes.h"
 
@@ -9,7 +10,6 @@ namespace printing {
 namespace {
 
 constexpr int kMergeSource = 1, kKeyboardSource = 2, kSearchSource = 3;
-constexpr std::size_t kTextLineLimit = 250;
 constexpr std::size_t kSearchLineLimit = 80;
 constexpr std::size_t kMailLineLimit = 40;
 constexpr int kMailAddressEntries = 10;
@@ -47,7 +47,7 @@ bool SkipToNextLetter(PrintJobState& jobs) {
     jobs.SearchAtLetterStart = false;
   } else {
     while (!file.Eof()) {
-      if (ContainsPageMarker(file.ReadLine(kTextLineLimit))) break;
+      if (ContainsPageMarker(file.ReadLine(kLetterLineLimit))) break;
     }
   }
   return !file.Eof();
@@ -58,7 +58,7 @@ bool SkipToNextLetter(PrintJobState& jobs) {
 void ReadLetterStart(PrintJobState& jobs) {
   platform::DosTextFile& file = jobs.SearchFile;
   for (int i = 1; !file.Eof() && i <= kSearchLineCount; ++i) {
-    std::string line = file.ReadLine(kTextLineLimit);
+    std::string line = file.ReadLine(kLetterLineLimit);
     if (ContainsPageMarker(line)) {
       jobs.SearchAtLetterStart = true;
       return;
@@ -251,6 +251,7 @@ std::string ReadMergeLine(PrintJobState& jobs) { return jobs.MergeFile.ReadLine(
 void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   if (r.MailSource == kMergeSource && !OpenMergeFile(state, jobs)) return;
+  if (r.MailSource == kSearchSource && !LetterLinesFit(state)) return;
   common::PrintingNotice(state);
   if (InsertEnvelope(state)) PrintEnvelopes(state, jobs);
   jobs.MergeFile.Close();

@@ -62,6 +62,12 @@ void ReadEnvelopeFile(common::ProgramState& state, PrintJobState& jobs);
 // Plain print, then the return address in its own style, lines 1 to 6.
 void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs);
 
+// The letter file, when it opens, read through before anything of it is
+// printed: false, with the "File ERROR" box naming the file and the line and
+// FileFound false, when a line is longer than a letter line may be. A file
+// that does not open is left to the job, which reports it as missing.
+bool LetterLinesFit(common::ProgramState& state);
+
 void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs);
 void PrintTextFile(common::ProgramState& state, PrintJobState& jobs);
 void LetterheadJob(common::ProgramState& state, PrintJobState& jobs);

@@ -36,7 +36,7 @@ std::vector<DosLetter> DosLetters() {
       {"example_normal", 2, 0, 5, example},
       {"example_compressed_margin5", 1, 5, 5, example},
       {"cp437_compressed_margin5", 1, 5, 0,
-       Lines({"Gr\x81\xe1" "e aus M\x81nchen, \x82t\x82 \x84" + Row(113, 'x'), Row(132, '\xc4'), "", "  indented"})},
+       Lines({"Gr\x81\xe1" "e aus M\x81nchen, \x82t\x82 \x84" + Row(108, 'x'), Row(132, '\xc4'), "", "  indented"})},
       {"elite_margin9", 3, 9, 1, Lines({"skipped", Row(87, 'e'), Row(86, 'e') + " ", "short"})},
       {"italics_commands_margin1", 4, 1, 0,
        Lines({"\x1b" "E" + Row(79, 'b') + "\x1b" "F", "\x1b-1underlined\x1b-0 text", Row(79, 'i')})},

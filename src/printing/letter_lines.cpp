@@ -1,0 +1,162 @@
+#include "printing/letter_lines.h"
+
+#include <algorithm>
+#include <span>
+
+#include "platform/text_codec.h"
+
+namespace printing {
+namespace {
+
+constexpr int kTabStop = 8;
+constexpr char kEsc = '\x1b';
+
+// clang-format off
+// Columns in 8 inches by text style 1 to 5: Compressed (17.1 a inch),
+// Normal, Elite (12), Italics and NLQ at pica (10).
+constexpr int kStyleColumns[] = {137, 80, 96, 80, 80};
+// clang-format on
+
+// One piece of a line: a run of bytes that is a blank, a tab, a command or
+// one character.
+struct Unit {
+  enum Kind { kBlank, kTab, kCommand, kCharacter };
+  Kind kind;
+  std::string_view bytes;
+};
+
+std::vector<Unit> SplitUnits(std::string_view line, CommandLength commandLength) {
+  std::vector<Unit> units;
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t start = pos;
+    Unit::Kind kind = Unit::kCharacter;
+    if (line[pos] == ' ') {
+      kind = Unit::kBlank;
+      ++pos;
+    } else if (line[pos] == '\t') {
+      kind = Unit::kTab;
+      ++pos;
+    } else if (const std::size_t n = commandLength(line, pos); n > 0) {
+      kind = Unit::kCommand;
+      pos = std::min(line.size(), pos + n);
+    } else {
+      platform::NextCharacter(line, pos);
+    }
+    units.push_back({kind, line.substr(start, pos - start)});
+  }
+  return units;
+}
+
+bool IsSeparator(const Unit& unit) { return unit.kind == Unit::kBlank || unit.kind == Unit::kTab; }
+
+int Width(const Unit& unit, int column) {
+  switch (unit.kind) {
+    case Unit::kTab:
+      return kTabStop - column % kTabStop;
+    case Unit::kCommand:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+// The column after units placed from column on.
+int ColumnAfter(std::span<const Unit> units, int column) {
+  for (const Unit& unit : units) column += Width(unit, column);
+  return column;
+}
+
+// Fills printed lines word by word.
+class LineFiller {
+ public:
+  LineFiller(int margin, int columns) : margin_(margin), columns_(columns), column_(margin) {}
+
+  void Separator(const Unit& unit) {
+    // A continuation starts at the margin; the first line keeps its
+    // indentation as far as it fits.
+    if (hasCharacter_ || pieces_.empty()) pending_.push_back(unit);
+  }
+
+  void Word(std::span<const Unit> word) {
+    const int start = ColumnAfter(pending_, column_);
+    const int width = ColumnAfter(word, start) - start;
+    if (start + width <= columns_) {
+      Place(pending_);
+    } else if (width == 0 || hasCharacter_) {
+      // Commands alone stay where they stand; a word that does not fit
+      // starts the next line.
+      if (width > 0) Break();
+    } else {
+      Place(pending_);
+    }
+    pending_.clear();
+    for (const Unit& unit : word) {
+      if (column_ + Width(unit, column_) > columns_ && hasCharacter_) Break();
+      Place(std::span(&unit, 1));
+    }
+  }
+
+  // A line of blanks alone still prints as a line.
+  std::vector<std::string> Finish() {
+    if (!piece_.empty() || pieces_.empty()) pieces_.push_back(std::move(piece_));
+    return std::move(pieces_);
+  }
+
+ private:
+  void Place(std::span<const Unit> units) {
+    for (const Unit& unit : units) {
+      const int width = Width(unit, column_);
+      // Indentation that alone would pass the right margin is dropped.
+      if (IsSeparator(unit) && column_ + width > columns_) continue;
+      piece_.append(unit.bytes);
+      column_ += width;
+      hasCharacter_ = hasCharacter_ || unit.kind == Unit::kCharacter;
+    }
+  }
+
+  void Break() {
+    pieces_.push_back(std::move(piece_));
+    piece_.clear();
+    column_ = margin_;
+    hasCharacter_ = false;
+  }
+
+  int margin_, columns_, column_;
+  std::string piece_;
+  bool hasCharacter_ = false;
+  std::vector<Unit> pending_;
+  std::vector<std::string> pieces_;
+};
+
+}  // namespace
+
+std::size_t LetterCommandLength(std::string_view text, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte == kEsc) return 2;
+  return byte < 0x20 || byte == 0x7F ? 1 : 0;
+}
+
+int CarriageColumns(int textStyle) {
+  // A code outside 1 to 5 prints as Compressed, as the style tables send it.
+  const bool known = textStyle >= 1 && textStyle <= static_cast<int>(std::size(kStyleColumns));
+  return kStyleColumns[known ? textStyle - 1 : 0];
+}
+
+std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns, CommandLength commandLength) {
+  const std::vector<Unit> units = SplitUnits(line, commandLength);
+  if (ColumnAfter(units, margin) <= columns) return {std::string(line)};
+  LineFiller filler(margin, columns);
+  for (std::size_t i = 0; i < units.size();) {
+    if (IsSeparator(units[i])) {
+      filler.Separator(units[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < units.size() && !IsSeparator(units[end])) ++end;
+    filler.Word(std::span(units).subspan(i, end - i));
+    i = end;
+  }
+  return filler.Finish();
+}
+
+}  // namespace printing

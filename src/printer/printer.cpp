@@ -4,21 +4,18 @@
 
 namespace printer {
 
-// One ESC sequence: its command byte, the number of parameter bytes that
-// always follow it, and what it does. Sequences whose data runs on (bit
-// images, tab lists, character definitions) read the rest themselves.
-// `unshown` names what the pages do not show of a sequence that is read but
-// not carried out.
+// What the printer does for an ESC sequence, by its command byte; how many
+// bytes the sequence has is the grammar's. `unshown` names what the pages do
+// not show of a sequence that is read but not carried out. A sequence of the
+// grammar that is not listed (the paper-out detector, half speed) changes
+// nothing the pages show.
 struct Printer::EscCommand {
   std::uint8_t code;
-  int params;
   void (Printer::*run)();
   const char* unshown;
 };
 
 namespace {
-
-constexpr std::uint8_t kEsc = 27;
 
 // Dot column widths across, in paper units.
 constexpr std::int64_t kPicaColumn = kAcrossPerInch / 120;
@@ -36,79 +33,66 @@ constexpr std::int64_t kDensityColumn[8] = {
 };
 
 constexpr int kDefaultTabEvery = 8;
-constexpr int kMaxVerticalTabs = 16;
-constexpr int kMaxHorizontalTabs = 32;
 constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
 
 }  // namespace
 
 const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
   static constexpr EscCommand kCommands[] = {
-      {14, 0, &Printer::DoubleWidthLine, nullptr},
-      {15, 0, &Printer::SelectCondensed, nullptr},
-      {25, 1, nullptr, nullptr},  // sheet feeder
-      {' ', 1, &Printer::InterCharacterSpace, nullptr},
-      {'!', 1, &Printer::MasterSelect, nullptr},
-      {'#', 0, &Printer::TopBitAsSent, nullptr},
-      {'$', 2, &Printer::AbsolutePosition, nullptr},
-      {'%', 1, nullptr, nullptr},  // character set in RAM or ROM
-      {'&', 0, &Printer::UserCharacters, nullptr},
-      {'*', 0, &Printer::StarImage, nullptr},
-      {'-', 1, &Printer::Underline, nullptr},
-      {'/', 1, nullptr, "vertical tab channels"},
-      {'0', 0, &Printer::EighthSpacing, nullptr},
-      {'1', 0, &Printer::SevenSeventySecondSpacing, nullptr},
-      {'2', 0, &Printer::SixthSpacing, nullptr},
-      {'3', 1, &Printer::Spacing216, nullptr},
-      {'4', 0, &Printer::ItalicOn, nullptr},
-      {'5', 0, &Printer::ItalicOff, nullptr},
-      {'6', 0, &Printer::UpperControlsPrint, nullptr},
-      {'7', 0, &Printer::UpperControlsAct, nullptr},
-      {'8', 0, nullptr, nullptr},  // paper-out detector off
-      {'9', 0, nullptr, nullptr},
-      {':', 3, nullptr, nullptr},  // copy the ROM characters to RAM
-      {'<', 0, nullptr, nullptr},  // one line unidirectional
-      {'=', 0, &Printer::TopBitZero, nullptr},
-      {'>', 0, &Printer::TopBitOne, nullptr},
-      {'?', 2, &Printer::ReassignImageMode, nullptr},
-      {'@', 0, &Printer::Reset, nullptr},
-      {'A', 1, &Printer::Spacing72, nullptr},
-      {'B', 0, &Printer::VerticalTabs, nullptr},
-      {'C', 1, &Printer::FormLength, nullptr},
-      {'D', 0, &Printer::HorizontalTabs, nullptr},
-      {'E', 0, &Printer::EmphasisedOn, nullptr},
-      {'F', 0, &Printer::EmphasisedOff, nullptr},
-      {'G', 0, &Printer::DoubleStrikeOn, nullptr},
-      {'H', 0, &Printer::DoubleStrikeOff, nullptr},
-      {'I', 1, nullptr, nullptr},  // control codes printable
-      {'J', 1, &Printer::Feed216, nullptr},
-      {'K', 0, &Printer::KImage, nullptr},
-      {'L', 0, &Printer::LImage, nullptr},
-      {'M', 0, &Printer::Elite, nullptr},
-      {'N', 1, &Printer::PerforationSkip, nullptr},
-      {'O', 0, &Printer::NoPerforationSkip, nullptr},
-      {'P', 0, &Printer::Pica, nullptr},
-      {'Q', 1, &Printer::RightMargin, nullptr},
-      {'R', 1, &Printer::SelectInternationalSet, nullptr},
-      {'S', 1, &Printer::ScriptOn, nullptr},
-      {'T', 0, &Printer::ScriptOff, nullptr},
-      {'U', 1, nullptr, nullptr},  // unidirectional
-      {'W', 1, &Printer::DoubleWidth, nullptr},
-      {'Y', 0, &Printer::YImage, nullptr},
-      {'Z', 0, &Printer::ZImage, nullptr},
-      {'\\', 2, &Printer::RelativePosition, nullptr},
-      {'^', 0, &Printer::NinePinImage, nullptr},
-      {'b', 0, &Printer::VerticalTabsInChannel, "vertical tab channels"},
-      {'e', 2, nullptr, "tab increments"},
-      {'f', 2, &Printer::Skip, nullptr},
-      {'i', 1, nullptr, nullptr},  // immediate print
-      {'j', 1, nullptr, "reverse feed"},
-      {'k', 1, nullptr, nullptr},  // letter-quality typeface: there is one
-      {'l', 1, &Printer::LeftMargin, nullptr},
-      {'p', 1, nullptr, "proportional spacing; the text keeps its fixed pitch"},
-      {'s', 1, nullptr, nullptr},  // half speed
-      {'t', 1, &Printer::SelectTable, nullptr},
-      {'x', 1, &Printer::LetterQuality, nullptr},
+      {14, &Printer::DoubleWidthLine, nullptr},
+      {15, &Printer::SelectCondensed, nullptr},
+      {' ', &Printer::InterCharacterSpace, nullptr},
+      {'!', &Printer::MasterSelect, nullptr},
+      {'#', &Printer::TopBitAsSent, nullptr},
+      {'$', &Printer::AbsolutePosition, nullptr},
+      {'&', &Printer::UserCharacters, nullptr},
+      {'*', &Printer::StarImage, nullptr},
+      {'-', &Printer::Underline, nullptr},
+      {'/', nullptr, "vertical tab channels"},
+      {'0', &Printer::EighthSpacing, nullptr},
+      {'1', &Printer::SevenSeventySecondSpacing, nullptr},
+      {'2', &Printer::SixthSpacing, nullptr},
+      {'3', &Printer::Spacing216, nullptr},
+      {'4', &Printer::ItalicOn, nullptr},
+      {'5', &Printer::ItalicOff, nullptr},
+      {'6', &Printer::UpperControlsPrint, nullptr},
+      {'7', &Printer::UpperControlsAct, nullptr},
+      {'=', &Printer::TopBitZero, nullptr},
+      {'>', &Printer::TopBitOne, nullptr},
+      {'?', &Printer::ReassignImageMode, nullptr},
+      {'@', &Printer::Reset, nullptr},
+      {'A', &Printer::Spacing72, nullptr},
+      {'B', &Printer::VerticalTabs, nullptr},
+      {'C', &Printer::FormLength, nullptr},
+      {'D', &Printer::HorizontalTabs, nullptr},
+      {'E', &Printer::EmphasisedOn, nullptr},
+      {'F', &Printer::EmphasisedOff, nullptr},
+      {'G', &Printer::DoubleStrikeOn, nullptr},
+      {'H', &Printer::DoubleStrikeOff, nullptr},
+      {'J', &Printer::Feed216, nullptr},
+      {'K', &Printer::KImage, nullptr},
+      {'L', &Printer::LImage, nullptr},
+      {'M', &Printer::Elite, nullptr},
+      {'N', &Printer::PerforationSkip, nullptr},
+      {'O', &Printer::NoPerforationSkip, nullptr},
+      {'P', &Printer::Pica, nullptr},
+      {'Q', &Printer::RightMargin, nullptr},
+      {'R', &Printer::SelectInternationalSet, nullptr},
+      {'S', &Printer::ScriptOn, nullptr},
+      {'T', &Printer::ScriptOff, nullptr},
+      {'W', &Printer::DoubleWidth, nullptr},
+      {'Y', &Printer::YImage, nullptr},
+      {'Z', &Printer::ZImage, nullptr},
+      {'\\', &Printer::RelativePosition, nullptr},
+      {'^', &Printer::NinePinImage, nullptr},
+      {'b', &Printer::VerticalTabs, "vertical tab channels"},
+      {'e', nullptr, "tab increments"},
+      {'f', &Printer::Skip, nullptr},
+      {'j', nullptr, "reverse feed"},
+      {'l', &Printer::LeftMargin, nullptr},
+      {'p', nullptr, "proportional spacing; the text keeps its fixed pitch"},
+      {'t', &Printer::SelectTable, nullptr},
+      {'x', &Printer::LetterQuality, nullptr},
   };
   static const auto kIndex = [] {
     std::array<const EscCommand*, 256> index{};
@@ -218,14 +202,17 @@ void Printer::Control(std::uint8_t code, std::uint8_t sent) {
 void Printer::Escape() {
   std::uint8_t code = 0;
   if (!Param(code)) return;
-  const EscCommand* command = FindCommand(code);
-  if (command == nullptr) {
+  form_ = EscCommandForm(code);
+  if (form_ == nullptr) {
     Warn("unknown " + std::to_string(code), "unknown sequence ESC " + ByteName(code) + "; skipped");
     return;
   }
-  for (int i = 0; i < command->params; ++i) {
-    if (!Param(p_[static_cast<std::size_t>(i)])) return;
+  for (std::size_t i = 0; i < form_->params; ++i) {
+    if (!Param(p_[i])) return;
   }
+  dataLength_ = FixedDataLength(*form_, p_.data());
+  const EscCommand* command = FindCommand(code);
+  if (command == nullptr) return;
   if (command->unshown != nullptr) {
     Warn("unshown " + std::to_string(code),
          "ESC " + ByteName(code) + " is read but not shown on the pages: " + command->unshown);
@@ -281,22 +268,16 @@ void Printer::SelectTable() {
 }
 
 void Printer::UserCharacters() {
-  // ESC "&" 0 n m, then for each character from n to m an attribute byte and
-  // eleven dot columns.
-  std::uint8_t zero = 0, first = 0, last = 0;
-  if (!Param(zero) || !Param(first) || !Param(last)) return;
   Warn("unshown user characters", "user-defined characters are not shown; the font's own characters print");
-  const int count = last >= first ? last - first + 1 : 0;
   std::uint8_t skipped = 0;
-  for (int i = 0; i < count * 12; ++i) {
+  for (std::size_t i = 0; i < dataLength_; ++i) {
     if (!Param(skipped)) return;
   }
 }
 
 void Printer::StarImage() {
-  std::uint8_t mode = 0, low = 0, high = 0;
-  if (!Param(mode) || !Param(low) || !Param(high)) return;
-  const int count = low + 256 * high;
+  const std::uint8_t mode = p_[0];
+  const int count = static_cast<int>(dataLength_);
   if (mode >= 8) {
     Warn("density " + std::to_string(mode),
          "ESC '*' with unknown density " + std::to_string(mode) + "; its data is skipped");
@@ -307,15 +288,12 @@ void Printer::StarImage() {
 }
 
 void Printer::FixedImage(int which) {
-  std::uint8_t low = 0, high = 0;
-  if (!Param(low) || !Param(high)) return;
-  Image(kDensityColumn[state_.imageModes[static_cast<std::size_t>(which)]], low + 256 * high, false);
+  Image(kDensityColumn[state_.imageModes[static_cast<std::size_t>(which)]], static_cast<int>(dataLength_), false);
 }
 
 void Printer::NinePinImage() {
-  std::uint8_t mode = 0, low = 0, high = 0;
-  if (!Param(mode) || !Param(low) || !Param(high)) return;
-  const int count = low + 256 * high;
+  const std::uint8_t mode = p_[0];
+  const int count = static_cast<int>(dataLength_ / 2);
   if (mode > 1) {
     Warn("nine-pin density " + std::to_string(mode),
          "ESC '^' with unknown density " + std::to_string(mode) + "; its data is skipped");
@@ -369,23 +347,17 @@ void Printer::ReassignImageMode() {
 // The tab lists end with a 0 byte, or after their greatest number of stops.
 void Printer::VerticalTabs() {
   std::uint8_t stop = 0;
-  for (int i = 0; i < kMaxVerticalTabs; ++i) {
+  for (int i = 0; i < form_->listMax; ++i) {
     if (!Param(stop)) return;
     if (stop == 0) break;
     Warn("unshown B", "vertical tab stops are not kept; VT feeds one line");
   }
 }
 
-void Printer::VerticalTabsInChannel() {
-  std::uint8_t skipped = 0;
-  if (!Param(skipped)) return;
-  VerticalTabs();
-}
-
 void Printer::HorizontalTabs() {
   state_.tabStops.clear();
   std::uint8_t stop = 0;
-  for (int i = 0; i < kMaxHorizontalTabs; ++i) {
+  for (int i = 0; i < form_->listMax; ++i) {
     if (!Param(stop)) return;
     if (stop == 0) break;
     if (state_.tabStops.empty() || stop > state_.tabStops.back()) state_.tabStops.push_back(stop);

@@ -6,6 +6,7 @@
 
 #include "printer/byte_source.h"
 #include "printer/character_tables.h"
+#include "printer/command_grammar.h"
 #include "printer/font.h"
 #include "printer/page_sink.h"
 #include "printer/paper_units.h"
@@ -137,7 +138,6 @@ class Printer {
   void ScriptOff() { state_.script = Script::kNone; }
   void DoubleWidth() { state_.doubleWidth = (p_[0] & 1) != 0; }
   void LetterQuality() { state_.letterQuality = (p_[0] & 1) != 0; }
-  void VerticalTabsInChannel();
   void Skip();
   void AbsolutePosition();
   void RelativePosition();
@@ -169,7 +169,11 @@ class Printer {
   ByteSource* source_ = nullptr;
   CharacterTable switchOnTable_;
   PrinterState state_;
-  std::array<std::uint8_t, 3> p_{};
+  // The sequence being read: its form, its parameters, and the length of its
+  // data where the parameters give it.
+  const CommandForm* form_ = nullptr;
+  std::array<std::uint8_t, kMostParams> p_{};
+  std::size_t dataLength_ = 0;
   std::uint64_t sequenceStart_ = 0;
   bool ended_ = false;  // the stream ended inside a sequence
   bool pageBegun_ = false;

@@ -4,12 +4,12 @@
 #include <span>
 
 #include "platform/text_codec.h"
+#include "printer/command_grammar.h"
 
 namespace printing {
 namespace {
 
 constexpr int kTabStop = 8;
-constexpr char kEsc = '\x1b';
 
 // clang-format off
 // Columns in 8 inches by text style 1 to 5: Compressed (17.1 a inch),
@@ -25,7 +25,7 @@ struct Unit {
   std::string_view bytes;
 };
 
-std::vector<Unit> SplitUnits(std::string_view line, CommandLength commandLength) {
+std::vector<Unit> SplitUnits(std::string_view line) {
   std::vector<Unit> units;
   for (std::size_t pos = 0; pos < line.size();) {
     const std::size_t start = pos;
@@ -36,7 +36,7 @@ std::vector<Unit> SplitUnits(std::string_view line, CommandLength commandLength)
     } else if (line[pos] == '\t') {
       kind = Unit::kTab;
       ++pos;
-    } else if (const std::size_t n = commandLength(line, pos); n > 0) {
+    } else if (const std::size_t n = LetterCommandLength(line, pos); n > 0) {
       kind = Unit::kCommand;
       pos = std::min(line.size(), pos + n);
     } else {
@@ -131,9 +131,16 @@ class LineFiller {
 }  // namespace
 
 std::size_t LetterCommandLength(std::string_view text, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte == kEsc) return 2;
-  return byte < 0x20 || byte == 0x7F ? 1 : 0;
+  if (!printer::IsControlByte(static_cast<std::uint8_t>(text[pos]))) return 0;
+  // A parameter or data byte of code page 437's upper half stands in the
+  // decoded text as its character.
+  printer::CommandReader reader;
+  std::size_t end = pos;
+  do {
+    const char32_t cp = platform::NextCharacter(text, end);
+    reader.Take(cp < 0x80 ? static_cast<std::uint8_t>(cp) : platform::Cp437UpperByte(cp).value_or('?'));
+  } while (reader.Inside() && end < text.size());
+  return end - pos;
 }
 
 int CarriageColumns(int textStyle) {
@@ -142,8 +149,8 @@ int CarriageColumns(int textStyle) {
   return kStyleColumns[known ? textStyle - 1 : 0];
 }
 
-std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns, CommandLength commandLength) {
-  const std::vector<Unit> units = SplitUnits(line, commandLength);
+std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns) {
+  const std::vector<Unit> units = SplitUnits(line);
   if (ColumnAfter(units, margin) <= columns) return {std::string(line)};
   LineFiller filler(margin, columns);
   for (std::size_t i = 0; i < units.size();) {

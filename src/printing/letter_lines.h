@@ -10,12 +10,9 @@ namespace printing {
 // refused, never cut.
 inline constexpr std::size_t kLetterLineLimit = std::size_t{1} << 20;
 
-// The length of the printer command that starts at text[pos] (a control
-// code, or ESC with its parameters and data), or 0 where a character of the
-// text starts. Never called for a blank or a tab.
-using CommandLength = std::size_t (*)(std::string_view text, std::size_t pos);
-
-// The printer commands of a letter line as the printer reads them.
+// The length in decoded text of the printer command that starts at
+// text[pos] (a control code, or ESC with its parameters and data, by the
+// printer's command grammar), or 0 where a character of the text starts.
 std::size_t LetterCommandLength(std::string_view text, std::size_t pos);
 
 // The characters a printed line holds, margin included: the carriage's 8
@@ -27,6 +24,6 @@ int CarriageColumns(int textStyle);
 // a whole line broken at the width. Commands take no width and go whole with
 // the word they stand in; a tab reaches the next multiple of 8. The blanks at
 // a break are dropped.
-std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns, CommandLength commandLength);
+std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns);
 
 }  // namespace printing

@@ -43,7 +43,7 @@ void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::Do
 void PrintLetterLine(common::ProgramState& state, const std::string& line) {
   const common::ControlRecord& r = state.record;
   const int margin = std::max<int>(1, r.LeftMargin);
-  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle), LetterCommandLength)) {
+  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle))) {
     state.printer.SendBlanks(margin);
     state.printer.SendText(piece);
     state.printer.SendLineEnd();

@@ -1,10 +1,10 @@
 #include "quodmerge/merge_text.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/printer_charset.h"
 #include "platform/text_codec.h"
@@ -12,28 +12,56 @@
 namespace quodmerge {
 namespace {
 
-std::size_t LineAt(std::string_view text, std::size_t offset) {
-  return 1 +
-         static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
+constexpr char32_t kByteOrderMark = 0xFEFF;
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The C library's Unicode case tables, whatever locale the user runs in.
+locale_t UnicodeLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  return locale;
+}
+
+template <typename Map>
+std::string MapLetters(std::string_view utf8, Map map) {
+  std::string out;
+  out.reserve(utf8.size());
+  const locale_t locale = UnicodeLocale();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = platform::NextCharacter(utf8, pos);
+    const auto mapped = locale != nullptr ? map(static_cast<wint_t>(cp), locale) : static_cast<wint_t>(cp);
+    AppendUtf8(out, static_cast<char32_t>(mapped));
+  }
+  return out;
+}
+
 }  // namespace
 
-std::size_t FirstInvalidUtf8Line(std::string_view text) {
+bool IsUtf8(std::string_view bytes) {
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) return true;
   platform::Utf8Check check;
-  std::size_t line = 1;
-  // Line by line, each with its line feed: a character cut short by the end
-  // of its line is found in that line.
-  for (std::size_t start = 0; start < text.size(); ++line) {
-    const std::size_t newline = text.find('\n', start);
-    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-    check.Feed(text.substr(start, end - start));
-    if (!check.StillValid()) return line;
-    start = end;
-  }
-  return check.Complete() ? 0 : line - 1;
+  check.Feed(bytes.substr(ascii));
+  return check.Complete();
 }
 
 bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::string& utf8, std::string& reason) {
@@ -46,7 +74,7 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
   std::string in(bytes);
   char* inPtr = in.data();
   std::size_t inLeft = in.size();
-  char buffer[16384];
+  char buffer[4096];
   bool ok = true;
   while (inLeft > 0) {
     char* outPtr = buffer;
@@ -59,39 +87,19 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
       break;
     }
   }
-  if (ok) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    utf8.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-  } else {
-    // The line of the byte that failed, for the message.
-    reason = "line " + std::to_string(LineAt(in, static_cast<std::size_t>(inPtr - in.data()))) + ": " + reason;
-  }
   iconv_close(cd);
   return ok;
 }
 
-bool DecodeInput(std::string_view bytes, const std::string& encoding, std::string& utf8, TextError& error) {
-  if (encoding.empty()) {
-    if (bytes.starts_with(platform::kByteOrderMark)) bytes.remove_prefix(platform::kByteOrderMark.size());
-    if (const std::size_t line = FirstInvalidUtf8Line(bytes); line != 0) {
-      error = {line, "not UTF-8 text (name its encoding with --input-encoding)"};
-      return false;
-    }
-    utf8.assign(bytes);
-    return true;
-  }
-  std::string reason;
-  if (!ConvertToUtf8(bytes, encoding, utf8, reason)) {
-    error = {0, reason};
-    return false;
-  }
-  if (utf8.starts_with(platform::kByteOrderMark)) utf8.erase(0, platform::kByteOrderMark.size());
-  return true;
-}
-
 std::string CleanLine(std::string_view line) {
+  std::size_t first = 0, last = line.size();
+  while (first < last && line[first] == ' ') ++first;
+  while (last > first && line[last - 1] == ' ') --last;
+  line = line.substr(first, last - first);
+  // Most lines are printable ASCII already.
+  bool plain = true;
+  for (char c : line) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) return std::string(line);
   std::string out;
   out.reserve(line.size());
   for (std::size_t pos = 0; pos < line.size();) {
@@ -99,14 +107,18 @@ std::string CleanLine(std::string_view line) {
     const char32_t cp = platform::NextCharacter(line, pos);
     if (IsControl(cp)) {
       out += ' ';
-    } else {
+    } else if (cp != kByteOrderMark) {
       out.append(line.substr(start, pos - start));
     }
   }
-  const std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  const std::size_t begin = out.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
 }
+
+std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, towupper_l); }
+
+std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, towlower_l); }
 
 std::string ToCp437(std::string_view utf8) {
   std::string out;

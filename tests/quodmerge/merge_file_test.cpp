@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "quodmerge/merge_file.h"
+#include "quodmerge/merge_records.h"
 #include "quodmerge/merge_text.h"
 
 namespace quodmerge {
 namespace {
 
-// The merge file of one input, or the messages that stopped it.
+// The merge file of one input, and the messages of its run.
 struct Converted {
   bool read = false;
   std::string text;
@@ -19,22 +20,12 @@ struct Converted {
 
 Converted Convert(const std::string& input, const MergeOptions& options, bool tabSeparated = false) {
   Converted result;
-  std::string utf8;
-  TextError textError;
-  if (!DecodeInput(input, options.inputEncoding, utf8, textError)) {
-    result.messages.push_back("line " + std::to_string(textError.line) + ": " + textError.reason);
-    return result;
-  }
-  std::vector<Address> addresses;
-  Report error;
-  result.read = ReadAddresses(utf8, tabSeparated, options, addresses, error);
-  if (!result.read) {
-    result.messages.push_back(error.where + ": " + error.text);
-    return result;
-  }
-  std::vector<Report> problems, warnings;
-  result.text = MergeFileText(addresses, options, problems, warnings);
-  for (const Report& r : problems) result.messages.push_back(r.where + ": " + r.text);
+  RunMessages messages([&result](const std::string& text) { result.messages.push_back(text); });
+  std::vector<CutLine> cut;
+  result.read = ReadRecordsFromText(input, "in", tabSeparated, options, messages, [&](const MergeRecord& record) {
+    AppendMergeLines(record.lines, options, result.text, cut);
+  });
+  if (result.read) messages.Finish();
   return result;
 }
 
@@ -47,6 +38,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 MergeOptions Shape(int lines, bool join = false) {
   MergeOptions options;
+  options.keepEmpty = true;
   options.lines = lines;
   options.join = join;
   return options;
@@ -87,8 +79,8 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
   const std::string csv = "Ann Lee,Flat 2,1 Elm St,Leeds\nBob Roe,York\nCy Dunn,\"A\nB\nC\"\n";
   const Converted refused = Convert(csv, Shape(3));
   EXPECT_EQ(refused.messages,
-            (std::vector<std::string>{"row 1: 4 lines, more than 3 (--join puts the rest onto the last line)",
-                                      "row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
+            (std::vector<std::string>{"in: row 1: 4 lines, more than 3 (--join puts the rest onto the last line)",
+                                      "in: row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
   const Converted joined = Convert(csv, Shape(3, true));
   EXPECT_TRUE(joined.messages.empty());
   EXPECT_EQ(joined.text,
@@ -97,7 +89,7 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
 
 TEST(MergeCsv, HeaderAndTemplates) {
   MergeOptions options = Shape(3);
-  options.header = true;
+  options.header = HeaderRow::kGiven;
   options.templates = {"{Name}", "{Street}", "{City}, {State} {Zip}", "{Country}"};
   const std::string csv =
       "Name,Street,City,State,Zip,Country\nAnn Lee,1 Elm St,Salem,OR,97301,\n"
@@ -108,30 +100,38 @@ TEST(MergeCsv, HeaderAndTemplates) {
   // a value: it has none, so it is dropped.
   EXPECT_EQ(got.text, Lines({"Ann Lee", "1 Elm St", "Salem, OR 97301", "Bob Roe", "", ""}));
 
-  options.header = false;
+  options.header = HeaderRow::kNone;
   options.templates = {"{2} {1}"};
   EXPECT_EQ(Convert("Lee,Ann\n", options).text, Lines({"Ann Lee", "", ""}));
 
   options.templates = {"{Town}"};
-  options.header = true;
+  options.header = HeaderRow::kGiven;
   const Converted unknown = Convert(csv, options);
   EXPECT_FALSE(unknown.read);
-  EXPECT_EQ(unknown.messages.at(0), ": the template \"{Town}\" names {Town}, which the input does not have");
+  EXPECT_EQ(unknown.messages.at(0),
+            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {Name}, {Street}, "
+            "{City}, {State}, {Zip}, {Country}");
 }
 
 TEST(MergeCsv, AQuoteLeftOpenIsAnErrorOnItsLine) {
   const Converted got = Convert("Ann Lee,Leeds\nBob Roe,\"York\nand more\n", Shape(3));
   EXPECT_FALSE(got.read);
-  EXPECT_EQ(got.messages, std::vector<std::string>{"line 2: a quoted field is not closed before the end of the file"});
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"in: line 2: a quoted field is not closed before the end of the file"});
 }
 
 TEST(MergeText, EncodingsInAndOut) {
   MergeOptions latin1 = Shape(2);
   latin1.inputEncoding = "ISO-8859-1";
   EXPECT_EQ(Convert("M\xfcller,K\xf6ln\n", latin1).text, Lines({"Müller", "Köln"}));
-  const Converted notUtf8 = Convert("Ann,Leeds\nM\xfcller,K\xf6ln\n", Shape(2));
+  // A value that is not UTF-8 costs that value, not the file.
+  const Converted notUtf8 = Convert("Ann,Leeds\nM\xfcller,K\xf6ln,Bath\n", Shape(2));
+  EXPECT_TRUE(notUtf8.read);
+  EXPECT_EQ(notUtf8.text, Lines({"Ann", "Leeds", "Bath", ""}));
   EXPECT_EQ(notUtf8.messages,
-            std::vector<std::string>{"line 2: not UTF-8 text (name its encoding with --input-encoding)"});
+            (std::vector<std::string>{
+                "in: row 2: line 2: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out",
+                "in: row 2: line 2: field 2 is not UTF-8 (--input-encoding names the file's encoding); left out"}));
   // Code page 437 where it has the letter, an ASCII form where not.
   MergeOptions cp437 = Shape(2);
   cp437.cp437 = true;
@@ -156,7 +156,7 @@ TEST(MergeVcard, EveryVersionInPostalOrder) {
        "ADR;WORK;PREF;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=DFe 5;K=F6ln;;50667;Germany\r\n"
        "END:VCARD\r\n",
        "",
-       {"Jürgen Müller", "Hauptstraße 5", "Köln 50667", "Germany", "", "", ""}},
+       {"Jürgen Müller", "Hauptstraße 5", "50667 Köln", "GERMANY", "", "", ""}},
       {"3.0: folding, escapes, the home address asked for",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\nORG:Lee\\, Roe & Co;Sales\n"
        "ADR;TYPE=work,pref:;;2 Mill Ln;York;;YO1 7HH;\n"
@@ -168,7 +168,7 @@ TEST(MergeVcard, EveryVersionInPostalOrder) {
        "item1.ADR;TYPE=home:;;9 Oak Rd;Bath;;BA1 1AA;UK\r\n"
        "ADR;TYPE=work;PREF=1:;;\"Quay\" 4;Hull;East Riding;HU1;UK\r\nEND:VCARD\r\n",
        "",
-       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull, East Riding HU1", "UK", "", "", ""}},
+       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull", "HU1", "UK", "", ""}},
       {"a photo and an agent's card are passed over",
        "BEGIN:VCARD\nVERSION:2.1\nFN:Cy Dunn\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\n AAAA\n\n"
        "AGENT:\nBEGIN:VCARD\nFN:Someone Else\nEND:VCARD\nADR:;;1 Pier;Deal;;;\nEND:VCARD\n",
@@ -195,12 +195,12 @@ TEST(MergeVcard, SeveralCardsTemplatesAndErrors) {
 
   const Converted tooMany = Convert(cards, Shape(2));
   EXPECT_EQ(tooMany.messages,
-            (std::vector<std::string>{"card 1: 3 lines, more than 2 (--join puts the rest onto the last line)",
-                                      "card 2: 3 lines, more than 2 (--join puts the rest onto the last line)"}));
+            (std::vector<std::string>{"in: card 1: 3 lines, more than 2 (--join puts the rest onto the last line)",
+                                      "in: card 2: 3 lines, more than 2 (--join puts the rest onto the last line)"}));
 
   const Converted unended = Convert(cards + "BEGIN:VCARD\nFN:Cy Dunn\n", Shape(5));
   EXPECT_FALSE(unended.read);
-  EXPECT_EQ(unended.messages, std::vector<std::string>{"line 12: the card begun here has no END:VCARD"});
+  EXPECT_EQ(unended.messages, std::vector<std::string>{"in: line 12: the card begun here has no END:VCARD"});
 }
 
 }  // namespace

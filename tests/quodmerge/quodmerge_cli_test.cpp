@@ -65,6 +65,7 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
   const Case cases[] = {
       {{"--lines", "2", "list.csv"},
        kTwoRows + "Cy,\"Dunn\n",
+       "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: line 3: a quoted field is not closed before the end of the file\n"},
       {{"--lines", "2", "list.csv"},
        kTwoRows + "Cy Dunn,1 Pier,Deal\n",

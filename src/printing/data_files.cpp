@@ -28,7 +28,7 @@ constexpr DataFileReader kEnvelopeReader{&common::ControlRecord::EnvelopeName, "
 
 constexpr int kReturnLinesPrinted = 6;
 
-constexpr std::string_view kPageMarkers[] = {"!!QUODLINE!!", "!!quodline!!"};
+constexpr std::string_view kPageMarkers[] = {kPageMarker, "!!quodline!!"};
 
 void ReadDataFile(common::ProgramState& state, PrintJobState& jobs, const DataFileReader& reader) {
   const std::string base = (state.record.*reader.baseName).Get();

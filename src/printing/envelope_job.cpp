@@ -10,8 +10,6 @@ namespace printing {
 namespace {
 
 constexpr int kMergeSource = 1, kKeyboardSource = 2, kSearchSource = 3;
-constexpr std::size_t kSearchLineLimit = 80;
-constexpr std::size_t kMailLineLimit = 40;
 constexpr int kMailAddressEntries = 10;
 constexpr int kAddressLinesTaken = 5;
 constexpr int kOneLineParagraphsPassed = 4;
@@ -213,9 +211,13 @@ bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool c
     if (!SkipToNextLetter(jobs)) return false;
   }
   ReadLetterStart(jobs);
+  ChooseMailingAddress(jobs);
+  return true;
+}
+
+void ChooseMailingAddress(PrintJobState& jobs) {
   ChooseAddressBlock(jobs);
   TrimAddressLines(jobs);
-  return true;
 }
 
 bool InsertEnvelope(common::ProgramState& state) {

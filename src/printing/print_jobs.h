@@ -17,6 +17,10 @@ namespace printing {
 using SideLines = std::array<std::string, 11>;
 
 inline constexpr int kSearchLineCount = 35;
+// Of a line at a letter's start, the search looks at 80 characters and
+// takes 40 into an address.
+inline constexpr std::size_t kSearchLineLimit = 80;
+inline constexpr std::size_t kMailLineLimit = 40;
 // Of a merge-file line, the first 72 characters are used.
 inline constexpr std::size_t kMergeLineLimit = 72;
 // Past the last search line lies one that always counts as empty.
@@ -45,6 +49,10 @@ struct PrintJobState {
   // after it.
   bool SearchAtLetterStart = false;
 };
+
+// The page marker as this system writes it; a line that holds it starts a
+// new letterhead page and, for the envelope search, a new letter.
+inline constexpr std::string_view kPageMarker = "!!QUODLINE!!";
 
 // True when the line holds "!!QUODLINE!!" or "!!quodline!!".
 bool ContainsPageMarker(std::string_view line);
@@ -75,6 +83,10 @@ void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool te
 
 bool IsBlankLine(std::string_view text);
 bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing);
+// The address the search takes from the lines of a letter's start in
+// SearchLines (entries 1 to 35, each of at most 80 characters), into
+// MailAddress, which must be empty.
+void ChooseMailingAddress(PrintJobState& jobs);
 // The pause before an envelope; false when the job was aborted there.
 bool InsertEnvelope(common::ProgramState& state);
 void EjectEnvelope(common::ProgramState& state);

@@ -23,6 +23,7 @@
 #include "quodmerge/merge_file.h"
 #include "quodmerge/merge_records.h"
 #include "quodmerge/postal_formats.h"
+#include "quodmerge/serial_letters.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ using quodmerge::MergeOptions;
 
 constexpr const char* kUsage =
     "Usage: quodmerge [OPTIONS] [FILE...] -o NAME.MRG\n"
+    "       quodmerge --letter TEMPLATE [OPTIONS] [FILE...] -o LETTERS.TXT\n"
     "Writes the addresses of CSV, TSV or vCard files as a merge file: every\n"
     "address in exactly MailLines lines, each line ended by CR LF.\n"
     "\n"
@@ -56,6 +58,13 @@ constexpr const char* kUsage =
     "                          (default UTF-8)\n"
     "  --cp437                 write code page 437 for the DOS program, with ASCII\n"
     "                          forms for what it lacks (default UTF-8)\n"
+    "  --letter TEMPLATE       write serial letters instead: the template once for\n"
+    "                          every address, {address} (a paragraph of its own)\n"
+    "                          its lines, other fields as in --line; a letter file\n"
+    "                          for the letterhead and envelope jobs\n"
+    "  --skip-lines N          the letterhead job's lines to skip, 1 to 25, that\n"
+    "                          the letters are laid out for (default: SkipLines of\n"
+    "                          the Quodline.def in the current directory, else 5)\n"
     "  --help                  this text\n"
     "  --version               the version\n"
     "\n"
@@ -64,10 +73,11 @@ constexpr const char* kUsage =
     "{1}, {2} ... name the columns of a CSV by number.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"-o", true},           {"--output", true},  {"--lines", true},       {"--join", false},
-    {"--line", true, true}, {"--header", false}, {"--no-header", false},  {"--separator", true},
-    {"--address", true},    {"--home", true},    {"--keep-empty", false}, {"--input-encoding", true},
-    {"--cp437", false},     {"--help", false},   {"-h", false},           {"--version", false},
+    {"-o", true},           {"--output", true},     {"--lines", true},       {"--join", false},
+    {"--line", true, true}, {"--header", false},    {"--no-header", false},  {"--separator", true},
+    {"--address", true},    {"--home", true},       {"--keep-empty", false}, {"--input-encoding", true},
+    {"--cp437", false},     {"--help", false},      {"-h", false},           {"--version", false},
+    {"--letter", true},     {"--skip-lines", true},
 };
 
 // What the command line asks beyond the conversion itself.
@@ -77,21 +87,23 @@ struct Request {
   std::string output;  // "" for standard output
   bool linesGiven = false;
   bool homeGiven = false;
+  std::string letterTemplate;  // "" for a merge file
+  long skipLines = 0;
+  bool skipGiven = false;
 };
 
 void Complain(const std::string& text) { std::fprintf(stderr, "quodmerge: %s\n", text.c_str()); }
 
-// MailLines of the control file in the current directory, when there is
-// one of this system that holds a number the envelope job can be set to.
-int ControlFileLines() {
+// The record of the control file in the current directory, when there is
+// one of this system; else the defaults.
+common::ControlRecord ControlFileRecord() {
   common::ControlRecord record;
   common::ControlFile file;
   if (file.Load(platform::DosFiles::FromEnvironment(), record) != common::ControlFile::LoadResult::kLoaded ||
-      !common::HasCurrentVersion(record) || record.MailLines < quodmerge::kFewestLines ||
-      record.MailLines > quodmerge::kMostLines) {
-    return quodmerge::kDefaultLines;
+      !common::HasCurrentVersion(record)) {
+    common::SetDefaults(record);
   }
-  return record.MailLines;
+  return record;
 }
 
 // The territory of the locale that addresses are written in: LC_ALL, else
@@ -174,6 +186,14 @@ bool ApplyOption(const common::GivenOption& option, Request& request, std::strin
     options.inputEncoding = option.value;
   } else if (name == "--cp437") {
     options.cp437 = true;
+  } else if (name == "--letter") {
+    request.letterTemplate = option.value;
+  } else if (name == "--skip-lines") {
+    if (!common::ParseNumberIn(option.value, 0, quodmerge::kMostSkipLines, request.skipLines)) {
+      error = "--skip-lines takes a whole number from 1 to 25, as SkipLines does";
+      return false;
+    }
+    request.skipGiven = true;
   }
   return true;
 }
@@ -260,6 +280,26 @@ bool ReplaceOutput(int fd, const std::string& output) {
   return false;
 }
 
+// Serial letters in the making; a refusal is told once however many
+// records it holds for.
+struct LetterRun {
+  quodmerge::SerialLetters letters;
+  std::string lastError;
+  bool refused = false;
+
+  void Take(const quodmerge::MergeRecord& record, const MergeOptions& options, std::string& out,
+            quodmerge::RunMessages& messages) {
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!letters.Append(record, options, out, warnings, error)) {
+      if (error != lastError) Complain(error);
+      lastError = error;
+      refused = true;
+    }
+    for (const std::string& warning : warnings) messages.Note(quodmerge::RunMessages::kCutLine, warning);
+  }
+};
+
 int Run(const Request& request) {
   const int scratch = OpenScratchFile();
   if (scratch < 0) {
@@ -269,7 +309,21 @@ int Run(const Request& request) {
   quodmerge::RunMessages messages(Complain);
   ScratchWriter writer(scratch);
   std::vector<quodmerge::CutLine> cut;
+  LetterRun letters;
+  const bool writesLetters = !request.letterTemplate.empty();
+  std::string letterError;
+  if (writesLetters &&
+      !letters.letters.Load(request.letterTemplate, static_cast<int>(request.skipLines), letterError)) {
+    Complain(letterError);
+    close(scratch);
+    return 1;
+  }
   const auto take = [&](const quodmerge::MergeRecord& record) {
+    if (writesLetters) {
+      letters.Take(record, request.options, writer.Buffer(), messages);
+      writer.FlushIfFull();
+      return;
+    }
     cut.clear();
     quodmerge::AppendMergeLines(record.lines, request.options, writer.Buffer(), cut);
     for (const quodmerge::CutLine& line : cut) {
@@ -288,7 +342,7 @@ int Run(const Request& request) {
   }
   writer.Flush();
   if (ok) messages.Finish();
-  ok = ok && messages.Count(quodmerge::RunMessages::kTooManyLines) == 0;
+  ok = ok && messages.Count(quodmerge::RunMessages::kTooManyLines) == 0 && !letters.refused;
   if (ok && !writer.Ok()) {
     Complain(std::string("cannot write the temporary file: ") + std::strerror(writer.ErrorNumber()));
     ok = false;
@@ -311,7 +365,9 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
     if (help || version) return true;
     if (!ApplyOption(option, request, error)) return false;
   }
-  if (!request.linesGiven) request.options.lines = ControlFileLines();
+  const common::ControlRecord record = ControlFileRecord();
+  if (!request.linesGiven) request.options.lines = record.MailLines;
+  if (!request.skipGiven) request.skipLines = record.SkipLines;
   if (!request.homeGiven) request.options.home = LocaleHome();
   if (request.files.empty()) request.files.emplace_back("-");
   return true;

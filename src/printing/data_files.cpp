@@ -88,7 +88,6 @@ bool LetterLinesFit(common::ProgramState& state) {
   for (long number = 1; !file.Eof(); ++number) {
     file.ReadLine(kLetterLineLimit);
     if (!file.LastLineCut()) continue;
-    state.FileFound = false;
     common::FileErrorBox(
         state, common::kDataErrorRect,
         {"File - " + name + " - line " + std::to_string(number), "is longer than 1 MB; nothing of it is printed"});

@@ -253,7 +253,6 @@ std::string ReadMergeLine(PrintJobState& jobs) { return jobs.MergeFile.ReadLine(
 void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   if (r.MailSource == kMergeSource && !OpenMergeFile(state, jobs)) return;
-  if (r.MailSource == kSearchSource && !LetterLinesFit(state)) return;
   common::PrintingNotice(state);
   if (InsertEnvelope(state)) PrintEnvelopes(state, jobs);
   jobs.MergeFile.Close();
@@ -265,7 +264,10 @@ void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
+  const bool printable = r.MailSource != kSearchSource || !state.FileFound || LetterLinesFit(state);
+  if (!printable) ChooseNothing(state);
+  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted();
+       ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: after the first copy, the merge
     // or text file's of the run before.
@@ -285,7 +287,7 @@ void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  if (state.FileFound) {
+  if (state.FileFound && (r.MailSource != kSearchSource || LetterLinesFit(state))) {
     if (r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);
     PrintEnvelopeRun(state, jobs);
   }

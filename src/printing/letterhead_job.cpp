@@ -93,8 +93,10 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.SendLineEnd();
   ReadAddressFile(state, jobs);
   common::OpenPatternFile(state);
-  if (r.PrintText && state.FileFound) LetterLinesFit(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
+  const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state);
+  if (!printable) ChooseNothing(state);
+  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted();
+       ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: a copy whose text file was
     // missing is the last one printed.

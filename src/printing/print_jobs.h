@@ -71,9 +71,10 @@ void ReadEnvelopeFile(common::ProgramState& state, PrintJobState& jobs);
 void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs);
 
 // The letter file, when it opens, read through before anything of it is
-// printed: false, with the "File ERROR" box naming the file and the line and
-// FileFound false, when a line is longer than a letter line may be. A file
-// that does not open is left to the job, which reports it as missing.
+// printed: false, with the "File ERROR" box naming the file and the line,
+// when a line is longer than a letter line may be; the job then prints no
+// copy. A file that does not open is left to the job, which reports it as
+// missing.
 bool LetterLinesFit(common::ProgramState& state);
 
 void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs);

@@ -326,7 +326,8 @@ TEST(LongLetterLines, ALineOfOneMegabytePrintsWholeAndALongerOneNothingOfTheLett
         continue;
       }
       EXPECT_EQ(printed, menu ? print_test::kSheetForm + print_test::kCrLf : "") << what;
-      EXPECT_FALSE(state.FileFound) << what;
+      // The letter file did open: the menu goes on as after any job.
+      EXPECT_TRUE(state.FileFound) << what;
       EXPECT_FALSE(rig.KeysLeft()) << what;
     }
   }

@@ -44,6 +44,8 @@ class CsvParser {
   // At the end of the input: false when a quoted field is still open.
   bool Finish(CsvError& error) const;
   std::span<const std::string> Fields() const { return {fields_.data(), count_}; }
+  // The record's fields for a reader that mends them where they lie.
+  std::span<std::string> Fields() { return {fields_.data(), count_}; }
   std::size_t Line() const { return line_; }
 
  private:

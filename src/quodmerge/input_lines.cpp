@@ -108,8 +108,12 @@ InputLines::Result InputLines::Next(std::string_view& line, std::string_view& en
         continue;
       }
     }
-    std::size_t at = 0;
-    while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    // The line ends at the first LF or the first CR before it.
+    const void* lf = std::memchr(data, '\n', size);
+    std::size_t at = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+    if (const void* cr = std::memchr(data, '\r', at); cr != nullptr) {
+      at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    }
     const bool found = at < size;
     // A CR at the end of what is read may be the first half of CR LF.
     if (started_ && found && (data[at] == '\n' || at + 1 < size || atEnd_)) {

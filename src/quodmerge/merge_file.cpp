@@ -40,13 +40,18 @@ int FieldIndex(std::string_view name, std::span<const std::string> names) {
 }
 
 void AddLinesOf(std::string_view text, std::vector<std::string>& lines) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    lines.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return;
-    start = end + 1 + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n');
+  if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+    lines.emplace_back(text);
+    return;
   }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.emplace_back(text.substr(start));
 }
 
 bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std::string> names, std::size_t fieldCount,
@@ -102,8 +107,10 @@ void ExpandTemplates(const std::vector<Template>& templates, std::span<const std
 bool ShapeAddress(std::vector<std::string>& lines, const MergeOptions& options) {
   std::size_t kept = 0;
   for (std::string& line : lines) {
-    std::string clean = CleanLine(line);
-    if (!clean.empty()) lines[kept++] = std::move(clean);
+    CleanInPlace(line);
+    if (line.empty()) continue;
+    if (&lines[kept] != &line) lines[kept] = std::move(line);
+    ++kept;
   }
   const auto most = static_cast<std::size_t>(options.lines);
   if (kept > most && !options.join) {
@@ -126,7 +133,10 @@ void AppendMergeLines(const std::vector<std::string>& lines, const MergeOptions&
       out += lines[i];
     }
     const std::string_view written(out.data() + start, out.size() - start);
-    const std::size_t length = options.cp437 ? written.size() : platform::CharacterCount(written);
+    // A character is at least a byte.
+    const std::size_t length = options.cp437 || written.size() <= printing::kMergeLineLimit
+                                   ? written.size()
+                                   : platform::CharacterCount(written);
     if (length > printing::kMergeLineLimit) cut.push_back({i + 1, length});
     out += "\r\n";
   }

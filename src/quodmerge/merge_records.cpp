@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "platform/fd_io.h"
@@ -33,9 +34,16 @@ struct Context {
   RunMessages& messages;
   const std::function<void(const MergeRecord&)>& take;
   std::string shown;  // the input as messages name it
+  PostalLayout layout;
   MergeRecord record;
 
   std::string Where(const std::string& place) const { return shown + ": " + place; }
+  // "list.csv: row 12" made where it lies: one is made for every record.
+  void SetWhere(std::string_view kind, std::size_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    record.where.assign(shown).append(": ").append(kind).append(" ").append(digits, end);
+  }
   void Error(const std::string& place, const std::string& reason) const {
     messages.Say(place.empty() ? shown + ": " + reason : Where(place) + ": " + reason);
   }
@@ -77,7 +85,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 void EmitCard(Context& context, const Card& card, std::size_t number, const std::vector<Template>& templates,
               std::vector<std::string>& values) {
   MergeRecord& record = context.record;
-  record.where = context.Where("card " + std::to_string(number));
+  context.SetWhere("card", number);
   record.name = CleanLine(card.fn);
   const PostalAddress* a = ChooseAddress(card, context.options.addressType);
   values = {card.fn, card.org, "", "", "", "", "", card.given, card.family};
@@ -97,8 +105,7 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
     AddLinesOf(card.fn, record.lines);
     AddLinesOf(card.org, record.lines);
     if (a != nullptr) {
-      AppendPostalLines({a->streetLines, a->locality, a->region, a->code, a->country}, context.options.home,
-                        record.lines);
+      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country}, record.lines);
     }
   }
   Emit(context, HasPostal(a));
@@ -161,11 +168,10 @@ std::vector<AddressColumns> GroupColumns(const ColumnMapping& mapping) {
   return groups;
 }
 
-std::string FirstValue(std::span<const std::string> values, const std::vector<std::size_t>& columns) {
+// The first of the columns' values that holds more than blanks, as it is.
+std::string_view FirstValue(std::span<const std::string> values, const std::vector<std::size_t>& columns) {
   for (std::size_t i : columns) {
-    if (i < values.size()) {
-      if (std::string value = CleanLine(values[i]); !value.empty()) return value;
-    }
+    if (i < values.size() && HasText(values[i])) return values[i];
   }
   return {};
 }
@@ -179,9 +185,9 @@ bool GroupIsPostal(const AddressColumns& group, std::span<const std::string> val
 
 // "work" or "home" for an address: by its name, else by its type column.
 std::string GroupType(const AddressColumns& group, std::span<const std::string> values) {
-  const std::string type = LowerCase(group.name.empty() || group.name.starts_with("address ")
-                                         ? FirstValue(values, group.Of(CardField::kAddressType))
-                                         : group.name);
+  const std::string type = LowerCase(CleanLine(group.name.empty() || group.name.starts_with("address ")
+                                                   ? FirstValue(values, group.Of(CardField::kAddressType))
+                                                   : group.name));
   if (type == "business" || type == "work") return "work";
   return type;
 }
@@ -200,19 +206,22 @@ const AddressColumns* ChooseGroup(const std::vector<AddressColumns>& groups, std
 }
 
 std::string ContactName(const AddressColumns& contact, std::span<const std::string> values) {
-  if (std::string name = FirstValue(values, contact.Of(CardField::kName)); !name.empty()) return name;
+  if (const std::string_view name = FirstValue(values, contact.Of(CardField::kName)); !name.empty()) {
+    return CleanLine(name);
+  }
   std::string name;
   for (CardField part : {CardField::kGiven, CardField::kMiddle, CardField::kFamily}) {
-    const std::string value = FirstValue(values, contact.Of(part));
+    const std::string value = CleanLine(FirstValue(values, contact.Of(part)));
     if (!value.empty()) name += (name.empty() ? "" : " ") + value;
   }
   return name;
 }
 
 void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressColumns* chosen,
-                       std::span<const std::string> values, const std::string& home, std::vector<std::string>& lines) {
-  lines.push_back(ContactName(groups.front(), values));
-  lines.push_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
+                       std::span<const std::string> values, PostalLayout& layout, const std::string& name,
+                       std::vector<std::string>& lines) {
+  lines.push_back(name);
+  lines.emplace_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
   if (chosen == nullptr) return;
   PostalParts parts;
   for (CardField field : {CardField::kStreet, CardField::kExtended, CardField::kPoBox}) {
@@ -220,25 +229,22 @@ void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressC
       if (i < values.size()) AddLinesOf(values[i], parts.streetLines);
     }
   }
-  std::erase_if(parts.streetLines, [](const std::string& line) { return CleanLine(line).empty(); });
+  std::erase_if(parts.streetLines, [](const std::string& line) { return !HasText(line); });
   parts.town = FirstValue(values, chosen->Of(CardField::kTown));
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));
   parts.country = FirstValue(values, chosen->Of(CardField::kCountry));
-  AppendPostalLines(parts, home, lines);
+  layout.Append(parts, lines);
 }
 
 struct Table {
   std::vector<std::string> names;
   std::vector<AddressColumns> groups;  // empty when the header is not mapped
   std::vector<Template> templates;
-  std::vector<std::string> values;  // a row's values once checked
 };
 
 // A value that is not UTF-8 costs that value.
-void CheckValues(Context& context, std::span<const std::string> fields, std::size_t row, std::size_t line,
-                 std::vector<std::string>& values) {
-  values.assign(fields.begin(), fields.end());
+void CheckValues(Context& context, std::span<std::string> values, std::size_t row, std::size_t line) {
   if (!context.options.inputEncoding.empty()) return;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (IsUtf8(values[i])) continue;
@@ -250,23 +256,22 @@ void CheckValues(Context& context, std::span<const std::string> fields, std::siz
   }
 }
 
-void EmitRow(Context& context, const Table& table, std::size_t row) {
+void EmitRow(Context& context, const Table& table, std::span<const std::string> values, std::size_t row) {
   MergeRecord& record = context.record;
-  const std::span<const std::string> values = table.values;
-  record.where = context.Where("row " + std::to_string(row));
+  context.SetWhere("row", row);
   record.names = table.names;
   record.values = values;
   record.lines.clear();
   const AddressColumns* chosen =
       table.groups.empty() ? nullptr : ChooseGroup(table.groups, values, context.options.addressType);
+  record.name = table.groups.empty() ? std::string() : ContactName(table.groups.front(), values);
   if (!table.templates.empty()) {
     ExpandTemplates(table.templates, values, record.lines);
   } else if (!table.groups.empty()) {
-    AppendMappedLines(table.groups, chosen, values, context.options.home, record.lines);
+    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines);
   } else {
     for (const std::string& field : values) AddLinesOf(field, record.lines);
   }
-  record.name = table.groups.empty() ? std::string() : ContactName(table.groups.front(), values);
   if (record.name.empty()) {
     for (const std::string& line : record.lines) {
       if (record.name = CleanLine(line); !record.name.empty()) break;
@@ -327,8 +332,8 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;
       if (isHeader) continue;
     }
-    CheckValues(context, parser.Fields(), rows, parser.Line(), table.values);
-    EmitRow(context, table, rows);
+    CheckValues(context, parser.Fields(), rows, parser.Line());
+    EmitRow(context, table, parser.Fields(), rows);
   }
   if (result == InputLines::Result::kError) {
     context.Error("row " + std::to_string(rows + 1) + ": line " + std::to_string(input.ErrorLine()), input.Error());
@@ -393,7 +398,7 @@ void RunMessages::Finish() {
 
 bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessages& messages,
                  const std::function<void(const MergeRecord&)>& take) {
-  Context context{options, messages, take, file == "-" ? "standard input" : file, {}};
+  Context context{options, messages, take, file == "-" ? "standard input" : file, PostalLayout(options.home), {}};
   const int fd = file == "-" ? 0 : platform::OpenRegularForReading(file);
   if (fd < 0) {
     context.Error("", errno == EINVAL ? "not a regular file" : std::strerror(errno));
@@ -408,7 +413,7 @@ bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessag
 bool ReadRecordsFromText(std::string_view text, const std::string& shownName, bool tabSeparated,
                          const MergeOptions& options, RunMessages& messages,
                          const std::function<void(const MergeRecord&)>& take) {
-  Context context{options, messages, take, shownName, {}};
+  Context context{options, messages, take, shownName, PostalLayout(options.home), {}};
   InputLines input(text, options.inputEncoding);
   return ReadInput(context, input, tabSeparated);
 }

@@ -4,7 +4,11 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/printer_charset.h"
 #include "platform/text_codec.h"
@@ -13,6 +17,22 @@ namespace quodmerge {
 namespace {
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// The bytes that can make a line need more than its blanks cut: the
+// control bytes, DEL, and the lead bytes of the C1 controls (C2) and of
+// the byte-order mark (EF).
+constexpr std::array<bool, 256> kNeedsCare = [] {
+  std::array<bool, 256> care{};
+  for (int b = 0; b < 0x20; ++b) care[static_cast<std::size_t>(b)] = true;
+  care[0x7F] = care[0xC2] = care[0xEF] = true;
+  return care;
+}();
+
+bool IsPlain(std::string_view line) {
+  bool care = false;
+  for (char c : line) care |= kNeedsCare[static_cast<unsigned char>(c)];
+  return !care;
+}
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -40,14 +60,20 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
-template <typename Map>
-std::string MapLetters(std::string_view utf8, Map map) {
+std::string MapLetters(std::string_view utf8, bool upper) {
   std::string out;
   out.reserve(utf8.size());
   const locale_t locale = UnicodeLocale();
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t cp = platform::NextCharacter(utf8, pos);
-    const auto mapped = locale != nullptr ? map(static_cast<wint_t>(cp), locale) : static_cast<wint_t>(cp);
+    const char c = utf8[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      const bool change = upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z');
+      out += change ? static_cast<char>(c ^ 0x20) : c;
+      ++pos;
+      continue;
+    }
+    const auto cp = static_cast<wint_t>(platform::NextCharacter(utf8, pos));
+    const wint_t mapped = locale == nullptr ? cp : upper ? towupper_l(cp, locale) : towlower_l(cp, locale);
     AppendUtf8(out, static_cast<char32_t>(mapped));
   }
   return out;
@@ -56,7 +82,12 @@ std::string MapLetters(std::string_view utf8, Map map) {
 }  // namespace
 
 bool IsUtf8(std::string_view bytes) {
+  // ASCII, the most of any list, eight bytes at a time.
   std::size_t ascii = 0;
+  for (std::uint64_t word = 0; ascii + sizeof word <= bytes.size(); ascii += sizeof word) {
+    std::memcpy(&word, bytes.data() + ascii, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
   while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
   if (ascii == bytes.size()) return true;
   platform::Utf8Check check;
@@ -96,10 +127,7 @@ std::string CleanLine(std::string_view line) {
   while (first < last && line[first] == ' ') ++first;
   while (last > first && line[last - 1] == ' ') --last;
   line = line.substr(first, last - first);
-  // Most lines are printable ASCII already.
-  bool plain = true;
-  for (char c : line) plain = plain && c >= 0x20 && c < 0x7F;
-  if (plain) return std::string(line);
+  if (IsPlain(line)) return std::string(line);
   std::string out;
   out.reserve(line.size());
   for (std::size_t pos = 0; pos < line.size();) {
@@ -116,9 +144,32 @@ std::string CleanLine(std::string_view line) {
   return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
 }
 
-std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, towupper_l); }
+void CleanInPlace(std::string& line) {
+  if (!IsPlain(line)) {
+    line = CleanLine(line);
+    return;
+  }
+  const std::size_t last = line.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    line.clear();
+    return;
+  }
+  if (last + 1 < line.size()) line.erase(last + 1);
+  if (line[0] == ' ') line.erase(0, line.find_first_not_of(' '));
+}
 
-std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, towlower_l); }
+bool HasText(std::string_view line) {
+  for (char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 0x20 && !kNeedsCare[u]) return true;
+    if (kNeedsCare[u] && u >= 0x80) return !CleanLine(line).empty();
+  }
+  return false;
+}
+
+std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, true); }
+
+std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
 
 std::string ToCp437(std::string_view utf8) {
   std::string out;

@@ -17,6 +17,13 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
 // readers stumble) go, and so do blanks at either end.
 std::string CleanLine(std::string_view line);
 
+// The line made clean where it lies.
+void CleanInPlace(std::string& line);
+
+// True when CleanLine leaves something of the line, found without making
+// the line.
+bool HasText(std::string_view line);
+
 // UTF-8 text in upper and in lower case, letter by letter as Unicode has
 // them ("Österreich" gives "ÖSTERREICH").
 std::string UpperCase(std::string_view utf8);

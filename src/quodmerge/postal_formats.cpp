@@ -62,10 +62,15 @@ constexpr PostalFormat kFormats[] = {
 // line, as most address books write them.
 constexpr std::string_view kPlainLines = "{town}, {region} {code}";
 
+// The countries a layout remembers.
+constexpr std::size_t kRemembered = 16;
+
 // Lower case without blanks and punctuation: "U.S.A." is "usa".
 std::string Comparable(std::string_view text) {
   std::string out;
-  for (char c : LowerCase(text)) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  for (char c : ascii ? std::string(text) : LowerCase(text)) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
     if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
   }
   return out;
@@ -110,10 +115,10 @@ std::string FillLine(std::string_view format, const PostalParts& parts) {
     const std::size_t open = format.find('{', pos);
     const std::size_t close = format.find('}', open);
     between.assign(format.substr(pos, open - pos));
-    const std::string value = CleanLine(FieldValue(parts, format.substr(open + 1, close - open - 1)));
-    if (!value.empty()) {
+    const std::string& value = FieldValue(parts, format.substr(open + 1, close - open - 1));
+    if (HasText(value)) {
       if (!line.empty()) line += between;
-      line += value;
+      line += CleanLine(value);
     }
     pos = close + 1;
   }
@@ -137,11 +142,28 @@ const PostalFormat* FindCountry(std::string_view value) {
   return found != names.end() && found->comparable == wanted.comparable ? found->format : nullptr;
 }
 
-void AppendPostalLines(const PostalParts& parts, std::string_view home, std::vector<std::string>& lines) {
+const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
+  for (const Country& country : met_) {
+    if (country.value == value) return country;
+  }
+  // A list of every country there is still stays small.
+  if (met_.size() == kRemembered) met_.pop_back();
+  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}});
+  country.format = value.empty() ? HomeFormat(home_) : FindCountry(value);
+  if (value.empty()) return country;
+  const bool atHome =
+      country.format != nullptr ? country.format->code == home_ : Comparable(value) == Comparable(home_);
+  if (atHome) return country;
+  // A code alone says little to the sorting office abroad: the name.
+  const bool codeOnly = country.format != nullptr && value.size() == 2 && UpperCase(value) == country.format->code;
+  country.line = UpperCase(codeOnly ? country.format->english : value);
+  return country;
+}
+
+void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines) {
   for (const std::string& street : parts.streetLines) lines.push_back(street);
-  const std::string country = CleanLine(parts.country);
-  const PostalFormat* format = country.empty() ? HomeFormat(home) : FindCountry(country);
-  std::string_view formatLines = format != nullptr ? format->lines : kPlainLines;
+  const Country& country = LookUp(CleanLine(parts.country));
+  const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;
   for (std::size_t start = 0; start <= formatLines.size();) {
     std::size_t end = formatLines.find('|', start);
     if (end == std::string_view::npos) end = formatLines.size();
@@ -150,12 +172,7 @@ void AppendPostalLines(const PostalParts& parts, std::string_view home, std::vec
     }
     start = end + 1;
   }
-  if (country.empty()) return;
-  const bool atHome = format != nullptr ? format->code == home : Comparable(country) == Comparable(home);
-  if (atHome) return;
-  // A code alone says little to the sorting office abroad: the name.
-  const bool codeOnly = format != nullptr && UpperCase(country) == format->code;
-  lines.push_back(UpperCase(codeOnly ? format->english : country));
+  if (!country.line.empty()) lines.push_back(country.line);
 }
 
 std::string LocaleTerritory(std::string_view locale) {

@@ -32,8 +32,24 @@ struct PostalParts {
 // and the country in capitals on the last line, unless it is home (an ISO
 // code; empty when there is none). An address without a country is laid
 // out as one at home; countries the table lacks (and addresses without a
-// country when there is no home) keep the order "Town, Region Code".
-void AppendPostalLines(const PostalParts& parts, std::string_view home, std::vector<std::string>& lines);
+// country when there is no home) keep the order "Town, Region Code". The
+// countries met are remembered: a list holds few.
+class PostalLayout {
+ public:
+  explicit PostalLayout(std::string home) : home_(std::move(home)) {}
+  void Append(const PostalParts& parts, std::vector<std::string>& lines);
+
+ private:
+  struct Country {
+    std::string value;  // as the address gives it, cleaned
+    const PostalFormat* format = nullptr;
+    std::string line;  // the country line; empty at home
+  };
+  const Country& LookUp(const std::string& value);
+
+  std::string home_;
+  std::vector<Country> met_;
+};
 
 // The country of a locale name such as "de_DE.UTF-8": "DE"; empty for the
 // C and POSIX locales and names without a territory.

@@ -1,9 +1,9 @@
 // The text decoder and the printer encoder. A code page 437 text comes back
 // exactly, from its decoded form and through the printer's default table;
 // decoding gives valid UTF-8, judged the same however the bytes are split;
-// and no character reaches the printer as the byte of another: each is its
-// own byte in the table or an ASCII form made of bytes that print
-// themselves.
+// and under every table the printer prints each character of the text as
+// itself, its fallback form or '?', never as another character, and gets
+// the text's commands byte for byte.
 //
 // Input: a table byte (code page 437, the thirteen international sets, ASCII
 // only), a split point, then the text's bytes.
@@ -11,18 +11,16 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/cp437.h"
-#include "platform/printer_charset.h"
 #include "platform/text_codec.h"
+#include "printer/stream_encoder.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
-using platform::PrinterCharset;
+using printer::CharacterTable;
 
-PrinterCharset CharsetOf(std::uint8_t selector) {
-  const int n = selector % (platform::kInternationalSets + 2);
-  if (n == 0) return {PrinterCharset::Kind::Pc437, 0};
-  if (n == platform::kInternationalSets + 1) return {PrinterCharset::Kind::Ascii, 0};
-  return {PrinterCharset::Kind::International, static_cast<std::uint8_t>(n - 1)};
+CharacterTable TableOf(std::uint8_t selector) {
+  return CharacterTable{static_cast<std::uint8_t>(selector % (static_cast<int>(CharacterTable::Ascii) + 1))};
 }
 
 void CheckCodePageRoundTrip(std::string_view bytes) {
@@ -31,7 +29,7 @@ void CheckCodePageRoundTrip(std::string_view bytes) {
   FUZZ_CHECK(platform::TextToCp437(text, back));
   FUZZ_CHECK(back == bytes);
   std::string printed;
-  platform::AppendForPrinter(printed, text, {});
+  printer::AppendForPrinter(printed, text, {});
   FUZZ_CHECK(printed == bytes);
   FUZZ_CHECK(platform::CharacterCount(text) == bytes.size());
 }
@@ -47,54 +45,30 @@ void CheckDecoding(std::string_view bytes, std::size_t split) {
   FUZZ_CHECK(decoded.StillValid() && decoded.Verdict() == platform::DetectEncoding(text));
 }
 
-// One character alone: its byte in the table, or an ASCII form.
-void CheckCharacter(char32_t cp, const std::string& bytes, PrinterCharset charset) {
-  FUZZ_CHECK(!bytes.empty());
-  if (cp < 0x20 || cp == 0x7F) {
-    FUZZ_CHECK(bytes.size() == 1 && static_cast<std::uint8_t>(bytes[0]) == cp);
-    return;
-  }
-  if (bytes.size() == 1 && platform::PrintedCharacter(charset, static_cast<std::uint8_t>(bytes[0])) == cp) return;
-  for (const char b : bytes) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    FUZZ_CHECK(byte >= 0x20 && byte < 0x7F && platform::PrintedCharacter(charset, byte) == byte);
-  }
-}
-
-void CheckPrinting(const std::string& text, PrinterCharset charset) {
-  std::string whole;
-  platform::AppendForPrinter(whole, text, charset);
-  // The text printed character by character: the same bytes.
-  std::string expected;
-  bool afterEsc = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t cp = platform::NextCharacter(text, pos);
-    if (afterEsc && cp < 0x80) {
-      expected += static_cast<char>(cp);
-      if (cp == '@') expected += platform::CharsetSelection(charset);
-    } else {
-      std::string one, single;
-      platform::AppendUtf8(single, cp);
-      platform::AppendForPrinter(one, single, charset);
-      CheckCharacter(cp, one, charset);
-      expected += one;
-    }
-    afterEsc = cp == 0x1B;
-  }
-  FUZZ_CHECK(whole == expected);
+void CheckPrinting(const std::string& text, CharacterTable table) {
+  const printer::TableChoice choice{table};
+  std::string stream = printer::TableSelection(choice);
+  printer::AppendForPrinter(stream, text, choice);
+  const auto printed = printed_text::PrintedBy(stream, table);
+  const auto expected = printed_text::Expected(text, table);
+  FUZZ_CHECK(printed.commands == expected.commands);
+  // A set the text selects itself is the text's business.
+  if (expected.setChanges > 0) return;
+  FUZZ_CHECK(printed.text == expected.text);
+  FUZZ_CHECK(printed.setAtEnd == printer::InternationalSetOf(table).value_or(0));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::InputReader input(data, size);
-  const PrinterCharset charset = CharsetOf(input.Byte());
+  const CharacterTable table = TableOf(input.Byte());
   const std::uint8_t splitByte = input.Byte();
   const std::string_view bytes = input.Rest();
   const std::size_t split = splitByte % (bytes.size() + 1);
   CheckCodePageRoundTrip(bytes);
   CheckDecoding(bytes, split);
-  CheckPrinting(platform::DecodeText(bytes), charset);
-  CheckPrinting(platform::Cp437ToText(bytes), charset);
+  CheckPrinting(platform::DecodeText(bytes), table);
+  CheckPrinting(platform::Cp437ToText(bytes), table);
   return 0;
 }

@@ -12,7 +12,9 @@ constexpr int kReal48Bias = 129;
 constexpr int kFractionBits = 39;
 
 // Spare: 'Q' 'L', the table, the label source, and a check byte over the
-// four before it.
+// four before it. The table's byte keeps in its top bit that a national set
+// has been chosen.
+constexpr std::uint8_t kNationalSetChosen = 0x80;
 constexpr std::uint8_t kSpareMarker0 = 'Q';
 constexpr std::uint8_t kSpareMarker1 = 'L';
 constexpr std::uint8_t kSpareCheckSeed = 0xA5;
@@ -202,6 +204,7 @@ SpareBytes MergeSpare(const SpareBytes& mine, const SpareBytes& base, const Spar
   SpareSettings merged = SpareSettingsIn(disk);
   TakeIfChanged(merged.Table, ours.Table, loaded.Table);
   TakeIfChanged(merged.Labels, ours.Labels, loaded.Labels);
+  TakeIfChanged(merged.NationalSetChosen, ours.NationalSetChosen, loaded.NationalSetChosen);
   ControlRecord out;
   WriteSpareSettings(out, merged);
   return out.Spare;
@@ -360,7 +363,9 @@ SpareSettings ReadSpareSettings(const ControlRecord& record) {
   const auto& spare = record.Spare;
   SpareSettings settings;
   if (spare[0] != kSpareMarker0 || spare[1] != kSpareMarker1 || spare[4] != SpareCheck(spare)) return settings;
-  if (spare[2] <= static_cast<std::uint8_t>(CharacterTable::Ascii)) settings.Table = CharacterTable{spare[2]};
+  const auto table = static_cast<std::uint8_t>(spare[2] & ~kNationalSetChosen);
+  if (table <= static_cast<std::uint8_t>(CharacterTable::Ascii)) settings.Table = CharacterTable{table};
+  settings.NationalSetChosen = (spare[2] & kNationalSetChosen) != 0;
   if (spare[3] <= static_cast<std::uint8_t>(LabelSource::MergeFile)) settings.Labels = LabelSource{spare[3]};
   return settings;
 }
@@ -369,17 +374,14 @@ void WriteSpareSettings(ControlRecord& record, const SpareSettings& settings) {
   auto& spare = record.Spare;
   spare[0] = kSpareMarker0;
   spare[1] = kSpareMarker1;
-  spare[2] = static_cast<std::uint8_t>(settings.Table);
+  const bool national = settings.NationalSetChosen || printer::InternationalSetOf(settings.Table).has_value();
+  spare[2] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(settings.Table) | (national ? kNationalSetChosen : 0));
   spare[3] = static_cast<std::uint8_t>(settings.Labels);
   spare[4] = SpareCheck(spare);
 }
 
-platform::PrinterCharset PrinterCharsetOf(CharacterTable table) {
-  using Kind = platform::PrinterCharset::Kind;
-  if (table == CharacterTable::Pc437) return {Kind::Pc437, 0};
-  if (table == CharacterTable::Ascii) return {Kind::Ascii, 0};
-  return {Kind::International,
-          static_cast<std::uint8_t>(static_cast<int>(table) - static_cast<int>(CharacterTable::Usa))};
+printer::TableChoice TableChoiceOf(const SpareSettings& settings) {
+  return {settings.Table, settings.NationalSetChosen};
 }
 
 }  // namespace common

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer_charset.h"
+#include "printer/character_tables.h"
+#include "printer/stream_encoder.h"
 
 namespace common {
 
@@ -114,25 +115,8 @@ void ClampCounts(ControlRecord& record);
 // the file holds it now (disk); the settings in Spare one by one alike.
 RecordBytes MergeChangedFields(const RecordBytes& mine, const RecordBytes& base, const RecordBytes& disk);
 
-// The printer's character table: code page 437, one of the printer's
-// international sets (chosen with ESC R n, n = value - 1) or ASCII only.
-enum class CharacterTable : std::uint8_t {
-  Pc437 = 0,
-  Usa,
-  France,
-  Germany,
-  Uk,
-  DenmarkI,
-  Sweden,
-  Italy,
-  SpainI,
-  Japan,
-  Norway,
-  DenmarkII,
-  SpainII,
-  LatinAmerica,
-  Ascii,
-};
+// The printer's character table, as the user chose it.
+using CharacterTable = printer::CharacterTable;
 
 // Where the label job takes a label's lines from.
 enum class LabelSource : std::uint8_t { LabelFile = 0, MergeFile = 1 };
@@ -141,16 +125,22 @@ enum class LabelSource : std::uint8_t { LabelFile = 0, MergeFile = 1 };
 // program neither reads nor changes. A record made on DOS holds whatever
 // memory held there, so the bytes carry a marker and a check byte; anything
 // without them, or with a value out of range, reads as the defaults.
+//
+// NationalSetChosen: a national set has been the table at some time, so the
+// printer may still hold it. Writing a national table sets it; nothing
+// clears it, and a record made on DOS and one never switched to a national
+// set do not have it.
 struct SpareSettings {
   CharacterTable Table = CharacterTable::Pc437;
   LabelSource Labels = LabelSource::LabelFile;
+  bool NationalSetChosen = false;
 };
 
 SpareSettings ReadSpareSettings(const ControlRecord& record);
 void WriteSpareSettings(ControlRecord& record, const SpareSettings& settings);
 
-// The printer's table that the setting names.
-platform::PrinterCharset PrinterCharsetOf(CharacterTable table);
+// The printer's table that the settings name, for a job.
+printer::TableChoice TableChoiceOf(const SpareSettings& settings);
 
 // 'M', 'C' or 'B'; anything else behaves like 'B'.
 char DisplayLetter(const ControlRecord& record);

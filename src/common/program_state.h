@@ -22,7 +22,7 @@ struct GraphicsState {
 struct ProgramState {
   explicit ProgramState(platform::PC& machine)
       : pc(machine), console(*machine.console), printer(*machine.printer, *machine.clock, *machine.display) {
-    printer.SetCharsetSource([this] { return PrinterCharsetOf(ReadSpareSettings(record).Table); });
+    printer.SetCharsetSource([this] { return TableChoiceOf(ReadSpareSettings(record)); });
   }
   ProgramState(const ProgramState&) = delete;
   ProgramState& operator=(const ProgramState&) = delete;

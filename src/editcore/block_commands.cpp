@@ -19,7 +19,6 @@
 #include "editcore/commands.h"
 #include "platform/fd_io.h"
 #include "platform/file_replace.h"
-#include "platform/printer_charset.h"
 #include "platform/text_codec.h"
 
 namespace editcore {
@@ -372,9 +371,9 @@ void CmdPrintBlock(Session& s) {
   const bool utf8 = s.st.fileForm.utf8Bytes && platform::DetectEncoding(bytes) == platform::TextEncoding::Utf8;
   std::string text;
   platform::AppendDecoded(text, bytes, utf8 ? platform::TextEncoding::Utf8 : platform::TextEncoding::Cp437);
-  const platform::PrinterCharset charset = s.engine.printerCharset;
-  std::string printed = platform::CharsetSelection(charset);
-  platform::AppendForPrinter(printed, text, charset);
+  const printer::TableChoice& table = s.engine.printerTable;
+  std::string printed = printer::TableSelection(table);
+  printer::AppendForPrinter(printed, text, table);
   platform::PrinterPort& printer = *s.pc.printer;
   std::string error;
   bool refused = false;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "platform/printer_charset.h"
+#include "printer/stream_encoder.h"
 
 namespace editcore {
 
@@ -159,7 +159,7 @@ struct EditorEngine {
   ColourSet blackWhite = kBlackWhiteColours;
   ColourSet colour = kColourColours;
   // The printer's character table for a printed block.
-  platform::PrinterCharset printerCharset;
+  printer::TableChoice printerTable;
 };
 
 // Sets up the instance: a work area of bufSize bytes, the window (1-based

@@ -213,7 +213,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   platform::Console& console = state.console;
   common::RegisterGraphicsDrivers(state);
   LoadControlRecord(editor);
-  editor.engine.printerCharset = common::PrinterCharsetOf(common::ReadSpareSettings(state.record).Table);
+  editor.engine.printerTable = common::TableChoiceOf(common::ReadSpareSettings(state.record));
   console.TextColor(kYellow);
   editor.fileName = AskFileName(state, args);
   state.graphics.GraphicsFirstUse = true;

@@ -161,10 +161,25 @@ std::string ResetModeName(std::uint8_t mode) {
 
 std::uint8_t NextResetMode(std::uint8_t mode) { return mode >= 3 ? 0 : static_cast<std::uint8_t>(mode + 1); }
 
-// The printer's character tables in the order the entry steps through them.
+// The printer's character tables in the order the entry steps through them,
+// each within the value field's 19 columns. The last four sets came with
+// printers later than the FX class.
 constexpr std::string_view kCharacterTableNames[] = {
-    "PC code page 437", "USA",   "France", "Germany",    "UK",       "Denmark I",     "Sweden",     "Italy",
-    "Spain I",          "Japan", "Norway", "Denmark II", "Spain II", "Latin America", "ASCII only",
+    "PC code page 437",
+    "USA",
+    "France",
+    "Germany",
+    "UK",
+    "Denmark I",
+    "Sweden",
+    "Italy",
+    "Spain I",
+    "Japan",
+    "Norway (not FX)",
+    "Denmark II (not FX)",
+    "Spain II (not FX)",
+    "Latin Am. (not FX)",
+    "ASCII only",
 };
 static_assert(std::size(kCharacterTableNames) == static_cast<std::size_t>(common::CharacterTable::Ascii) + 1);
 

@@ -102,7 +102,7 @@ const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
   return kIndex[code];
 }
 
-Printer::Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTable)
+Printer::Printer(PageSink& sink, Warnings& warnings, UpperHalfTable switchOnTable)
     : sink_(sink), warnings_(warnings), switchOnTable_(switchOnTable) {
   Reset();
   BeginPage(state_.formLength);
@@ -231,7 +231,7 @@ void Printer::Reset() {
   state_.lowestDot = before.lowestDot;
   state_.across = state_.leftMargin;
   state_.table = switchOnTable_;
-  state_.upperControlsPrintable = switchOnTable_ == CharacterTable::kGraphics;
+  state_.upperControlsPrintable = switchOnTable_ == UpperHalfTable::kGraphics;
   if (pageBegun_) SetForm(11 * kDownPerInch);
 }
 
@@ -252,6 +252,11 @@ void Printer::SelectInternationalSet() {
     Warn("range R", "ESC 'R' " + std::to_string(p_[0]) + " is no international set of this printer; ignored");
     return;
   }
+  // Printed as the later printers that have the set print it.
+  if (p_[0] >= kFxInternationalSets) {
+    Warn("later set", "ESC 'R' " + std::to_string(p_[0]) + " selects " + std::string(InternationalSetName(p_[0])) +
+                          ", which an FX-class printer lacks; printed as later printers print it");
+  }
   state_.internationalSet = p_[0];
 }
 
@@ -264,7 +269,7 @@ void Printer::SelectTable() {
   }
   // Whether 128 to 159 print stays as ESC "6" or "7" (or the switch-on table)
   // left it, as on the printer.
-  state_.table = n == 0 ? CharacterTable::kItalic : CharacterTable::kGraphics;
+  state_.table = n == 0 ? UpperHalfTable::kItalic : UpperHalfTable::kGraphics;
 }
 
 void Printer::UserCharacters() {

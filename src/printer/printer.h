@@ -44,7 +44,7 @@ struct PrinterState {
   bool letterQuality = false;
   Script script = Script::kNone;
   int topBit = -1;                                   // ESC "=" / ESC ">": the top bit of characters forced to 0 or 1
-  CharacterTable table = CharacterTable::kGraphics;  // ESC "t"
+  UpperHalfTable table = UpperHalfTable::kGraphics;  // ESC "t"
   int internationalSet = 0;                          // ESC "R": USA
   bool upperControlsPrintable = true;                // ESC "6" / ESC "7": codes 128 to 159 print
 
@@ -61,7 +61,7 @@ class Printer {
  public:
   // The switch-on table is the one in force when the printer is switched on
   // and after every ESC "@".
-  Printer(PageSink& sink, Warnings& warnings, CharacterTable switchOnTable = CharacterTable::kGraphics);
+  Printer(PageSink& sink, Warnings& warnings, UpperHalfTable switchOnTable = UpperHalfTable::kGraphics);
 
   // Before anything is printed: the printer as an earlier run left it (see
   // Saved), the head where it stood on its form. That form was shown by the
@@ -167,7 +167,7 @@ class Printer {
   PageSink& sink_;
   Warnings& warnings_;
   ByteSource* source_ = nullptr;
-  CharacterTable switchOnTable_;
+  UpperHalfTable switchOnTable_;
   PrinterState state_;
   // The sequence being read: its form, its parameters, and the length of its
   // data where the parameters give it.

@@ -60,7 +60,7 @@ struct Options {
   std::string pdf;  // empty: none
   std::string png;  // empty: none
   int dpi = 360;
-  printer::CharacterTable table = printer::CharacterTable::kGraphics;
+  printer::UpperHalfTable table = printer::UpperHalfTable::kGraphics;
   std::string state;  // empty: none
   printer::Sheet sheet;
   std::vector<std::string> files;
@@ -78,11 +78,11 @@ bool ParseDpi(const std::string& text, int& dpi, std::string& error) {
   return true;
 }
 
-bool ParseTable(const std::string& text, printer::CharacterTable& table, std::string& error) {
+bool ParseTable(const std::string& text, printer::UpperHalfTable& table, std::string& error) {
   if (text == "pc437") {
-    table = printer::CharacterTable::kGraphics;
+    table = printer::UpperHalfTable::kGraphics;
   } else if (text == "italic") {
-    table = printer::CharacterTable::kItalic;
+    table = printer::UpperHalfTable::kItalic;
   } else {
     error = "--table takes pc437 or italic";
     return false;
@@ -218,7 +218,7 @@ bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& input
 // Prints one input on fresh paper; false when it could not be read to its end.
 // With a memory the printer starts as the last input or run left it, and
 // leaves its state there for the next.
-bool PrintInput(const Input& input, printer::CharacterTable table, std::optional<printer::PrinterState>* memory,
+bool PrintInput(const Input& input, printer::UpperHalfTable table, std::optional<printer::PrinterState>* memory,
                 printer::PageRaster& raster) {
   FdSource source(input.fd);
   printer::Warnings warnings([&input](std::uint64_t offset, const std::string& text) {

@@ -25,10 +25,11 @@ PrinterStream::PrinterStream(platform::PrinterPort& port, const platform::Clock&
 PrinterStream::~PrinterStream() { port_.SetWaitHook(nullptr); }
 
 void PrinterStream::StartJobIfNew() {
-  if (jobStarted_) return;
+  if (jobStarted_ && !partEnded_) return;
+  if (!jobStarted_) charset_ = charsetSource_ ? charsetSource_() : printer::TableChoice{};
   jobStarted_ = true;
-  charset_ = charsetSource_ ? charsetSource_() : platform::PrinterCharset{};
-  pending_.append(platform::CharsetSelection(charset_));
+  partEnded_ = false;
+  pending_.append(printer::TableSelection(charset_));
 }
 
 void PrinterStream::Send(std::string_view bytes) {
@@ -48,7 +49,7 @@ void PrinterStream::Send(std::uint8_t byte) {
 void PrinterStream::SendText(std::string_view text) {
   if (aborted_) return;
   StartJobIfNew();
-  platform::AppendForPrinter(pending_, text, charset_);
+  printer::AppendForPrinter(pending_, text, charset_);
   SendIfFull();
 }
 
@@ -160,12 +161,14 @@ bool PrinterStream::EndJob() {
   const bool complete = !aborted_;
   aborted_ = false;
   jobStarted_ = false;
+  partEnded_ = false;
   return complete;
 }
 
 bool PrinterStream::BeforePause() {
   if (keepsJob_) {
     CompletePortJob();
+    partEnded_ = jobStarted_;
   } else {
     Flush();
   }

@@ -7,8 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/printer_charset.h"
 #include "platform/printer_port.h"
+#include "printer/stream_encoder.h"
 
 namespace printing {
 
@@ -56,8 +56,10 @@ class PrinterStream {
 
   void SetRefusalHandler(RefusalHandler handler) { onRefused_ = std::move(handler); }
   // Asked at the start of every job for the character table it prints with;
-  // the job begins with the table's selection. Without it, code page 437.
-  void SetCharsetSource(std::function<platform::PrinterCharset()> source) { charsetSource_ = std::move(source); }
+  // the job begins with the table's selection, and so does each part of it
+  // that a spooler gets as a job of its own (see BeforePause), since another
+  // job may have used the printer between them. Without it, code page 437.
+  void SetCharsetSource(std::function<printer::TableChoice()> source) { charsetSource_ = std::move(source); }
   // True while the rest of the current job's output is being dropped.
   bool Aborted() const { return aborted_; }
 
@@ -65,7 +67,8 @@ class PrinterStream {
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
   void SendIfFull();
-  // The first bytes of a job: the character table is chosen.
+  // The first bytes of a job, and of each part of it after a pause that
+  // ended a spooler's job: the character table is chosen.
   void StartJobIfNew();
   void ShowScreen();
   // Flushes and ends the port's job, asking again while the spooler fails.
@@ -86,9 +89,10 @@ class PrinterStream {
   std::string jobSent_;
   bool restartJob_ = false;
   RefusalHandler onRefused_;
-  std::function<platform::PrinterCharset()> charsetSource_;
-  platform::PrinterCharset charset_;
+  std::function<printer::TableChoice()> charsetSource_;
+  printer::TableChoice charset_;
   bool jobStarted_ = false;
+  bool partEnded_ = false;  // a pause ended the spooler's job; the next part selects the table again
   bool aborted_ = false;
   // Set while the port is written or the handler asks, so that a flush from
   // the handler's own key wait does nothing.

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/printer_charset.h"
 #include "platform/text_codec.h"
+#include "printer/stream_encoder.h"
 
 namespace quodmerge {
 namespace {
@@ -174,7 +174,7 @@ std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
 std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  platform::AppendForPrinter(out, utf8, platform::PrinterCharset{});
+  printer::AppendAsCodePage437(out, utf8);
   return out;
 }
 

@@ -159,6 +159,26 @@ TEST(SpareSettings, BytesWithoutTheMarkerReadAsTheDefaults) {
   EXPECT_EQ(ReadSpareSettings(record).Table, CharacterTable::Pc437);
 }
 
+// The table's byte keeps that a national set was chosen; a code page 437 or
+// ASCII job then puts set 0 back on the printer.
+TEST(SpareSettings, ANationalTableOnceWrittenIsRemembered) {
+  ControlRecord record;
+  SetDefaults(record);
+  EXPECT_FALSE(ReadSpareSettings(record).NationalSetChosen);
+  WriteSpareSettings(record, {CharacterTable::Pc437, LabelSource::MergeFile});
+  EXPECT_FALSE(ReadSpareSettings(record).NationalSetChosen);
+  EXPECT_EQ(TableChoiceOf(ReadSpareSettings(record)), printer::TableChoice{});
+  WriteSpareSettings(record, {CharacterTable::Sweden});
+  SpareSettings back = ReadSpareSettings(record);
+  EXPECT_TRUE(back.NationalSetChosen);
+  back.Table = CharacterTable::Ascii;
+  WriteSpareSettings(record, back);
+  const SpareSettings read = ReadSpareSettings(DeserializeRecord(SerializeRecord(record)));
+  EXPECT_EQ(read.Table, CharacterTable::Ascii);
+  EXPECT_TRUE(read.NationalSetChosen);
+  EXPECT_EQ(TableChoiceOf(read), (printer::TableChoice{CharacterTable::Ascii, true}));
+}
+
 TEST(DataPath, CompletesNamesWithDriveAndDirectory) {
   ControlRecord record;
   SetDefaults(record);

@@ -374,18 +374,25 @@ INSTANTIATE_TEST_SUITE_P(BlockFiles, PrintBlock, testing::ValuesIn(kPrintCases),
 TEST(PrintBlock, TheTextGoesInThePrintersCharacterTable) {
   struct Case {
     std::string file;
-    platform::PrinterCharset charset;
+    printer::TableChoice table;
     std::string printed;
   };
-  const platform::PrinterCharset germany{platform::PrinterCharset::Kind::International, 2};
+  const printer::TableChoice germany{printer::CharacterTable::Germany};
+  using namespace std::string_literals;
   const Case cases[] = {
       {"K\x94ln \xDB\r\n", {}, "K\x94ln \xDB\r\n\r"},
       {"K\x94ln \xDB\r\n", germany, "\x1bR\x02K|ln ?\r\n\r"},
       {"K\xC3\xB6ln \xE2\x82\xAC\r\n", germany, "\x1bR\x02K|ln EUR\r\n\r"},
+      // A command keeps its parameters and data; '@' is printed in the USA set.
+      {"\x1b!@a@ \x1b"
+       "3$\x81\r\n",
+       germany,
+       "\x1bR\x02\x1b!@a\x1bR\x00@\x1bR\x02 \x1b"
+       "3$}\r\n\r"s},
   };
   for (const Case& c : cases) {
     Rig rig(c.file);
-    rig.engine->printerCharset = c.charset;
+    rig.engine->printerTable = c.table;
     EXPECT_THROW(rig.Run(kPrint), platform::ProgramExit);
     EXPECT_EQ(rig.Printed(), c.printed) << testing::PrintToString(c.file);
   }

@@ -240,8 +240,9 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {PrinterMenu, nullptr, "1\r", 4, 60, {"FX-85    ", "IBM/Epson"}},
       // clang-format off
       {PrinterMenu, nullptr, "8\r", 11, 60, {"USA", "France", "Germany", "UK", "Denmark I", "Sweden", "Italy",
-                                            "Spain I", "Japan", "Norway", "Denmark II", "Spain II",
-                                            "Latin America", "ASCII only", "PC code page 437"}},
+                                            "Spain I", "Japan", "Norway (not FX)", "Denmark II (not FX)",
+                                            "Spain II (not FX)", "Latin Am. (not FX)", "ASCII only",
+                                            "PC code page 437   "}},
       // clang-format on
       {EnvelopeMenu, nullptr, "6\r", 9, 62, {"Search Text File", ".MRG file", "Keyboard"}},
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},
@@ -266,6 +267,18 @@ TEST_F(SettingsMenus, TheLabelSourceIsKeptInTheSpareBytesBesideTheCharacterTable
   const common::SpareSettings spare = common::ReadSpareSettings(once.state->record);
   EXPECT_EQ(spare.Labels, common::LabelSource::MergeFile);
   EXPECT_EQ(spare.Table, common::CharacterTable::Germany);
+}
+
+// The label source row writes the spare bytes of a DOS record without
+// marking a national set; stepping the table through one marks it for good.
+TEST_F(SettingsMenus, OnlyANationalTableMarksTheRecord) {
+  const MenuRun labels = Run(LabelMenu, "5\r0\r");
+  EXPECT_EQ(labels.state->record.Spare[0], 'Q');
+  EXPECT_FALSE(common::ReadSpareSettings(labels.state->record).NationalSetChosen);
+  const MenuRun tables = Run(PrinterMenu, testing_support::Repeat("8\r", 15));
+  const common::SpareSettings spare = common::ReadSpareSettings(tables.state->record);
+  EXPECT_EQ(spare.Table, common::CharacterTable::Pc437);
+  EXPECT_TRUE(spare.NationalSetChosen);
 }
 
 TEST_F(SettingsMenus, StylesThePrinterCannotPrintAreStoredAsCompressed) {

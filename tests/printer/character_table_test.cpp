@@ -13,7 +13,7 @@ using namespace printer_test;
 
 // The dots of a stream, or of a stream on a printer switched on with the
 // italic table.
-std::set<DotAt> Dots(const std::string& stream, printer::CharacterTable switchOn = printer::CharacterTable::kGraphics) {
+std::set<DotAt> Dots(const std::string& stream, printer::UpperHalfTable switchOn = printer::UpperHalfTable::kGraphics) {
   DotRecorder recorder;
   printer::Warnings warnings(nullptr);
   printer::Printer printer(recorder, warnings, switchOn);
@@ -106,7 +106,7 @@ TEST(CharacterTables, TheItalicTableRepeatsTheLowerHalfInItalics) {
     EXPECT_EQ(Dots(c.stream), Dots(c.same)) << testing::PrintToString(c.stream);
   }
   EXPECT_NE(Dots("\x8a"), Dots("\n")) << "the graphics table prints its letter";
-  const auto italic = printer::CharacterTable::kItalic;
+  const auto italic = printer::UpperHalfTable::kItalic;
   EXPECT_EQ(Dots("\xc1", italic), Dots(kEsc + "4A"));
   EXPECT_EQ(Dots(kGraphicsTable + "\xc1", italic), Dots("\xc1"));
   EXPECT_EQ(Dots(kGraphicsTable + Set(2) + kEsc + "@" + "\xc1[", italic), Dots(kEsc + "4A" + kEsc + "5["));

@@ -218,7 +218,13 @@ TEST(Reference, TheUpperHalfInBothTablesAndEveryInternationalSet) {
     const auto pages = Render(c.stream, &reports);
     ASSERT_EQ(pages.size(), 1u) << c.name;
     ExpectLikeReference(pages[0], c.inches, c.name);
-    EXPECT_TRUE(reports.empty()) << c.name << ": " << reports[0].text;
+    // Sets 9 to 12 print, with one warning that an FX-class printer lacks them.
+    const bool laterSets = std::string(c.name) == "international";
+    ASSERT_EQ(reports.size(), laterSets ? 1u : 0u) << c.name;
+    if (laterSets) {
+      EXPECT_EQ(reports[0].text,
+                "ESC 'R' 9 selects Norway, which an FX-class printer lacks; printed as later printers print it");
+    }
   }
 }
 

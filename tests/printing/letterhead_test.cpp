@@ -375,13 +375,15 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
   // clang-format off
   const std::string koeln = "K\xC3\xB6ln", gruesse = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE2\x80\x9EZitat\xE2\x80\x9C";
   using Table = common::CharacterTable;
+  using namespace std::string_literals;
   const CharacterTableCase cases[] = {
       {"K\x94ln", dosBytes, Table::Pc437, "K\x94ln", dosBytes},
       {koeln, utf8Bytes, Table::Pc437, "K\x94ln", dosBytes},
       {koeln, gruesse, Table::Pc437, "K\x94ln", "Gr\x81\xE1" "e - \"Zitat\""},
       {koeln, gruesse, Table::Germany, "K|ln", "Gr}~e - \"Zitat\""},
       {"K\x94ln", "Gr\x81\xE1" "e", Table::Germany, "K|ln", "Gr}~e"},
-      {koeln, gruesse, Table::Ascii, "Koln", "Grusse - \"Zitat\""},
+      // ASCII only: the German letters in the German set, switched to for them.
+      {koeln, gruesse, Table::Ascii, "K\x1bR\x02|\x1bR\x00ln"s, "Gr\x1bR\x02}~\x1bR\x00" "e - \"Zitat\""s},
   };
   // clang-format on
   for (const CharacterTableCase& c : cases) {
@@ -393,6 +395,21 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
                                                      kDc2 + TextLines(LinesOf(c.printedLetter)) + kDc2))
         << testing::PrintToString(c.letter) << " table " << int(c.table);
   }
+}
+
+// Once a national set was chosen, a job in code page 437 puts the printer
+// back in set 0 first, as the printer keeps its set from job to job.
+TEST(LetterheadCharacterTables, AfterANationalSetCodePage437JobsSelectSetZero) {
+  Rig rig;
+  rig.dir.Write("QUODLINE.PTN", SteppedLogo(1));
+  rig.dir.Write("QUODLINE.ADR", Lines({"mail@example.com [1]"}));
+  common::WriteSpareSettings(rig.record, {common::CharacterTable::Germany});
+  common::WriteSpareSettings(rig.record, {common::CharacterTable::Pc437, common::LabelSource::LabelFile,
+                                          common::ReadSpareSettings(rig.record).NationalSetChosen});
+  LetterheadJob(rig.Start(), rig.jobs);
+  const std::string printed = rig.Printed();
+  EXPECT_EQ(printed.substr(0, 3), std::string("\x1bR\x00", 3));
+  EXPECT_NE(printed.find("mail@example.com [1]"), std::string::npos);
 }
 
 TEST(LetterheadCharacterTables, EveryJobSelectsTheTableAgain) {

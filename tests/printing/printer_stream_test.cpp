@@ -106,6 +106,38 @@ TEST(PrinterStream, AnAbortDropsTheRestOfThatJobOnly) {
   EXPECT_EQ(testing_support::ReadFile(target), "next job");
 }
 
+// Each part of a job that a spooler gets on its own selects the table again;
+// a file or a device gets one unbroken stream.
+TEST(PrinterStream, EachPartForASpoolerBeginsWithTheTable) {
+  using namespace std::string_literals;
+  struct Case {
+    common::CharacterTable table;
+    bool pipe;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {common::CharacterTable::Germany, true, "\x1bR\x02}\x1bR\x02}\x1bR\x02x\x1bR\x02}"s},
+      {common::CharacterTable::Germany, false, "\x1bR\x02}}x\x1bR\x02}"s},
+      {common::CharacterTable::Pc437, true, "\x81\x81x\x81"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    common::WriteSpareSettings(rig.record, {c.table});
+    const std::string out = rig.dir.File("out");
+    common::ProgramState& state = rig.Start("", c.pipe ? "|cat >> '" + out + "'" : out);
+    // A paused job in three parts, then a job of one.
+    state.printer.SendText("\u00FC");
+    EXPECT_TRUE(state.printer.BeforePause());
+    state.printer.SendText("\u00FC");
+    EXPECT_TRUE(state.printer.BeforePause());
+    state.printer.Send("x");
+    EXPECT_TRUE(state.printer.EndJob());
+    state.printer.SendText("\u00FC");
+    EXPECT_TRUE(state.printer.EndJob());
+    EXPECT_EQ(testing_support::ReadFile(out), c.printed) << c.pipe;
+  }
+}
+
 TEST(PrinterStream, ASpoolerThatFailsGetsTheWholeJobAgainOnRetry) {
   Rig rig;
   const std::string flag = rig.dir.File("flag"), out = rig.dir.File("out");

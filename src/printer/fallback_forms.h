@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace printer {
+
+// What the printer is sent for a character that none of its tables holds:
+// a form of it in letters, digits, blanks and the signs . - ' " ( ) * / that
+// every table has on the same codes, or nothing for a character that prints
+// nothing. None when the character has no such form (it prints as '?').
+std::optional<std::string_view> FallbackForm(char32_t cp);
+
+}  // namespace printer

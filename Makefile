@@ -43,7 +43,7 @@ run: all
 	  echo "Printed output is appended to $(DATA_DIR)/LPT1.PRN. To see it on paper:"; \
 	  echo "  $(RUN_DIR)/quodprint -o printed.pdf $(DATA_DIR)/LPT1.PRN"; \
 	  echo "or print every job to a PDF of its own as it is printed:"; \
-	  echo "  make run QUODLINE_PRINTER='|../quodprint -o letter.pdf'"; \
+	  echo "  make run QUODLINE_PRINTER='|../quodprint --state printer.state -o letter.pdf'"; \
 	fi; \
 	exit $$status
 

@@ -226,6 +226,9 @@ struct CycleCase {
   std::vector<std::string> shown;  // after 1, 2, ... presses
 };
 
+// The last column inside a menu's box, left of its border.
+constexpr int kLastInside = 78;
+
 TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
   auto fx85 = [](ControlRecord& r) { r.PrinterType = 1; };
   const CycleCase cases[] = {
@@ -242,7 +245,7 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
       {PrinterMenu, nullptr, "8\r", 11, 60, {"USA", "France", "Germany", "UK", "Denmark I", "Sweden", "Italy",
                                             "Spain I", "Japan", "Norway (not FX)", "Denmark II (not FX)",
                                             "Spain II (not FX)", "Latin Am. (not FX)", "ASCII only",
-                                            "PC code page 437   "}},
+                                            "PC code page 437"}},
       // clang-format on
       {EnvelopeMenu, nullptr, "6\r", 9, 62, {"Search Text File", ".MRG file", "Keyboard"}},
       {EnvelopeMenu, nullptr, "7\r", 10, 62, {"NO ", "YES"}},
@@ -255,7 +258,9 @@ TEST_F(SettingsMenus, EntriesCycleThroughTheirValues) {
     for (const std::string& shown : c.shown) {
       keys += c.key;
       const MenuRun run = Run(c.menu, keys, c.setup);
-      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, c.valueColumn + static_cast<int>(shown.size())), shown + " ")
+      // The value and a blank after it, up to the box's border.
+      const int last = std::min(c.valueColumn + static_cast<int>(shown.size()), kLastInside);
+      EXPECT_EQ(run.Columns(1 + c.row, c.valueColumn, last), (shown + " ").substr(0, last - c.valueColumn + 1))
           << "keys " << testing::PrintToString(keys);
     }
   }

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "quodmerge/csv_reader.h"
 #include "quodmerge/input_lines.h"
 #include "quodmerge/merge_file.h"
 #include "quodmerge/merge_records.h"
 #include "quodmerge/merge_text.h"
+#include "quodmerge/vcard_reader.h"
 
 namespace quodmerge {
 namespace {
@@ -377,6 +379,14 @@ TEST(MergeRecords, OverlongLinesAndFieldsAreErrorsNamingTheirRow) {
   const Converted quoted = Convert("Bob,York\n" + field + "\"\n", Shape(2));
   EXPECT_FALSE(quoted.read);
   EXPECT_EQ(quoted.messages.back(), "in: row 2: line 2: a field longer than 1 MB");
+  const Converted fields = Convert("Bob,York\n" + std::string(kMostFields, ',') + "\n", Shape(2));
+  EXPECT_EQ(fields.messages.back(), "in: row 2: line 2: more than 65536 fields");
+  std::string card = "BEGIN:VCARD\nFN:Ann\n";
+  for (std::size_t i = 0; i <= kMostAddresses; ++i) card += "ADR:;;1 Elm St;Leeds;;;\n";
+  const Converted addresses = Convert(card + "END:VCARD\n", Shape(3));
+  EXPECT_EQ(addresses.text, Lines({"Ann", "1 Elm St", "Leeds"}));
+  EXPECT_EQ(addresses.messages, std::vector<std::string>{"in: card 1: line 103: more than 100 addresses; this one "
+                                                         "left out"});
   const Converted zeros = Convert(std::string("Ann,Leeds\n\0\0\0", 13), Shape(2));
   EXPECT_EQ(zeros.messages.back(), "in: line 2: a NUL byte, which no CSV, TSV or vCard text holds");
 }

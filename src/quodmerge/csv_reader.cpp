@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "quodmerge/input_lines.h"
 
@@ -108,6 +109,10 @@ bool CsvParser::Feed(std::string_view line, std::string_view end, std::size_t nu
       return false;
     }
     if (next == line.size()) break;
+    if (count_ == kMostFields) {
+      error = {line_, "more than " + std::to_string(kMostFields) + " fields"};
+      return false;
+    }
     pos = next + 1;
     field = &NewField();
     if (pos < line.size() && line[pos] == kQuote) {

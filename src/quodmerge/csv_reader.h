@@ -34,12 +34,16 @@ char SeparatorLine(std::string_view line);
 // quotes. A quote inside an unquoted field, and anything between a closing
 // quote and the next separator, is taken as it stands. The fields' storage
 // is kept from record to record.
+// The most fields a record may have: far more than any list's columns,
+// and few enough that a record's fields stay within memory.
+inline constexpr std::size_t kMostFields = 1 << 16;
+
 class CsvParser {
  public:
   explicit CsvParser(char separator) : separator_(separator) {}
   // Takes one line with the line end that closed it (empty at the end of
   // the input); true when it completes a record. False with error set when
-  // a field grows longer than kLongestLine.
+  // a field grows longer than kLongestLine or a record past kMostFields.
   bool Feed(std::string_view line, std::string_view end, std::size_t number, bool& complete, CsvError& error);
   // At the end of the input: false when a quoted field is still open.
   bool Finish(CsvError& error) const;

@@ -368,7 +368,10 @@ std::optional<std::string> MergeRecord::Field(std::string_view fieldName) const 
   const int index = FieldIndex(fieldName, names);
   if (index < 0) return std::nullopt;
   const auto i = static_cast<std::size_t>(index);
-  return i < values.size() ? values[i] : std::string();
+  if (i < values.size()) return values[i];
+  // A short row still has the header's fields, empty.
+  if (i < names.size()) return std::string();
+  return std::nullopt;
 }
 
 void RunMessages::Note(Kind kind, const std::string& text) {

@@ -73,6 +73,11 @@ std::string MapLetters(std::string_view utf8, bool upper) {
       continue;
     }
     const auto cp = static_cast<wint_t>(platform::NextCharacter(utf8, pos));
+    // The one letter of the lists' languages whose capital is two.
+    if (upper && cp == 0xDF) {
+      out += "SS";
+      continue;
+    }
     const wint_t mapped = locale == nullptr ? cp : upper ? towupper_l(cp, locale) : towlower_l(cp, locale);
     AppendUtf8(out, static_cast<char32_t>(mapped));
   }

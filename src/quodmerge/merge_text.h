@@ -25,7 +25,7 @@ void CleanInPlace(std::string& line);
 bool HasText(std::string_view line);
 
 // UTF-8 text in upper and in lower case, letter by letter as Unicode has
-// them ("Österreich" gives "ÖSTERREICH").
+// them ("Österreich" gives "ÖSTERREICH", "ß" "SS").
 std::string UpperCase(std::string_view utf8);
 std::string LowerCase(std::string_view utf8);
 

@@ -201,9 +201,12 @@ bool ApplyOption(const common::GivenOption& option, Request& request, std::strin
 // Where the merge file grows while the inputs are read: a file without a
 // name in the temporary directory, so that a run that fails late has
 // written nothing, and a long list needs no memory.
-int OpenScratchFile() {
+std::string ScratchDirectory() {
   const char* dir = std::getenv("TMPDIR");
-  const std::string directory = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+int OpenScratchFile(const std::string& directory) {
   const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   std::string name = directory + "/quodmerge.XXXXXX";
@@ -301,9 +304,10 @@ struct LetterRun {
 };
 
 int Run(const Request& request) {
-  const int scratch = OpenScratchFile();
+  const std::string directory = ScratchDirectory();
+  const int scratch = OpenScratchFile(directory);
   if (scratch < 0) {
-    Complain(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    Complain("cannot make a temporary file in " + directory + ": " + std::strerror(errno));
     return 1;
   }
   quodmerge::RunMessages messages(Complain);
@@ -344,7 +348,8 @@ int Run(const Request& request) {
   if (ok) messages.Finish();
   ok = ok && messages.Count(quodmerge::RunMessages::kTooManyLines) == 0 && !letters.refused;
   if (ok && !writer.Ok()) {
-    Complain(std::string("cannot write the temporary file: ") + std::strerror(writer.ErrorNumber()));
+    Complain("cannot write the merge file to a temporary file in " + directory + ": " +
+             std::strerror(writer.ErrorNumber()));
     ok = false;
   }
   if (ok && request.output.empty() && !CopyToStandardOutput(scratch)) {

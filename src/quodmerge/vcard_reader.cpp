@@ -329,6 +329,10 @@ void VcardReader::ReadContentLine(bool& complete) {
   if (depth_ > 1 || IsBinary(*property)) return;
   if (property->name == "VERSION") version21_ = property->value.substr(0, 3) == "2.1";
   if (!IsUsed(*property)) return;
+  if (property->name == "ADR" && card_.addresses.size() == kMostAddresses) {
+    warnings_.push_back({line, "more than " + std::to_string(kMostAddresses) + " addresses; this one left out"});
+    return;
+  }
   std::string value, reason;
   if (!DecodeValue(*property, defaultCharset_, inputConverted_, value, reason)) {
     warnings_.push_back({line, "the " + property->name + " value " + reason + "; left out"});

@@ -6,6 +6,10 @@
 
 namespace quodmerge {
 
+// The most postal addresses a card keeps; the rest are left out, so that
+// a card of endless ADR lines stays within memory.
+inline constexpr std::size_t kMostAddresses = 100;
+
 // The PREF of an address that has none: after every ranked one.
 inline constexpr int kUnranked = 1000;
 

@@ -177,4 +177,22 @@ TEST_F(SerialLetters, RefusedWithTheReasonAndNothingWritten) {
   }
 }
 
+TEST_F(SerialLetters, ATemplateInCodePage437AndLettersForTheDosProgram) {
+  // clang-format off
+  const std::string dosTemplate = "{address}\r\n\r\nGr\x81\xE1" "e an {Name}\r\n";
+  const std::string utf8Letter = "Gr\xC3\xBC\xC3\x9F" "e an M\xC3\xBCller, Anna\x0c\r\n";
+  const std::string dosAddress = "M\x81ller, Anna\r\nHauptstra\xE1" "e 5\r\n";
+  const std::string dosLetterEnd = "Gr\x81\xE1" "e an M\x81ller, Anna\x0c\r\n!!QUODLINE!!\r\nBob Stone\r\n";
+  // clang-format on
+  Settings(1);
+  dir.Write("template.txt", dosTemplate);
+  const auto utf8 = RunProgram(QUODMERGE_BIN, dir, {"--letter", "template.txt", "list.csv"});
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+  EXPECT_NE(utf8.out.find(utf8Letter), std::string::npos) << utf8.out;
+  const auto dos = RunProgram(QUODMERGE_BIN, dir, {"--letter", "template.txt", "--cp437", "list.csv"});
+  ASSERT_EQ(dos.exitCode, 0) << dos.err;
+  EXPECT_EQ(dos.out.substr(0, 4 + dosAddress.size()), "\r\n\r\n" + dosAddress);
+  EXPECT_NE(dos.out.find(dosLetterEnd), std::string::npos) << dos.out;
+}
+
 }  // namespace

@@ -80,14 +80,14 @@ class LineFiller {
   void Word(std::span<const Unit> word) {
     const int start = ColumnAfter(pending_, column_);
     const int width = ColumnAfter(word, start) - start;
-    if (start + width <= columns_) {
+    const bool fits = start + width <= columns_;
+    // A word that does not fit starts the next line, unless the line holds
+    // no character yet (it is then broken where the line ends); commands
+    // alone stay where they stand, without the blanks before them.
+    if (fits || (width > 0 && !hasCharacter_)) {
       Place(pending_);
-    } else if (width == 0 || hasCharacter_) {
-      // Commands alone stay where they stand; a word that does not fit
-      // starts the next line.
-      if (width > 0) Break();
-    } else {
-      Place(pending_);
+    } else if (width > 0) {
+      Break();
     }
     pending_.clear();
     for (const Unit& unit : word) {

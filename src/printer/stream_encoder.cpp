@@ -152,7 +152,7 @@ std::vector<int> ChosenSets(const std::vector<Piece>& pieces, const TableLayout&
   constexpr Cost kSwitch = Cost{1} << 32;
   constexpr Cost kNever = std::numeric_limits<Cost>::max() / 4;
   using Costs = std::array<Cost, kInternationalSets>;
-  using From = std::array<std::int8_t, kInternationalSets>;
+  using From = std::array<std::uint8_t, kInternationalSets>;
 
   const auto cheapest = [](const Costs& costs) {
     return static_cast<int>(std::min_element(costs.begin(), costs.end()) - costs.begin());
@@ -164,19 +164,19 @@ std::vector<int> ChosenSets(const std::vector<Piece>& pieces, const TableLayout&
   for (const Piece& piece : pieces) {
     if (piece.kind != Piece::Kind::kText && piece.kind != Piece::Kind::kReset) continue;
     From from;
-    from.fill(static_cast<std::int8_t>(layout.ownSet));
+    from.fill(static_cast<std::uint8_t>(layout.ownSet));
     const int best = cheapest(costs);
     Costs next;
     next.fill(kNever);
     if (piece.kind == Piece::Kind::kReset) {
-      from[layout.ownSet] = static_cast<std::int8_t>(best);
+      from[layout.ownSet] = static_cast<std::uint8_t>(best);
       next[layout.ownSet] = costs[best];
     } else {
       for (int set = 0; set < kInternationalSets; ++set) {
         if ((piece.sets & (1u << set)) == 0) continue;
         // On a tie the switch comes later, right at the character that needs it.
         const bool stay = costs[set] < costs[best] + kSwitch;
-        from[set] = static_cast<std::int8_t>(stay ? set : best);
+        from[set] = static_cast<std::uint8_t>(stay ? set : best);
         next[set] = (stay ? costs[set] : costs[best] + kSwitch) + (set != layout.ownSet ? 1 : 0);
       }
     }

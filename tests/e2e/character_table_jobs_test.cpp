@@ -53,7 +53,8 @@ std::vector<std::string> Rendered(const TempDir& dir, const std::string& stream,
 }
 
 // An ASCII letterhead prints the same page under every table, and so do the
-// national letters of the sets 0 to 8: each as its glyph.
+// national letters of the sets 0 to 8: each as its glyph. Those of sets 9 to
+// 12 print so under their own sets.
 TEST(CharacterTableJobs, ALetterheadPrintsTheSamePageUnderEveryTable) {
   const std::string ascii = "mail@example.com [1] {a|b} ~x^y`z\\ #5 $6\r\n";
   // clang-format off
@@ -63,9 +64,14 @@ TEST(CharacterTableJobs, ALetterheadPrintsTheSamePageUnderEveryTable) {
                                "\xC2\xA4\xC3\x89 \xC3\xB2\xC3\xAC \xE2\x82\xA7\xC2\xA1\xC3\x91\xC2\xBF\xC3\xB1 "
                                "\xC2\xA5\r\n";                                                       // Sweden to Japan
   // clang-format on
-  for (const std::string& address : {ascii, national}) {
+  // The letters that only Spain II and Latin America add among the sets, under those sets.
+  const std::string laterSets = "\xC3\xA1\xC3\xAD\xC3\xB3\xC3\xBA \xC3\xBC\xC3\xA9\xC3\x89\r\n";
+  const std::vector<Table> ownSets = {Table::Pc437, Table::SpainII, Table::LatinAmerica};
+  const std::pair<std::string, std::vector<Table>> letters[] = {
+      {ascii, EveryTable()}, {national, EveryTable()}, {laterSets, ownSets}};
+  for (const auto& [address, tables] : letters) {
     std::vector<std::string> underPc437;
-    for (const Table table : EveryTable()) {
+    for (const Table table : tables) {
       TempDir dir;
       WriteData(dir, address);
       dir.Write("Quodline.def", ControlFile(table));

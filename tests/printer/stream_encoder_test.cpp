@@ -185,4 +185,12 @@ TEST(StreamEncoder, TheSelectionAndTheSetPutBack) {
             "b"s);
 }
 
+// A merge file in code page 437 is text read again: no set is switched in
+// it, and commands still go byte for byte.
+TEST(StreamEncoder, ACodePage437FileSwitchesNoSet) {
+  std::string out;
+  printer::AppendAsCodePage437(out, "\u00D8 @ \u00E9\u0301 \x1bK\x01\x00\xC3\x84 \u00C4"s);
+  EXPECT_EQ(out, "O @ \x82? \x1bK\x01\x00\x8E \x8E"s);
+}
+
 }  // namespace

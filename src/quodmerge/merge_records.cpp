@@ -135,7 +135,9 @@ bool ReadCards(Context& context, InputLines& input, std::string_view firstLine) 
                                           std::to_string(warning.line) + ": " + warning.text));
     }
     if (!ok) {
-      context.Error("line " + std::to_string(error.line), error.text);
+      // A card left open is named by where it begins, a value by its card.
+      const std::string card = result == InputLines::Result::kEnd ? "" : "card " + std::to_string(cards + 1) + ": ";
+      context.Error(card + "line " + std::to_string(error.line), error.text);
       return false;
     }
     if (complete) EmitCard(context, reader.CurrentCard(), ++cards, templates, values);

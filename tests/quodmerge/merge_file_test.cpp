@@ -10,6 +10,7 @@
 #include "quodmerge/merge_records.h"
 #include "quodmerge/merge_text.h"
 #include "quodmerge/vcard_reader.h"
+#include "support/test_support.h"
 
 namespace quodmerge {
 namespace {
@@ -387,6 +388,14 @@ TEST(MergeRecords, OverlongLinesAndFieldsAreErrorsNamingTheirRow) {
   EXPECT_EQ(addresses.text, Lines({"Ann", "1 Elm St", "Leeds"}));
   EXPECT_EQ(addresses.messages, std::vector<std::string>{"in: card 1: line 103: more than 100 addresses; this one "
                                                          "left out"});
+  const Converted value = Convert(
+      "BEGIN:VCARD\nFN:Ann\nADR:;;1 Elm St;Leeds;;;\nEND:VCARD\nBEGIN:VCARD\nNOTE:" + big + "\nEND:VCARD\n", Shape(3));
+  EXPECT_EQ(value.messages.back(), "in: card 2: line 6: a line longer than 1 MB");
+  const Converted folded =
+      Convert("BEGIN:VCARD\nNOTE:" + testing_support::Repeat(" " + std::string(kLongestLine / 4, 'z') + "\n", 5) +
+                  "END:VCARD\n",
+              Shape(3));
+  EXPECT_EQ(folded.messages.back(), "in: card 1: line 2: a value longer than 1 MB");
   const Converted zeros = Convert(std::string("Ann,Leeds\n\0\0\0", 13), Shape(2));
   EXPECT_EQ(zeros.messages.back(), "in: line 2: a NUL byte, which no CSV, TSV or vCard text holds");
 }

@@ -5,6 +5,7 @@
 
 #include "platform/text_codec.h"
 #include "printer/command_grammar.h"
+#include "printer/composition.h"
 
 namespace printing {
 namespace {
@@ -18,14 +19,44 @@ constexpr int kStyleColumns[] = {137, 80, 96, 80, 80};
 // clang-format on
 
 // One piece of a line: a run of bytes that is a blank, a tab, a command or
-// one character.
+// one character as the printer prints it, with the columns it takes.
 struct Unit {
   enum Kind { kBlank, kTab, kCommand, kCharacter };
   Kind kind;
   std::string_view bytes;
+  int columns = 0;
 };
 
-std::vector<Unit> SplitUnits(std::string_view line) {
+// The columns a character takes as the printer's table prints it: one, or
+// none for a character the encoder drops, or several for one it writes in
+// an ASCII form (EUR for the euro sign).
+int PrintedColumns(std::string_view character, const printer::TableChoice& table) {
+  if (character.size() == 1) return 1;
+  std::string bytes;
+  printer::AppendForPrinter(bytes, character, table);
+  int columns = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const auto command = printer::CommandLength(bytes, pos);
+    if (!command) ++columns;
+    pos += command.value_or(1);
+  }
+  return columns;
+}
+
+// Past one character and the combining marks that the printer composes with
+// it into one.
+void PassCharacter(std::string_view line, std::size_t& pos) {
+  char32_t base = platform::NextCharacter(line, pos);
+  while (pos < line.size()) {
+    std::size_t next = pos;
+    const auto composed = printer::Composed(base, platform::NextCharacter(line, next));
+    if (!composed) return;
+    base = *composed;
+    pos = next;
+  }
+}
+
+std::vector<Unit> SplitUnits(std::string_view line, const printer::TableChoice& table) {
   std::vector<Unit> units;
   for (std::size_t pos = 0; pos < line.size();) {
     const std::size_t start = pos;
@@ -40,9 +71,11 @@ std::vector<Unit> SplitUnits(std::string_view line) {
       kind = Unit::kCommand;
       pos = std::min(line.size(), pos + n);
     } else {
-      platform::NextCharacter(line, pos);
+      PassCharacter(line, pos);
     }
-    units.push_back({kind, line.substr(start, pos - start)});
+    const std::string_view bytes = line.substr(start, pos - start);
+    const int columns = kind == Unit::kCharacter ? PrintedColumns(bytes, table) : kind == Unit::kBlank ? 1 : 0;
+    units.push_back({kind, bytes, columns});
   }
   return units;
 }
@@ -50,14 +83,7 @@ std::vector<Unit> SplitUnits(std::string_view line) {
 bool IsSeparator(const Unit& unit) { return unit.kind == Unit::kBlank || unit.kind == Unit::kTab; }
 
 int Width(const Unit& unit, int column) {
-  switch (unit.kind) {
-    case Unit::kTab:
-      return kTabStop - column % kTabStop;
-    case Unit::kCommand:
-      return 0;
-    default:
-      return 1;
-  }
+  return unit.kind == Unit::kTab ? kTabStop - column % kTabStop : unit.columns;
 }
 
 // The column after units placed from column on.
@@ -110,7 +136,7 @@ class LineFiller {
       if (IsSeparator(unit) && column_ + width > columns_) continue;
       piece_.append(unit.bytes);
       column_ += width;
-      hasCharacter_ = hasCharacter_ || unit.kind == Unit::kCharacter;
+      hasCharacter_ = hasCharacter_ || (unit.kind == Unit::kCharacter && width > 0);
     }
   }
 
@@ -149,8 +175,9 @@ int CarriageColumns(int textStyle) {
   return kStyleColumns[known ? textStyle - 1 : 0];
 }
 
-std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns) {
-  const std::vector<Unit> units = SplitUnits(line);
+std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns,
+                                        const printer::TableChoice& table) {
+  const std::vector<Unit> units = SplitUnits(line, table);
   if (ColumnAfter(units, margin) <= columns) return {std::string(line)};
   LineFiller filler(margin, columns);
   for (std::size_t i = 0; i < units.size();) {

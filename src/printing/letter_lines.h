@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/stream_encoder.h"
+
 namespace printing {
 
 // A letter line is read whole up to this many characters; a longer one is
@@ -21,9 +23,11 @@ int CarriageColumns(int textStyle);
 
 // The pieces a letter line prints as, each after `margin` blanks: the line
 // itself when it fits `columns`, else broken at blanks, a word longer than
-// a whole line broken at the width. Commands take no width and go whole with
-// the word they stand in; a tab reaches the next multiple of 8. The blanks at
-// a break are dropped.
-std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns);
+// a whole line broken at the width. A character takes the columns the
+// table prints it in; commands take none and go whole with the word they
+// stand in; a tab reaches the next multiple of 8. The blanks at a break are
+// dropped.
+std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns,
+                                        const printer::TableChoice& table);
 
 }  // namespace printing

@@ -43,7 +43,8 @@ void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::Do
 void PrintLetterLine(common::ProgramState& state, const std::string& line) {
   const common::ControlRecord& r = state.record;
   const int margin = std::max<int>(1, r.LeftMargin);
-  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle))) {
+  const printer::TableChoice table = common::TableChoiceOf(common::ReadSpareSettings(r));
+  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle), table)) {
     state.printer.SendBlanks(margin);
     state.printer.SendText(piece);
     state.printer.SendLineEnd();

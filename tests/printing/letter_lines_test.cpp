@@ -292,9 +292,12 @@ TEST(LongLetterLines, BreakAtTheLastBlankThatFits) {
       {"a bit image's data takes no width", bitImage + x79, 1, {bitImage + x79}},
       {"indentation kept on the first line only", "   " + x78 + " tail", 1, {"   " + std::string(76, 'x') , "xx tail"}},
       {"blanks alone", std::string(200, ' '), 1, {""}},
+      // The euro sign prints as EUR, an e and its combining accent as one.
+      {"a character printed in three columns", std::string(76, 'x') + " \u20ac", 1, {std::string(76, 'x'), "\u20ac"}},
+      {"a combining accent takes no column", std::string(77, 'x') + " e\u0301", 1, {std::string(77, 'x') + " e\u0301"}},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(WrapLetterLine(c.line, c.margin, 80), c.pieces) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(WrapLetterLine(c.line, c.margin, 80, {}), c.pieces) << c.what;
 }
 
 TEST(LongLetterLines, ALineOfOneMegabytePrintsWholeAndALongerOneNothingOfTheLetter) {

@@ -3,6 +3,9 @@
 // breaks, records ended by CR LF, LF or CR; what the reader takes as it
 // stands (a quote inside an unquoted field, text after a closing quote) the
 // model takes so too. Records, their first lines and the error must agree.
+// What the reader takes as the input's own (a byte-order mark at the start
+// dropped, a NUL byte refused as no text) is taken off before the model
+// reads.
 //
 // Input: the first byte picks the separator, the rest is the file.
 #include <string>
@@ -94,7 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<quodmerge::CsvRecord> records;
   quodmerge::CsvError error;
   const bool ok = quodmerge::ReadCsv(text, separator, records, error);
-  const Model model = ModelRead(text, separator);
+  if (text.find('\0') != std::string_view::npos) {
+    FUZZ_CHECK(!ok);
+    return 0;
+  }
+  std::string_view modelText = text;
+  if (modelText.starts_with("\xEF\xBB\xBF")) modelText.remove_prefix(3);
+  const Model model = ModelRead(modelText, separator);
   FUZZ_CHECK(ok == model.ok);
   if (!ok) {
     FUZZ_CHECK(error.line == model.errorLine);

@@ -36,12 +36,13 @@ bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, 
     }
     GivenOption given{spec->name, {}};
     if (spec->takesValue) {
+      const bool present = equals != std::string_view::npos || i + 1 < argc;
       if (equals != std::string_view::npos) {
         given.value = std::string(arg.substr(equals + 1));
       } else if (i + 1 < argc) {
         given.value = argv[++i];
       }
-      if (given.value.empty()) {
+      if (!present || (given.value.empty() && !spec->mayBeEmpty)) {
         error = "option " + std::string(name) + " needs a value";
         return false;
       }

@@ -12,6 +12,7 @@ namespace common {
 struct OptionSpec {
   std::string_view name;  // with its dashes: "--width", "-o"
   bool takesValue = false;
+  bool mayBeEmpty = false;  // an empty value is a value ("--line ''")
 };
 
 struct GivenOption {
@@ -20,7 +21,8 @@ struct GivenOption {
 };
 
 // The options in the order given and the file names. False with a message
-// on an unknown option or a value that is missing or empty.
+// on an unknown option or a value that is missing (or empty where it
+// may not be).
 bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, std::vector<GivenOption>& options,
                       std::vector<std::string>& files, std::string& error);
 

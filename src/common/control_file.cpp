@@ -10,7 +10,7 @@
 
 #include "common/program_state.h"
 #include "platform/fd_io.h"
-#include "platform/file_replace.h"
+#include "platform/file_lock.h"
 
 namespace common {
 namespace {
@@ -50,6 +50,9 @@ ControlFile::LoadResult ControlFile::Load(const platform::DosFiles& files, Contr
   close(fd);
   if (got < bytes.size()) return loadError_ != 0 ? LoadResult::kUnreadable : LoadResult::kShort;
   record = DeserializeRecord(bytes);
+  ClampCounts(record);
+  baseline_ = bytes;
+  hasBaseline_ = true;
   return LoadResult::kLoaded;
 }
 
@@ -57,37 +60,67 @@ std::string ControlFile::UnreadableReason() const {
   return loadError_ == EINVAL ? "it is not a regular file" : std::strerror(loadError_);
 }
 
-bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error,
-                       std::string* keptAs) {
+std::optional<ControlFile::SaveTarget> ControlFile::LocateForSave(const platform::DosFiles& files, std::string& error) {
   const auto path = files.ResolveForCreate(kControlFileName);
   if (!path) {
     error = "the current directory cannot be reached";
-    return false;
+    return std::nullopt;
   }
   const auto target = platform::FinalLinkTarget(*path);
   if (!target) {
     error = std::strerror(ELOOP);
-    return false;
+    return std::nullopt;
   }
-  platform::ReplaceOptions options;
+  return SaveTarget{*path, *target};
+}
+
+bool ControlFile::Replace(const SaveTarget& file, const RecordBytes& bytes, std::string& error,
+                          platform::ReplaceOptions options) {
   options.tempStem = ".quodline.def.";
-  // Two dots: no DOS name of a data file looks like this.
-  const std::string stem = *target + ".old-";
-  if (keptAs != nullptr) {
-    options.keepOld = [&](bool mustCopy) {
-      auto kept = mustCopy ? std::nullopt : platform::LinkToFreshName(*target, stem);
-      if (!kept) kept = platform::CopyToFreshName(*target, stem);
-      if (kept) *keptAs = kept->substr(kept->find_last_of('/') + 1);
-      return kept.has_value();
-    };
-  }
-  const RecordBytes bytes = SerializeRecord(record);
-  if (const auto result = platform::ReplaceFile(*target, bytes, options); !result.Done()) {
+  if (const auto result = platform::ReplaceFile(file.target, bytes, options); !result.Done()) {
     const bool device = result.step == platform::ReplaceStep::kNotRegular && result.error == EINVAL;
     error = device ? "it is not a regular file" : std::strerror(result.error);
     return false;
   }
-  hostPath_ = *path;
+  hostPath_ = file.path;
+  baseline_ = bytes;
+  hasBaseline_ = true;
+  return true;
+}
+
+bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error,
+                       std::string* keptAs) {
+  const auto file = LocateForSave(files, error);
+  if (!file) return false;
+  platform::ReplaceOptions options;
+  // Two dots: no DOS name of a data file looks like this.
+  const std::string stem = file->target + ".old-";
+  if (keptAs != nullptr) {
+    options.keepOld = [&](bool mustCopy) {
+      auto kept = mustCopy ? std::nullopt : platform::LinkToFreshName(file->target, stem);
+      if (!kept) kept = platform::CopyToFreshName(file->target, stem);
+      if (kept) *keptAs = kept->substr(kept->find_last_of('/') + 1);
+      return kept.has_value();
+    };
+  }
+  return Replace(*file, SerializeRecord(record), error, options);
+}
+
+bool ControlFile::SaveChanges(const platform::DosFiles& files, ControlRecord& record, std::string& error) {
+  const auto file = LocateForSave(files, error);
+  if (!file) return false;
+  // Held until the new record has taken the old one's place, so that a run
+  // saving at the same time reads the record this one writes.
+  const platform::LockedFile lock(file->target);
+  RecordBytes bytes = SerializeRecord(record);
+  RecordBytes disk{};
+  if (hasBaseline_ && lock.Held() && platform::ReadFully(lock.Descriptor(), disk.data(), disk.size()) &&
+      HasCurrentVersion(DeserializeRecord(disk))) {
+    bytes = MergeChangedFields(bytes, baseline_, disk);
+  }
+  if (!Replace(*file, bytes, error, {})) return false;
+  record = DeserializeRecord(bytes);
+  ClampCounts(record);
   return true;
 }
 
@@ -139,7 +172,7 @@ void LoadControlFile(ProgramState& state) {
 
 bool SaveControlFile(ProgramState& state) {
   std::string error;
-  if (state.controlFile.Save(state.pc.files, state.record, error)) return true;
+  if (state.controlFile.SaveChanges(state.pc.files, state.record, error)) return true;
   SaveFailedBox(state, error);
   return false;
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "common/control_record.h"
 #include "platform/dos_files.h"
+#include "platform/file_replace.h"
 
 namespace common {
 
@@ -13,7 +15,8 @@ class ControlFile {
  public:
   enum class LoadResult { kLoaded, kMissing, kShort, kUnreadable };
 
-  // Reads record 0 into record. A file shorter than one record (kShort), or
+  // Reads record 0 into record, each count within its range (ClampCounts);
+  // the file is left as it was. A file shorter than one record (kShort), or
   // one that cannot be read (kUnreadable: a directory, a device or FIFO, no
   // permission, a read error), leaves record as it was.
   LoadResult Load(const platform::DosFiles& files, ControlRecord& record);
@@ -28,12 +31,32 @@ class ControlFile {
   bool Save(const platform::DosFiles& files, const ControlRecord& record, std::string& error,
             std::string* keptAs = nullptr);
 
+  // The settings save: writes only the fields whose value record has
+  // changed since this run loaded or last saved them, onto the record as the
+  // file holds it now (read under the file's lock), so that a change another
+  // run saved meanwhile is kept; record then holds what was written. A file
+  // missing, damaged or of another version by now is replaced whole.
+  bool SaveChanges(const platform::DosFiles& files, ControlRecord& record, std::string& error);
+
   // The host file the control file was found at or written to.
   const std::string& HostPath() const { return hostPath_; }
 
  private:
+  // The name in the current directory and the file its links end at.
+  struct SaveTarget {
+    std::string path;
+    std::string target;
+  };
+  static std::optional<SaveTarget> LocateForSave(const platform::DosFiles& files, std::string& error);
+  // Writes bytes as the whole file; the reason on failure.
+  bool Replace(const SaveTarget& file, const RecordBytes& bytes, std::string& error, platform::ReplaceOptions options);
+
   std::string hostPath_;
   int loadError_ = 0;
+  // The record as this run loaded or last wrote it, before any count was
+  // put back into its range.
+  RecordBytes baseline_{};
+  bool hasBaseline_ = false;
 };
 
 // The creation dialogue: asks whether to create the control file with the

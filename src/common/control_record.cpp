@@ -1,7 +1,9 @@
 #include "common/control_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace common {
 namespace {
@@ -123,7 +125,132 @@ void VisitFields(Io& io, Record& r) {
   io.Int16(r.InsertFeeds);
 }
 
+// Where each field lies in the record's bytes, found by walking the same
+// list of fields that reads and writes them. The only field of plain bytes
+// is Spare.
+struct FieldSpan {
+  std::size_t offset;
+  std::size_t size;
+  bool spare;
+};
+
+class FieldLayout {
+ public:
+  template <std::size_t N>
+  void Bytes(const std::array<std::uint8_t, N>& /*value*/) {
+    Add(N, true);
+  }
+  template <std::size_t N>
+  void String(const ShortString<N>& /*value*/) {
+    Add(N + 1);
+  }
+  void Int16(std::int16_t /*value*/) { Add(2); }
+  void Byte(std::uint8_t /*value*/) { Add(1); }
+  void Boolean(bool /*value*/) { Add(1); }
+  void Real(double /*value*/) { Add(6); }
+  std::vector<FieldSpan> spans;
+
+ private:
+  void Add(std::size_t size, bool spare = false) {
+    spans.push_back({pos_, size, spare});
+    pos_ += size;
+  }
+  std::size_t pos_ = 0;
+};
+
+std::vector<FieldSpan> RecordLayout() {
+  FieldLayout layout;
+  const ControlRecord record;
+  VisitFields(layout, record);
+  return layout.spans;
+}
+
+// clang-format off
+constexpr CountRange kCountRanges[] = {
+    {&ControlRecord::LetterheadCount, 1, 999},
+    {&ControlRecord::LabelCount,      1, 999},
+    {&ControlRecord::EnvelopeCount,   1, 999},
+    {&ControlRecord::LineupLabels,    0, 9},
+    {&ControlRecord::MailLines,       2, 5},
+    {&ControlRecord::BlankLines,      1, 9},
+    {&ControlRecord::SkipLines,       0, 25},
+    {&ControlRecord::MailColumn,      1, 99},
+    {&ControlRecord::LeftMargin,      0, 9},
+    {&ControlRecord::InsertFeeds,     0, 99},
+    {&ControlRecord::EjectFeeds,      0, 99},
+};
+// clang-format on
+
+template <typename T>
+void TakeIfChanged(T& out, const T& mine, const T& base) {
+  if (!(mine == base)) out = mine;
+}
+
+using SpareBytes = std::array<std::uint8_t, 5>;
+
+SpareSettings SpareSettingsIn(const SpareBytes& bytes) {
+  ControlRecord record;
+  record.Spare = bytes;
+  return ReadSpareSettings(record);
+}
+
+// The Spare settings this run changed, over those the file holds now. Bytes
+// that hold no settings of ours (a record made on DOS) stay as they are
+// unless this run changed a setting.
+SpareBytes MergeSpare(const SpareBytes& mine, const SpareBytes& base, const SpareBytes& disk) {
+  if (mine == base) return disk;
+  const SpareSettings ours = SpareSettingsIn(mine);
+  const SpareSettings loaded = SpareSettingsIn(base);
+  SpareSettings merged = SpareSettingsIn(disk);
+  TakeIfChanged(merged.Table, ours.Table, loaded.Table);
+  TakeIfChanged(merged.Labels, ours.Labels, loaded.Labels);
+  TakeIfChanged(merged.NationalSetChosen, ours.NationalSetChosen, loaded.NationalSetChosen);
+  ControlRecord out;
+  WriteSpareSettings(out, merged);
+  return out.Spare;
+}
+
 }  // namespace
+
+std::span<const CountRange> CountRanges() { return kCountRanges; }
+
+const CountRange& RangeOf(std::int16_t ControlRecord::*field) {
+  for (const CountRange& range : kCountRanges) {
+    if (range.field == field) return range;
+  }
+  // Only the table's fields are asked for; the first stands for a slip.
+  return kCountRanges[0];
+}
+
+void ClampCounts(ControlRecord& record) {
+  for (const CountRange& range : kCountRanges) {
+    std::int16_t& value = record.*range.field;
+    value = std::clamp(value, range.lowest, range.highest);
+  }
+}
+
+RecordBytes MergeChangedFields(const RecordBytes& mine, const RecordBytes& base, const RecordBytes& disk) {
+  static const std::vector<FieldSpan> kLayout = RecordLayout();
+  RecordBytes out = disk;
+  for (const FieldSpan& span : kLayout) {
+    const auto field = [&span](const RecordBytes& bytes) {
+      return std::span<const std::uint8_t>(bytes).subspan(span.offset, span.size);
+    };
+    const std::span<std::uint8_t> target = std::span(out).subspan(span.offset, span.size);
+    if (span.spare) {
+      const auto spare = [&span](const RecordBytes& bytes) {
+        SpareBytes value{};
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(span.offset), value.size(), value.begin());
+        return value;
+      };
+      const SpareBytes merged = MergeSpare(spare(mine), spare(base), spare(disk));
+      std::ranges::copy(merged, target.begin());
+    } else if (!std::ranges::equal(field(mine), field(base))) {
+      std::ranges::copy(field(mine), target.begin());
+    }
+  }
+  return out;
+}
 
 std::array<std::uint8_t, 6> EncodeReal48(double value) {
   std::array<std::uint8_t, 6> out{};

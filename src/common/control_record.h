@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,28 @@ void SetDefaults(ControlRecord& record);
 void SetAllDataNames(ControlRecord& record, std::string_view base, std::string_view textExtension);
 
 bool HasCurrentVersion(const ControlRecord& record);
+
+// A count of the record and the range the settings menus let a user store.
+struct CountRange {
+  std::int16_t ControlRecord::*field;
+  std::int16_t lowest;
+  std::int16_t highest;
+};
+
+// The copies, lineup labels, lines, columns, margin and feeds; the styles and
+// the other choices are no counts and have no place here.
+std::span<const CountRange> CountRanges();
+// The range of one of the counts.
+const CountRange& RangeOf(std::int16_t ControlRecord::*field);
+// Each count outside its range becomes the nearest end of it: 32767 copies
+// in a record is damage, not a wish.
+void ClampCounts(ControlRecord& record);
+
+// The record to write when a run saves the settings while the file may have
+// changed since it loaded them: the fields the run changed (mine differs
+// from base, what it loaded or last saved) from mine, every other field as
+// the file holds it now (disk); the settings in Spare one by one alike.
+RecordBytes MergeChangedFields(const RecordBytes& mine, const RecordBytes& base, const RecordBytes& disk);
 
 // The printer's character table, as the user chose it.
 using CharacterTable = printer::CharacterTable;

@@ -29,14 +29,14 @@ constexpr MenuLine kLetterheadLines[] = {
 // clang-format off
 constexpr MenuAction kLetterheadActions[] = {
     {'1', [](ProgramState& s) {
-       s.record.LetterheadCount = EnterWholeNumber(s, "Enter Number of Letterhead to Print (1 - 999):", 1, 999);
+       EnterCount(s, "Enter Number of Letterhead to Print (1 - 999):", &ControlRecord::LetterheadCount);
      }},
     {'2', [](ProgramState& s) { s.record.PrintText = !s.record.PrintText; }},
     {'3', [](ProgramState& s) {
-       s.record.SkipLines = EnterWholeNumber(s, "Enter Number of Text lines to Skip (0 - 25):", 0, 25);
+       EnterCount(s, "Enter Number of Text lines to Skip (0 - 25):", &ControlRecord::SkipLines);
      }},
     {'4', [](ProgramState& s) {
-       s.record.LeftMargin = EnterWholeNumber(s, "Enter Number of Spaces for Left Margin (0 - 9):", 0, 9);
+       EnterCount(s, "Enter Number of Spaces for Left Margin (0 - 9):", &ControlRecord::LeftMargin);
      }},
 };
 // clang-format on
@@ -78,24 +78,24 @@ constexpr MenuLine kEnvelopeLines[] = {
 
 // clang-format off
 constexpr MenuAction kEnvelopeActions[] = {
-    {'1', [](ProgramState& s) { s.record.MailColumn = EnterWholeNumber(s, "Enter New Column number (1 - 99)", 1, 99); }},
+    {'1', [](ProgramState& s) { EnterCount(s, "Enter New Column number (1 - 99)", &ControlRecord::MailColumn); }},
     {'2', [](ProgramState& s) {
-       s.record.BlankLines = EnterWholeNumber(s, "Enter Number of Blank Lines to Print (1 - 9):", 1, 9);
+       EnterCount(s, "Enter Number of Blank Lines to Print (1 - 9):", &ControlRecord::BlankLines);
      }},
     {'3', [](ProgramState& s) { s.record.EnvelopeSize = EnterSize(s, "Enter Envelope/Card Size (0 - 11 inches) ", 0); }},
     {'4', [](ProgramState& s) {
-       s.record.EnvelopeCount = EnterWholeNumber(s, "Enter Number of Envelopes/Cards to Print (1 - 999):", 1, 999);
+       EnterCount(s, "Enter Number of Envelopes/Cards to Print (1 - 999):", &ControlRecord::EnvelopeCount);
      }},
     {'5', [](ProgramState& s) {
-       s.record.MailLines = EnterWholeNumber(s, "Enter Number of Mailing Address Lines to Print (2 - 5):", 2, 5);
+       EnterCount(s, "Enter Number of Mailing Address Lines to Print (2 - 5):", &ControlRecord::MailLines);
      }},
     {'6', [](ProgramState& s) { s.record.MailSource = NextMailSource(s.record.MailSource); }},
     {'7', [](ProgramState& s) { s.record.PauseEach = !s.record.PauseEach; }},
     {'8', [](ProgramState& s) {
-       s.record.InsertFeeds = EnterWholeNumber(s, "Enter Number of Line Feeds to Insert an Envelope (0 - 99):", 0, 99);
+       EnterCount(s, "Enter Number of Line Feeds to Insert an Envelope (0 - 99):", &ControlRecord::InsertFeeds);
      }},
     {'9', [](ProgramState& s) {
-       s.record.EjectFeeds = EnterWholeNumber(s, "Enter Number of Line Feeds to Eject an Envelope (0 - 99):", 0, 99);
+       EnterCount(s, "Enter Number of Line Feeds to Eject an Envelope (0 - 99):", &ControlRecord::EjectFeeds);
      }},
 };
 // clang-format on
@@ -130,12 +130,12 @@ constexpr MenuLine kLabelLines[] = {
 // clang-format off
 constexpr MenuAction kLabelActions[] = {
     {'1', [](ProgramState& s) {
-       s.record.LabelCount = EnterWholeNumber(s, "Enter Number of Labels to Print (1 - 999):", 1, 999);
+       EnterCount(s, "Enter Number of Labels to Print (1 - 999):", &ControlRecord::LabelCount);
      }},
     {'2', [](ProgramState& s) { s.record.LabelSize = EnterSize(s, "Enter Label Size (1 - 11 inches) ", kSmallestLabel); }},
     {'3', [](ProgramState& s) { s.record.EnvUnderLogo = !s.record.EnvUnderLogo; }},
     {'4', [](ProgramState& s) {
-       s.record.LineupLabels = EnterWholeNumber(s, "Enter Number of Lineup Labels to Print (0 - 9):", 0, 9);
+       EnterCount(s, "Enter Number of Lineup Labels to Print (0 - 9):", &ControlRecord::LineupLabels);
      }},
     {'5', [](ProgramState& s) { SwitchLabelSource(s.record); }},
 };

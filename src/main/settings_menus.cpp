@@ -105,6 +105,11 @@ std::int16_t EnterWholeNumber(common::ProgramState& state, std::string_view prom
   return *value;
 }
 
+void EnterCount(common::ProgramState& state, std::string_view prompt, std::int16_t common::ControlRecord::*field) {
+  const common::CountRange& range = common::RangeOf(field);
+  state.record.*field = EnterWholeNumber(state, prompt, range.lowest, range.highest);
+}
+
 double EnterSize(common::ProgramState& state, std::string_view prompt, double lowest) {
   EntryBox(state);
   std::optional<double> value;

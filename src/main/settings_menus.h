@@ -29,6 +29,9 @@ void EntryBox(common::ProgramState& state);
 // line, until the typed text converts completely and lies in the range.
 std::int16_t EnterWholeNumber(common::ProgramState& state, std::string_view prompt, std::int16_t lowest,
                               std::int16_t highest);
+// Numeric entry of one of the record's counts, within its range
+// (common::CountRanges).
+void EnterCount(common::ProgramState& state, std::string_view prompt, std::int16_t common::ControlRecord::*field);
 // A size in inches from lowest up to below 12, cut to eighths once accepted.
 double EnterSize(common::ProgramState& state, std::string_view prompt, double lowest);
 

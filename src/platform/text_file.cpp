@@ -155,8 +155,14 @@ void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::stri
 std::string DosTextFile::ReadLine(std::size_t limit) {
   std::string line;
   LineProgress progress;
+  ReadRestOfLine(line, progress, limit);
+  lastLineCut_ = progress.cut;
+  return line;
+}
+
+void DosTextFile::ReadRestOfLine(std::string& line, LineProgress& progress, std::size_t limit) {
   for (;;) {
-    if (pos_ >= end_ && !Fill()) return line;
+    if (pos_ >= end_ && !Fill()) return;
     const char* begin = buffer_.get() + pos_;
     const char* last = buffer_.get() + end_;
     const char* stop = FindLineStop(begin, last);
@@ -164,10 +170,10 @@ std::string DosTextFile::ReadLine(std::size_t limit) {
     AppendRun(line, progress, std::string_view(begin, run), limit);
     pos_ += run;
     if (stop == last) continue;
-    if (*stop == kCtrlZ) return line;
+    if (*stop == kCtrlZ) return;
     ++pos_;
     if (*stop == '\r' && Peek() == '\n') ++pos_;
-    return line;
+    return;
   }
 }
 

@@ -34,6 +34,8 @@ class DosTextFile {
   // The next line, keeping at most limit characters and skipping the rest.
   // At the end of the file the result is empty.
   std::string ReadLine(std::size_t limit);
+  // Whether the last ReadLine left characters of its line out.
+  bool LastLineCut() const { return lastLineCut_; }
   // Back to the first line.
   void Rewind();
   void Close();
@@ -48,6 +50,7 @@ class DosTextFile {
     bool cut = false;
   };
   void AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const;
+  void ReadRestOfLine(std::string& line, LineProgress& progress, std::size_t limit);
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
@@ -61,6 +64,7 @@ class DosTextFile {
   TextEncoding encoding_ = TextEncoding::Cp437;
   // The file starts with a byte-order mark that is no part of its text.
   bool skipsMark_ = false;
+  bool lastLineCut_ = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "common/program_state.h"
+#include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "printing/printer_codes.h"
 
@@ -27,7 +28,7 @@ constexpr DataFileReader kEnvelopeReader{&common::ControlRecord::EnvelopeName, "
 
 constexpr int kReturnLinesPrinted = 6;
 
-constexpr std::string_view kPageMarkers[] = {"!!QUODLINE!!", "!!quodline!!"};
+constexpr std::string_view kPageMarkers[] = {kPageMarker, "!!quodline!!"};
 
 void ReadDataFile(common::ProgramState& state, PrintJobState& jobs, const DataFileReader& reader) {
   const std::string base = (state.record.*reader.baseName).Get();
@@ -78,6 +79,21 @@ void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs) 
     state.printer.SendLineEnd();
   }
   state.printer.Send(state.styles.ReturnOff(style));
+}
+
+bool LetterLinesFit(common::ProgramState& state) {
+  const std::string name = common::DataPath(state.record, state.record.TextName.Get());
+  platform::DosTextFile file;
+  if (!file.Open(state.pc.files, name)) return true;
+  for (long number = 1; !file.Eof(); ++number) {
+    file.ReadLine(kLetterLineLimit);
+    if (!file.LastLineCut()) continue;
+    common::FileErrorBox(
+        state, common::kDataErrorRect,
+        {"File - " + name + " - line " + std::to_string(number), "is longer than 1 MB; nothing of it is printed"});
+    return false;
+  }
+  return true;
 }
 
 void ReadAddressFile(common::ProgramState& state, PrintJobState& jobs) { ReadDataFile(state, jobs, kAddressReader); }

@@ -2,6 +2,7 @@
 
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
+#include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "printing/printer_codes.h"
 
@@ -9,9 +10,6 @@ namespace printing {
 namespace {
 
 constexpr int kMergeSource = 1, kKeyboardSource = 2, kSearchSource = 3;
-constexpr std::size_t kTextLineLimit = 250;
-constexpr std::size_t kSearchLineLimit = 80;
-constexpr std::size_t kMailLineLimit = 40;
 constexpr int kMailAddressEntries = 10;
 constexpr int kAddressLinesTaken = 5;
 constexpr int kOneLineParagraphsPassed = 4;
@@ -47,7 +45,7 @@ bool SkipToNextLetter(PrintJobState& jobs) {
     jobs.SearchAtLetterStart = false;
   } else {
     while (!file.Eof()) {
-      if (ContainsPageMarker(file.ReadLine(kTextLineLimit))) break;
+      if (ContainsPageMarker(file.ReadLine(kLetterLineLimit))) break;
     }
   }
   return !file.Eof();
@@ -58,7 +56,7 @@ bool SkipToNextLetter(PrintJobState& jobs) {
 void ReadLetterStart(PrintJobState& jobs) {
   platform::DosTextFile& file = jobs.SearchFile;
   for (int i = 1; !file.Eof() && i <= kSearchLineCount; ++i) {
-    std::string line = file.ReadLine(kTextLineLimit);
+    std::string line = file.ReadLine(kLetterLineLimit);
     if (ContainsPageMarker(line)) {
       jobs.SearchAtLetterStart = true;
       return;
@@ -213,9 +211,13 @@ bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool c
     if (!SkipToNextLetter(jobs)) return false;
   }
   ReadLetterStart(jobs);
+  ChooseMailingAddress(jobs);
+  return true;
+}
+
+void ChooseMailingAddress(PrintJobState& jobs) {
   ChooseAddressBlock(jobs);
   TrimAddressLines(jobs);
-  return true;
 }
 
 bool InsertEnvelope(common::ProgramState& state) {
@@ -262,7 +264,10 @@ void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
+  const bool printable = r.MailSource != kSearchSource || !state.FileFound || LetterLinesFit(state);
+  if (!printable) ChooseNothing(state);
+  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted();
+       ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: after the first copy, the merge
     // or text file's of the run before.
@@ -282,7 +287,7 @@ void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  if (state.FileFound) {
+  if (state.FileFound && (r.MailSource != kSearchSource || LetterLinesFit(state))) {
     if (r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);
     PrintEnvelopeRun(state, jobs);
   }

@@ -2,13 +2,13 @@
 
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
+#include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "printing/printer_codes.h"
 
 namespace printing {
 namespace {
 
-constexpr std::size_t kTextLineLimit = 250;
 constexpr int kSideTextBands = 10;
 
 // The address beside logo bands 1 to 10.
@@ -33,9 +33,22 @@ void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::Do
   // Printers in IBM mode only store ESC "A" until ESC "2" puts it in force.
   state.printer.Send(kTextSpacing);
   state.printer.Send(state.styles.On(r.TextStyle));
-  for (int i = 0; i < r.SkipLines; ++i) line = text.ReadLine(kTextLineLimit);
+  for (int i = 0; i < r.SkipLines; ++i) line = text.ReadLine(kLetterLineLimit);
   state.printer.Send(" ");
   state.printer.SendLineEnd();
+}
+
+// A letter line after the margin's blanks; a line too long for the carriage
+// as several, each after the same blanks.
+void PrintLetterLine(common::ProgramState& state, const std::string& line) {
+  const common::ControlRecord& r = state.record;
+  const int margin = std::max<int>(1, r.LeftMargin);
+  const printer::TableChoice table = common::TableChoiceOf(common::ReadSpareSettings(r));
+  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle), table)) {
+    state.printer.SendBlanks(margin);
+    state.printer.SendText(piece);
+    state.printer.SendLineEnd();
+  }
 }
 
 }  // namespace
@@ -59,14 +72,12 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.Send(state.styles.Off(r.AddressStyle));
   state.printer.Send(kTextSpacing);
   state.printer.Send(state.styles.On(r.TextStyle));
-  for (int i = 0; i < r.SkipLines; ++i) text.ReadLine(kTextLineLimit);
+  for (int i = 0; i < r.SkipLines; ++i) text.ReadLine(kLetterLineLimit);
   std::string line;
   while (!text.Eof() && !state.printer.Aborted()) {
-    line = text.ReadLine(kTextLineLimit);
+    line = text.ReadLine(kLetterLineLimit);
     if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
-    state.printer.SendBlanks(std::max<int>(1, r.LeftMargin));
-    state.printer.SendText(line);
-    state.printer.SendLineEnd();
+    PrintLetterLine(state, line);
   }
   if (!line.empty() && line.back() == kFormFeed) jobs.PageEjected = true;
   state.printer.Send(state.styles.Off(r.TextStyle));
@@ -83,7 +94,10 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.SendLineEnd();
   ReadAddressFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
+  const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state);
+  if (!printable) ChooseNothing(state);
+  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted();
+       ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: a copy whose text file was
     // missing is the last one printed.
@@ -104,7 +118,7 @@ void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool te
   common::OpenPatternFile(state);
   const bool patternOpened = state.FileFound;
   ReadAddressFile(state, jobs);
-  if (patternOpened) {
+  if (patternOpened && (!textFollows || LetterLinesFit(state))) {
     PrintLetterheadLogo(state, jobs);
     if (textFollows) PrintTextFile(state, jobs);
   }

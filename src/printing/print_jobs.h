@@ -17,6 +17,10 @@ namespace printing {
 using SideLines = std::array<std::string, 11>;
 
 inline constexpr int kSearchLineCount = 35;
+// Of a line at a letter's start, the search looks at 80 characters and
+// takes 40 into an address.
+inline constexpr std::size_t kSearchLineLimit = 80;
+inline constexpr std::size_t kMailLineLimit = 40;
 // Of a merge-file line, the first 72 characters are used.
 inline constexpr std::size_t kMergeLineLimit = 72;
 // Past the last search line lies one that always counts as empty.
@@ -46,6 +50,10 @@ struct PrintJobState {
   bool SearchAtLetterStart = false;
 };
 
+// The page marker as this system writes it; a line that holds it starts a
+// new letterhead page and, for the envelope search, a new letter.
+inline constexpr std::string_view kPageMarker = "!!QUODLINE!!";
+
 // True when the line holds "!!QUODLINE!!" or "!!quodline!!".
 bool ContainsPageMarker(std::string_view line);
 
@@ -62,6 +70,13 @@ void ReadEnvelopeFile(common::ProgramState& state, PrintJobState& jobs);
 // Plain print, then the return address in its own style, lines 1 to 6.
 void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs);
 
+// The letter file, when it opens, read through before anything of it is
+// printed: false, with the "File ERROR" box naming the file and the line,
+// when a line is longer than a letter line may be; the job then prints no
+// copy. A file that does not open is left to the job, which reports it as
+// missing.
+bool LetterLinesFit(common::ProgramState& state);
+
 void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs);
 void PrintTextFile(common::ProgramState& state, PrintJobState& jobs);
 void LetterheadJob(common::ProgramState& state, PrintJobState& jobs);
@@ -69,6 +84,10 @@ void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool te
 
 bool IsBlankLine(std::string_view text);
 bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing);
+// The address the search takes from the lines of a letter's start in
+// SearchLines (entries 1 to 35, each of at most 80 characters), into
+// MailAddress, which must be empty.
+void ChooseMailingAddress(PrintJobState& jobs);
 // The pause before an envelope; false when the job was aborted there.
 bool InsertEnvelope(common::ProgramState& state);
 void EjectEnvelope(common::ProgramState& state);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+
+#include "quodmerge/input_lines.h"
 
 namespace quodmerge {
 namespace {
@@ -9,83 +12,140 @@ namespace {
 constexpr char kQuote = '"';
 constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Moves past one line end (CR LF counts as one) and counts it.
-void SkipLineEnd(std::string_view text, std::size_t& pos, std::size_t& line) {
-  if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
-  ++pos;
-  ++line;
-}
-
-// A quoted field from just after its opening quote; false when the text
-// ends inside it.
-bool ReadQuoted(std::string_view text, std::size_t& pos, std::size_t& line, std::string& field) {
-  for (;;) {
-    const std::size_t quote = text.find(kQuote, pos);
-    if (quote == std::string_view::npos) return false;
-    const std::string_view piece = text.substr(pos, quote - pos);
-    line += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-    // A lone CR inside the quotes is a line break too.
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      if (piece[i] == '\r' && (i + 1 == piece.size() || piece[i + 1] != '\n')) ++line;
+// The fields a line makes with the separator; a quoted field that the line
+// leaves open ends the count.
+std::size_t FieldsOfLine(std::string_view line, char separator) {
+  std::size_t fields = 1;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    if (line[pos] == kQuote) {
+      // A doubled quote inside is two closings and openings in a row.
+      do {
+        const std::size_t close = line.find(kQuote, pos + 1);
+        if (close == std::string_view::npos) return fields;
+        pos = close + 1;
+      } while (pos < line.size() && line[pos] == kQuote);
     }
-    field.append(piece);
-    pos = quote + 1;
-    if (pos < text.size() && text[pos] == kQuote) {
-      field += kQuote;
-      ++pos;
-      continue;
-    }
-    return true;
+    const std::size_t next = line.find(separator, pos);
+    if (next == std::string_view::npos) break;
+    ++fields;
+    pos = next + 1;
   }
+  return fields;
 }
 
 }  // namespace
 
-char DetectSeparator(std::string_view text) {
-  std::array<std::size_t, kSeparators.size()> counts{};
-  bool quoted = false;
-  for (char c : text) {
-    if (c == kQuote) quoted = !quoted;
-    if (quoted) continue;
-    if (IsLineEnd(c)) break;
-    for (std::size_t i = 0; i < kSeparators.size(); ++i) counts[i] += c == kSeparators[i];
+char DetectSeparator(std::string_view line) {
+  char best = ',';
+  std::size_t most = 1;
+  for (char separator : kSeparators) {
+    const std::size_t fields = FieldsOfLine(line, separator);
+    if (fields > most) {
+      most = fields;
+      best = separator;
+    }
   }
-  const auto most = std::max_element(counts.begin(), counts.end());
-  return *most == 0 ? ',' : kSeparators[static_cast<std::size_t>(most - counts.begin())];
+  return best;
 }
 
-bool ReadCsv(std::string_view text, char separator, std::vector<CsvRecord>& records, CsvError& error) {
+char SeparatorLine(std::string_view line) {
+  if (line.size() != 5 || (line[0] | 0x20) != 's' || (line[1] | 0x20) != 'e' || (line[2] | 0x20) != 'p' ||
+      line[3] != '=') {
+    return 0;
+  }
+  return line[4] == kQuote ? 0 : line[4];
+}
+
+std::string& CsvParser::NewField() {
+  if (count_ == fields_.size()) fields_.emplace_back();
+  std::string& field = fields_[count_++];
+  field.clear();
+  return field;
+}
+
+bool CsvParser::Feed(std::string_view line, std::string_view end, std::size_t number, bool& complete, CsvError& error) {
+  complete = false;
   std::size_t pos = 0;
-  std::size_t line = 1;
-  while (pos < text.size()) {
-    CsvRecord record;
-    record.line = line;
-    for (;;) {
-      std::string field;
-      if (pos < text.size() && text[pos] == kQuote) {
-        const std::size_t opened = line;
-        ++pos;
-        if (!ReadQuoted(text, pos, line, field)) {
-          error = {opened, "a quoted field is not closed before the end of the file"};
+  std::string* field = nullptr;
+  if (inQuotes_) {
+    field = &fields_[count_ - 1];
+  } else {
+    count_ = 0;
+    line_ = number;
+    field = &NewField();
+    if (!line.empty() && line[0] == kQuote) {
+      inQuotes_ = true;
+      quoteLine_ = number;
+      pos = 1;
+    }
+  }
+  for (;;) {
+    if (inQuotes_) {
+      const std::size_t quote = line.find(kQuote, pos);
+      if (quote == std::string_view::npos) {
+        field->append(line.substr(pos));
+        field->append(end);
+        if (field->size() > kLongestLine) {
+          error = {line_, "a field longer than 1 MB"};
           return false;
         }
+        // The end of the input inside quotes is for Finish to find.
+        return true;
       }
-      const std::size_t end = std::min(text.find_first_of(std::string{separator, '\r', '\n'}, pos), text.size());
-      field.append(text.substr(pos, end - pos));
-      pos = end;
-      record.fields.push_back(std::move(field));
-      if (pos < text.size() && text[pos] == separator) {
+      field->append(line.substr(pos, quote - pos));
+      pos = quote + 1;
+      if (pos < line.size() && line[pos] == kQuote) {
+        *field += kQuote;
         ++pos;
         continue;
       }
-      if (pos < text.size()) SkipLineEnd(text, pos, line);
-      break;
+      inQuotes_ = false;
     }
-    records.push_back(std::move(record));
+    const std::size_t next = std::min(line.find(separator_, pos), line.size());
+    field->append(line.substr(pos, next - pos));
+    if (field->size() > kLongestLine) {
+      error = {line_, "a field longer than 1 MB"};
+      return false;
+    }
+    if (next == line.size()) break;
+    if (count_ == kMostFields) {
+      error = {line_, "more than " + std::to_string(kMostFields) + " fields"};
+      return false;
+    }
+    pos = next + 1;
+    field = &NewField();
+    if (pos < line.size() && line[pos] == kQuote) {
+      inQuotes_ = true;
+      quoteLine_ = number;
+      ++pos;
+    }
   }
+  complete = true;
   return true;
+}
+
+bool CsvParser::Finish(CsvError& error) const {
+  if (!inQuotes_) return true;
+  error = {quoteLine_, "a quoted field is not closed before the end of the file"};
+  return false;
+}
+
+bool ReadCsv(std::string_view text, char separator, std::vector<CsvRecord>& records, CsvError& error) {
+  InputLines input(text, "");
+  CsvParser parser(separator);
+  std::string_view line, end;
+  for (;;) {
+    const InputLines::Result result = input.Next(line, end);
+    if (result == InputLines::Result::kError) {
+      error = {input.ErrorLine(), input.Error()};
+      return false;
+    }
+    if (result == InputLines::Result::kEnd) return parser.Finish(error);
+    bool complete = false;
+    if (!parser.Feed(line, end, input.Number(), complete, error)) return false;
+    if (complete) records.push_back({{parser.Fields().begin(), parser.Fields().end()}, parser.Line()});
+  }
 }
 
 }  // namespace quodmerge

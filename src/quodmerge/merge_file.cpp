@@ -5,15 +5,10 @@
 
 #include "platform/text_codec.h"
 #include "printing/print_jobs.h"
-#include "quodmerge/csv_reader.h"
 #include "quodmerge/merge_text.h"
-#include "quodmerge/vcard_reader.h"
 
 namespace quodmerge {
 namespace {
-
-// The names that templates give the parts of a card, in this order.
-const std::vector<std::string> kCardFieldNames = {"fn", "org", "street", "locality", "region", "code", "country"};
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -21,7 +16,18 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-int FieldIndex(std::string_view name, const std::vector<std::string>& names) {
+std::string FieldList(std::span<const std::string> names, std::size_t fieldCount) {
+  if (names.empty()) {
+    return fieldCount <= 1 ? "{1}" : "{1} to {" + std::to_string(fieldCount) + "}";
+  }
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "{" : ", {") + CleanLine(name) + "}";
+  return list;
+}
+
+}  // namespace
+
+int FieldIndex(std::string_view name, std::span<const std::string> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (SameName(CleanLine(names[i]), name)) return static_cast<int>(i);
   }
@@ -33,116 +39,22 @@ int FieldIndex(std::string_view name, const std::vector<std::string>& names) {
   return -1;
 }
 
-// Every line of a text: CR LF, LF and CR all end one.
 void AddLinesOf(std::string_view text, std::vector<std::string>& lines) {
+  if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+    lines.emplace_back(text);
+    return;
+  }
   std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    lines.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return;
-    start = end + 1 + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
+  lines.emplace_back(text.substr(start));
 }
 
-std::string LocalityLine(const PostalAddress& a) {
-  std::string line = a.locality;
-  if (!a.region.empty()) line += (line.empty() ? "" : ", ") + a.region;
-  if (!a.code.empty()) line += (line.empty() ? "" : " ") + a.code;
-  return line;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    if (!out.empty()) out += '\n';
-    out += line;
-  }
-  return out;
-}
-
-// A card's values under kCardFieldNames.
-std::vector<std::string> CardValues(const Card& card, std::string_view addressType) {
-  std::vector<std::string> values = {card.fn, card.org, "", "", "", "", ""};
-  if (const PostalAddress* a = ChooseAddress(card, addressType)) {
-    values[2] = JoinLines(a->streetLines);
-    values[3] = a->locality;
-    values[4] = a->region;
-    values[5] = a->code;
-    values[6] = a->country;
-  }
-  return values;
-}
-
-// Postal order: name, organisation, street lines, locality with region and
-// code, country.
-std::vector<std::string> CardLines(const Card& card, std::string_view addressType) {
-  std::vector<std::string> lines = {card.fn, card.org};
-  if (const PostalAddress* a = ChooseAddress(card, addressType)) {
-    lines.insert(lines.end(), a->streetLines.begin(), a->streetLines.end());
-    lines.push_back(LocalityLine(*a));
-    lines.push_back(a->country);
-  }
-  return lines;
-}
-
-bool ReadCards(std::string_view text, const MergeOptions& options, std::vector<Address>& addresses, Report& error) {
-  std::vector<Card> cards;
-  VcardError failure;
-  const std::string charset = options.inputEncoding.empty() ? "UTF-8" : options.inputEncoding;
-  if (!ReadVcards(text, charset, cards, failure)) {
-    error = {"line " + std::to_string(failure.line), failure.reason};
-    return false;
-  }
-  std::vector<Template> templates;
-  std::string reason;
-  if (!CompileTemplates(options.templates, kCardFieldNames, templates, reason)) {
-    error = {"", reason};
-    return false;
-  }
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    Address address{"card " + std::to_string(i + 1), {}};
-    if (templates.empty()) {
-      for (const std::string& line : CardLines(cards[i], options.addressType)) AddLinesOf(line, address.lines);
-    } else {
-      address.lines = ExpandTemplates(templates, CardValues(cards[i], options.addressType));
-    }
-    addresses.push_back(std::move(address));
-  }
-  return true;
-}
-
-bool ReadTable(std::string_view text, bool tabSeparated, const MergeOptions& options, std::vector<Address>& addresses,
-               Report& error) {
-  const char separator = options.separator != 0 ? options.separator : tabSeparated ? '\t' : DetectSeparator(text);
-  std::vector<CsvRecord> records;
-  CsvError failure;
-  if (!ReadCsv(text, separator, records, failure)) {
-    error = {"line " + std::to_string(failure.line), failure.reason};
-    return false;
-  }
-  const bool header = options.header && !records.empty();
-  const std::vector<std::string> names = header ? records.front().fields : std::vector<std::string>{};
-  std::vector<Template> templates;
-  std::string reason;
-  if (!CompileTemplates(options.templates, names, templates, reason)) {
-    error = {"", reason};
-    return false;
-  }
-  for (std::size_t i = header ? 1 : 0; i < records.size(); ++i) {
-    Address address{"row " + std::to_string(i + 1), {}};
-    if (templates.empty()) {
-      for (const std::string& field : records[i].fields) AddLinesOf(field, address.lines);
-    } else {
-      address.lines = ExpandTemplates(templates, records[i].fields);
-    }
-    addresses.push_back(std::move(address));
-  }
-  return true;
-}
-
-}  // namespace
-
-bool CompileTemplates(const std::vector<std::string>& texts, const std::vector<std::string>& names,
+bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std::string> names, std::size_t fieldCount,
                       std::vector<Template>& templates, std::string& error) {
   for (const std::string& text : texts) {
     Template compiled;
@@ -158,7 +70,8 @@ bool CompileTemplates(const std::vector<std::string>& texts, const std::vector<s
       const std::string name = text.substr(open + 1, close - open - 1);
       const int field = FieldIndex(name, names);
       if (field < 0) {
-        error = "the template \"" + text + "\" names {" + name + "}, which the input does not have";
+        error = "the template \"" + text + "\" names {" + name + "}, which the input does not have; it has " +
+                FieldList(names, fieldCount);
         return false;
       }
       compiled.pieces.push_back({name, field});
@@ -169,11 +82,11 @@ bool CompileTemplates(const std::vector<std::string>& texts, const std::vector<s
   return true;
 }
 
-std::vector<std::string> ExpandTemplates(const std::vector<Template>& templates,
-                                         const std::vector<std::string>& values) {
-  std::vector<std::string> lines;
+void ExpandTemplates(const std::vector<Template>& templates, std::span<const std::string> values,
+                     std::vector<std::string>& lines) {
+  std::string line;
   for (const Template& t : templates) {
-    std::string line;
+    line.clear();
     bool hasField = false, anyValue = false;
     for (const Template::Piece& piece : t.pieces) {
       if (piece.field < 0) {
@@ -189,59 +102,44 @@ std::vector<std::string> ExpandTemplates(const std::vector<Template>& templates,
     if (hasField && !anyValue) continue;
     AddLinesOf(line, lines);
   }
-  return lines;
 }
 
-bool ReadAddresses(std::string_view text, bool tabSeparated, const MergeOptions& options,
-                   std::vector<Address>& addresses, Report& error) {
-  return LooksLikeVcard(text) ? ReadCards(text, options, addresses, error)
-                              : ReadTable(text, tabSeparated, options, addresses, error);
-}
-
-bool ShapeAddress(Address& address, const MergeOptions& options) {
-  std::vector<std::string> lines;
-  for (const std::string& line : address.lines) {
-    std::string clean = CleanLine(line);
-    if (!clean.empty()) lines.push_back(std::move(clean));
+bool ShapeAddress(std::vector<std::string>& lines, const MergeOptions& options) {
+  std::size_t kept = 0;
+  for (std::string& line : lines) {
+    CleanInPlace(line);
+    if (line.empty()) continue;
+    if (&lines[kept] != &line) lines[kept] = std::move(line);
+    ++kept;
   }
   const auto most = static_cast<std::size_t>(options.lines);
-  if (lines.size() > most) {
-    if (!options.join) {
-      address.lines = std::move(lines);
-      return false;
-    }
-    for (std::size_t i = most; i < lines.size(); ++i) lines[most - 1] += ", " + lines[i];
-    lines.resize(most);
+  if (kept > most && !options.join) {
+    lines.resize(kept);
+    return false;
   }
+  for (std::size_t i = most; i < kept; ++i) lines[most - 1] += ", " + lines[i];
+  lines.resize(std::min(kept, most));
   lines.resize(most);
-  address.lines = std::move(lines);
   return true;
 }
 
-std::string MergeFileText(std::vector<Address>& addresses, const MergeOptions& options, std::vector<Report>& problems,
-                          std::vector<Report>& warnings) {
-  std::string out;
-  for (Address& address : addresses) {
-    if (!ShapeAddress(address, options)) {
-      problems.push_back({address.where, std::to_string(address.lines.size()) + " lines, more than " +
-                                             std::to_string(options.lines) +
-                                             " (--join puts the rest onto the last line)"});
-      continue;
+void AppendMergeLines(const std::vector<std::string>& lines, const MergeOptions& options, std::string& out,
+                      std::vector<CutLine>& cut) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t start = out.size();
+    if (options.cp437) {
+      out += ToCp437(lines[i]);
+    } else {
+      out += lines[i];
     }
-    if (address.lines.front().empty()) continue;
-    for (std::size_t i = 0; i < address.lines.size(); ++i) {
-      const std::string line = options.cp437 ? ToCp437(address.lines[i]) : address.lines[i];
-      const std::size_t length = options.cp437 ? line.size() : platform::CharacterCount(line);
-      if (length > printing::kMergeLineLimit) {
-        warnings.push_back({address.where, "line " + std::to_string(i + 1) + " has " + std::to_string(length) +
-                                               " characters; the envelope prints the first " +
-                                               std::to_string(printing::kMergeLineLimit)});
-      }
-      out += line;
-      out += "\r\n";
-    }
+    const std::string_view written(out.data() + start, out.size() - start);
+    // A character is at least a byte.
+    const std::size_t length = options.cp437 || written.size() <= printing::kMergeLineLimit
+                                   ? written.size()
+                                   : platform::CharacterCount(written);
+    if (length > printing::kMergeLineLimit) cut.push_back({i + 1, length});
+    out += "\r\n";
   }
-  return out;
 }
 
 }  // namespace quodmerge

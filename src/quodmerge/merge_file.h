@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,28 +10,20 @@ inline constexpr int kFewestLines = 2;
 inline constexpr int kMostLines = 5;
 inline constexpr int kDefaultLines = 5;
 
+// How the header row of a CSV is found.
+enum class HeaderRow { kFound, kGiven, kNone };
+
 struct MergeOptions {
   int lines = kDefaultLines;  // MailLines: the lines of every address
   bool join = false;          // surplus lines go onto the last one
   std::vector<std::string> templates;
-  bool header = false;
+  HeaderRow header = HeaderRow::kFound;
   char separator = 0;         // 0: found from the first line
   std::string addressType;    // "", "work" or "home"
   std::string inputEncoding;  // "" for UTF-8
+  std::string home;           // the ISO code of the home country, "" for none
+  bool keepEmpty = false;     // records without a postal address are kept
   bool cp437 = false;
-};
-
-// One address as read, before it is given its shape: where it came from
-// ("row 12", "card 3") and its lines.
-struct Address {
-  std::string where;
-  std::vector<std::string> lines;
-};
-
-// A message about one address or one line of an input.
-struct Report {
-  std::string where;
-  std::string text;
 };
 
 // A --line template: literal text and {name} fields, a field as its index.
@@ -42,33 +35,38 @@ struct Template {
   std::vector<Piece> pieces;
 };
 
-// Compiles the templates against the field names; numbers name fields too
-// ("{1}" is the first). Fails on a name that is not there.
-bool CompileTemplates(const std::vector<std::string>& texts, const std::vector<std::string>& names,
+// The index of a field as a template names it: a name of names (in any
+// case), else a number from 1 ("{1}" is the first field); -1 for neither.
+int FieldIndex(std::string_view name, std::span<const std::string> names);
+
+// Compiles the templates against the field names. Fails on a name that is
+// not there, listing those that are (the names, else {1} to {fieldCount}).
+bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std::string> names, std::size_t fieldCount,
                       std::vector<Template>& templates, std::string& error);
 
 // The lines that the templates make of one record's values: a line whose
-// fields are all empty is dropped, and a line break in a value starts a new
-// line.
-std::vector<std::string> ExpandTemplates(const std::vector<Template>& templates,
-                                         const std::vector<std::string>& values);
+// fields are all empty is dropped (an empty template is an empty line),
+// and a line break in a value starts a new line.
+void ExpandTemplates(const std::vector<Template>& templates, std::span<const std::string> values,
+                     std::vector<std::string>& lines);
 
-// The addresses of one input (UTF-8 text): a vCard file or CSV/TSV. Fails
-// with the line and the reason on input that cannot be read, or on a
-// template that names a field the input does not have.
-bool ReadAddresses(std::string_view text, bool tabSeparated, const MergeOptions& options,
-                   std::vector<Address>& addresses, Report& error);
+// Every line of a text, appended: CR LF, LF and CR all end one.
+void AddLinesOf(std::string_view text, std::vector<std::string>& lines);
 
-// Gives the address its shape: lines cleaned, empty ones closed up, padded
+// Gives an address its shape: lines cleaned, empty ones closed up, padded
 // with empty lines to the number of lines. False when it has more non-empty
-// lines than that and they may not be joined.
-bool ShapeAddress(Address& address, const MergeOptions& options);
+// lines than that and they may not be joined (lines then holds them all).
+bool ShapeAddress(std::vector<std::string>& lines, const MergeOptions& options);
 
-// The merge file: the shaped addresses, every line ended by CR LF, in
-// UTF-8 or code page 437. An address without any line is left out.
-// Addresses that do not fit are named in problems (and the text is then
-// not to be used); lines the envelope would cut are named in warnings.
-std::string MergeFileText(std::vector<Address>& addresses, const MergeOptions& options, std::vector<Report>& problems,
-                          std::vector<Report>& warnings);
+// A line longer than the envelope prints: its number (from 1) and length.
+struct CutLine {
+  std::size_t line = 0, length = 0;
+};
+
+// One shaped address as the merge file holds it: every line ended by CR
+// LF, in UTF-8 or code page 437, appended to out. The lines the envelope
+// would cut are appended to cut.
+void AppendMergeLines(const std::vector<std::string>& lines, const MergeOptions& options, std::string& out,
+                      std::vector<CutLine>& cut);
 
 }  // namespace quodmerge

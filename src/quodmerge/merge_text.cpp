@@ -1,9 +1,13 @@
 #include "quodmerge/merge_text.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text_codec.h"
@@ -12,28 +16,88 @@
 namespace quodmerge {
 namespace {
 
-std::size_t LineAt(std::string_view text, std::size_t offset) {
-  return 1 +
-         static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// The bytes that can make a line need more than its blanks cut: the
+// control bytes, DEL, and the lead bytes of the C1 controls (C2) and of
+// the byte-order mark (EF).
+constexpr std::array<bool, 256> kNeedsCare = [] {
+  std::array<bool, 256> care{};
+  for (int b = 0; b < 0x20; ++b) care[static_cast<std::size_t>(b)] = true;
+  care[0x7F] = care[0xC2] = care[0xEF] = true;
+  return care;
+}();
+
+bool IsPlain(std::string_view line) {
+  bool care = false;
+  for (char c : line) care |= kNeedsCare[static_cast<unsigned char>(c)];
+  return !care;
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The C library's Unicode case tables, whatever locale the user runs in.
+locale_t UnicodeLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  return locale;
+}
+
+std::string MapLetters(std::string_view utf8, bool upper) {
+  std::string out;
+  out.reserve(utf8.size());
+  const locale_t locale = UnicodeLocale();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char c = utf8[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      const bool change = upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z');
+      out += change ? static_cast<char>(c ^ 0x20) : c;
+      ++pos;
+      continue;
+    }
+    const auto cp = static_cast<wint_t>(platform::NextCharacter(utf8, pos));
+    // The one letter of the lists' languages whose capital is two.
+    if (upper && cp == 0xDF) {
+      out += "SS";
+      continue;
+    }
+    const wint_t mapped = locale == nullptr ? cp : upper ? towupper_l(cp, locale) : towlower_l(cp, locale);
+    AppendUtf8(out, static_cast<char32_t>(mapped));
+  }
+  return out;
+}
+
 }  // namespace
 
-std::size_t FirstInvalidUtf8Line(std::string_view text) {
-  platform::Utf8Check check;
-  std::size_t line = 1;
-  // Line by line, each with its line feed: a character cut short by the end
-  // of its line is found in that line.
-  for (std::size_t start = 0; start < text.size(); ++line) {
-    const std::size_t newline = text.find('\n', start);
-    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-    check.Feed(text.substr(start, end - start));
-    if (!check.StillValid()) return line;
-    start = end;
+bool IsUtf8(std::string_view bytes) {
+  // ASCII, the most of any list, eight bytes at a time.
+  std::size_t ascii = 0;
+  for (std::uint64_t word = 0; ascii + sizeof word <= bytes.size(); ascii += sizeof word) {
+    std::memcpy(&word, bytes.data() + ascii, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
   }
-  return check.Complete() ? 0 : line - 1;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) return true;
+  platform::Utf8Check check;
+  check.Feed(bytes.substr(ascii));
+  return check.Complete();
 }
 
 bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::string& utf8, std::string& reason) {
@@ -46,7 +110,7 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
   std::string in(bytes);
   char* inPtr = in.data();
   std::size_t inLeft = in.size();
-  char buffer[16384];
+  char buffer[4096];
   bool ok = true;
   while (inLeft > 0) {
     char* outPtr = buffer;
@@ -59,39 +123,16 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
       break;
     }
   }
-  if (ok) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    utf8.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-  } else {
-    // The line of the byte that failed, for the message.
-    reason = "line " + std::to_string(LineAt(in, static_cast<std::size_t>(inPtr - in.data()))) + ": " + reason;
-  }
   iconv_close(cd);
   return ok;
 }
 
-bool DecodeInput(std::string_view bytes, const std::string& encoding, std::string& utf8, TextError& error) {
-  if (encoding.empty()) {
-    if (bytes.starts_with(platform::kByteOrderMark)) bytes.remove_prefix(platform::kByteOrderMark.size());
-    if (const std::size_t line = FirstInvalidUtf8Line(bytes); line != 0) {
-      error = {line, "not UTF-8 text (name its encoding with --input-encoding)"};
-      return false;
-    }
-    utf8.assign(bytes);
-    return true;
-  }
-  std::string reason;
-  if (!ConvertToUtf8(bytes, encoding, utf8, reason)) {
-    error = {0, reason};
-    return false;
-  }
-  if (utf8.starts_with(platform::kByteOrderMark)) utf8.erase(0, platform::kByteOrderMark.size());
-  return true;
-}
-
 std::string CleanLine(std::string_view line) {
+  std::size_t first = 0, last = line.size();
+  while (first < last && line[first] == ' ') ++first;
+  while (last > first && line[last - 1] == ' ') --last;
+  line = line.substr(first, last - first);
+  if (IsPlain(line)) return std::string(line);
   std::string out;
   out.reserve(line.size());
   for (std::size_t pos = 0; pos < line.size();) {
@@ -99,14 +140,41 @@ std::string CleanLine(std::string_view line) {
     const char32_t cp = platform::NextCharacter(line, pos);
     if (IsControl(cp)) {
       out += ' ';
-    } else {
+    } else if (cp != kByteOrderMark) {
       out.append(line.substr(start, pos - start));
     }
   }
-  const std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  const std::size_t begin = out.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
 }
+
+void CleanInPlace(std::string& line) {
+  if (!IsPlain(line)) {
+    line = CleanLine(line);
+    return;
+  }
+  const std::size_t last = line.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    line.clear();
+    return;
+  }
+  if (last + 1 < line.size()) line.erase(last + 1);
+  if (line[0] == ' ') line.erase(0, line.find_first_not_of(' '));
+}
+
+bool HasText(std::string_view line) {
+  for (char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 0x20 && !kNeedsCare[u]) return true;
+    if (kNeedsCare[u] && u >= 0x80) return !CleanLine(line).empty();
+  }
+  return false;
+}
+
+std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, true); }
+
+std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
 
 std::string ToCp437(std::string_view utf8) {
   std::string out;

@@ -1,26 +1,42 @@
 // quodmerge: addresses from a spreadsheet (CSV, TSV) or an address book
 // (vCard) as a merge file, each address in exactly MailLines lines.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/command_options.h"
 #include "common/control_file.h"
+#include "common/program_information.h"
+#include "platform/ending_signals.h"
 #include "platform/fd_io.h"
+#include "platform/file_replace.h"
+#include "printing/print_jobs.h"
 #include "quodmerge/merge_file.h"
-#include "quodmerge/merge_text.h"
+#include "quodmerge/merge_records.h"
+#include "quodmerge/postal_formats.h"
+#include "quodmerge/serial_letters.h"
 
 namespace {
 
 using quodmerge::MergeOptions;
 
 constexpr const char* kUsage =
-    "Usage: quodmerge [OPTIONS] [FILE...] > NAME.MRG\n"
+    "Usage: quodmerge [OPTIONS] [FILE...] -o NAME.MRG\n"
+    "       quodmerge --letter TEMPLATE [OPTIONS] [FILE...] -o LETTERS.TXT\n"
     "Writes the addresses of CSV, TSV or vCard files as a merge file: every\n"
     "address in exactly MailLines lines, each line ended by CR LF.\n"
     "\n"
+    "  -o, --output FILE       the merge file, replaced only when the run succeeds\n"
+    "                          (default: standard output, written at the end)\n"
     "  --lines N               lines an address, 2 to 5 (default: MailLines of the\n"
     "                          Quodline.def in the current directory, else 5)\n"
     "  --join                  an address with more lines gets the rest joined onto\n"
@@ -28,38 +44,90 @@ constexpr const char* kUsage =
     "                          is named and nothing is written)\n"
     "  --line TEMPLATE         one line of each address from named fields, such as\n"
     "                          '{City}, {State} {Zip}'; once for every line\n"
-    "  --header                the first row of a CSV names its columns\n"
-    "  --separator C           ',' ';' or 'tab' (default: found in the first line)\n"
-    "  --address work|home     which postal address of a card (default: its\n"
+    "  --header                the first row of a CSV names its columns (a row of\n"
+    "                          known column names is found without it)\n"
+    "  --no-header             the first row of a CSV is an address\n"
+    "  --separator C           ',' ';' or 'tab' (default: a first line \"sep=C\",\n"
+    "                          else found in the first line)\n"
+    "  --address work|home     which postal address of a card or row (default: its\n"
     "                          preferred one, else its first)\n"
+    "  --home COUNTRY          the country whose addresses get no country line, a\n"
+    "                          code or a name (default: the locale's, none for C)\n"
+    "  --keep-empty            keep the addresses without street, town and postcode\n"
     "  --input-encoding NAME   the input's encoding, any that iconv knows\n"
     "                          (default UTF-8)\n"
     "  --cp437                 write code page 437 for the DOS program, with ASCII\n"
     "                          forms for what it lacks (default UTF-8)\n"
+    "  --letter TEMPLATE       write serial letters instead: the template once for\n"
+    "                          every address, {address} (a paragraph of its own)\n"
+    "                          its lines, other fields as in --line; a letter file\n"
+    "                          for the letterhead and envelope jobs\n"
+    "  --skip-lines N          the letterhead job's lines to skip, 1 to 25, that\n"
+    "                          the letters are laid out for (default: SkipLines of\n"
+    "                          the Quodline.def in the current directory, else 5)\n"
     "  --help                  this text\n"
+    "  --version               the version\n"
     "\n"
     "Reads standard input without FILE or for '-'. Card fields for templates:\n"
-    "{fn} {org} {street} {locality} {region} {code} {country}; {1}, {2} ... name\n"
-    "the columns of a CSV by number.\n";
+    "{fn} {given} {family} {org} {street} {locality} {region} {code} {country};\n"
+    "{1}, {2} ... name the columns of a CSV by number.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"--lines", true},   {"--join", false},          {"--line", true},   {"--header", false}, {"--separator", true},
-    {"--address", true}, {"--input-encoding", true}, {"--cp437", false}, {"--help", false},   {"-h", false},
+    {"-o", true},           {"--output", true},     {"--lines", true},       {"--join", false},
+    {"--line", true, true}, {"--header", false},    {"--no-header", false},  {"--separator", true},
+    {"--address", true},    {"--home", true},       {"--keep-empty", false}, {"--input-encoding", true},
+    {"--cp437", false},     {"--help", false},      {"-h", false},           {"--version", false},
+    {"--letter", true},     {"--skip-lines", true},
+};
+
+// What the command line asks beyond the conversion itself.
+struct Request {
+  MergeOptions options;
+  std::vector<std::string> files;
+  std::string output;  // "" for standard output
+  bool linesGiven = false;
+  bool homeGiven = false;
+  std::string letterTemplate;  // "" for a merge file
+  long skipLines = 0;
+  bool skipGiven = false;
 };
 
 void Complain(const std::string& text) { std::fprintf(stderr, "quodmerge: %s\n", text.c_str()); }
 
-// MailLines of the control file in the current directory, when there is
-// one of this system that holds a number the envelope job can be set to.
-int ControlFileLines() {
+// The record of the control file in the current directory, when there is
+// one of this system; else the defaults.
+common::ControlRecord ControlFileRecord() {
   common::ControlRecord record;
   common::ControlFile file;
   if (file.Load(platform::DosFiles::FromEnvironment(), record) != common::ControlFile::LoadResult::kLoaded ||
-      !common::HasCurrentVersion(record) || record.MailLines < quodmerge::kFewestLines ||
-      record.MailLines > quodmerge::kMostLines) {
-    return quodmerge::kDefaultLines;
+      !common::HasCurrentVersion(record)) {
+    common::SetDefaults(record);
   }
-  return record.MailLines;
+  return record;
+}
+
+// The territory of the locale that addresses are written in: LC_ALL, else
+// LC_ADDRESS, else LANG, as the C library takes them.
+std::string LocaleHome() {
+  for (const char* name : {"LC_ALL", "LC_ADDRESS", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return quodmerge::LocaleTerritory(value);
+  }
+  return {};
+}
+
+bool ParseHome(const std::string& value, std::string& home) {
+  if (const quodmerge::PostalFormat* format = quodmerge::FindCountry(value)) {
+    home = format->code;
+    return true;
+  }
+  // A country the table does not know is still a country by its code.
+  if (value.size() == 2 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+      std::isalpha(static_cast<unsigned char>(value[1]))) {
+    home = {static_cast<char>(std::toupper(value[0])), static_cast<char>(std::toupper(value[1]))};
+    return true;
+  }
+  return false;
 }
 
 bool ParseSeparator(const std::string& value, char& separator) {
@@ -74,22 +142,27 @@ bool ParseSeparator(const std::string& value, char& separator) {
 }
 
 // Applies one option; false with a message for a value out of range.
-bool ApplyOption(const common::GivenOption& option, MergeOptions& options, bool& linesGiven, std::string& error) {
+bool ApplyOption(const common::GivenOption& option, Request& request, std::string& error) {
   const std::string_view name = option.name;
-  if (name == "--lines") {
+  MergeOptions& options = request.options;
+  if (name == "-o" || name == "--output") {
+    request.output = option.value;
+  } else if (name == "--lines") {
     long n = 0;
     if (!common::ParseNumberIn(option.value, quodmerge::kFewestLines, quodmerge::kMostLines, n)) {
       error = "--lines takes a whole number from 2 to 5, as MailLines does";
       return false;
     }
     options.lines = static_cast<int>(n);
-    linesGiven = true;
+    request.linesGiven = true;
   } else if (name == "--join") {
     options.join = true;
   } else if (name == "--line") {
     options.templates.push_back(option.value);
   } else if (name == "--header") {
-    options.header = true;
+    options.header = quodmerge::HeaderRow::kGiven;
+  } else if (name == "--no-header") {
+    options.header = quodmerge::HeaderRow::kNone;
   } else if (name == "--separator") {
     if (!ParseSeparator(option.value, options.separator)) {
       error = "--separator takes ',', ';' or 'tab'";
@@ -101,93 +174,229 @@ bool ApplyOption(const common::GivenOption& option, MergeOptions& options, bool&
       return false;
     }
     options.addressType = option.value;
+  } else if (name == "--home") {
+    if (!ParseHome(option.value, options.home)) {
+      error = "--home takes a country's code or name, such as DE or Germany";
+      return false;
+    }
+    request.homeGiven = true;
+  } else if (name == "--keep-empty") {
+    options.keepEmpty = true;
   } else if (name == "--input-encoding") {
     options.inputEncoding = option.value;
   } else if (name == "--cp437") {
     options.cp437 = true;
+  } else if (name == "--letter") {
+    request.letterTemplate = option.value;
+  } else if (name == "--skip-lines") {
+    if (!common::ParseNumberIn(option.value, 0, quodmerge::kMostSkipLines, request.skipLines)) {
+      error = "--skip-lines takes a whole number from 1 to 25, as SkipLines does";
+      return false;
+    }
+    request.skipGiven = true;
   }
   return true;
 }
 
-bool EndsWith(const std::string& name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char c = name[name.size() - suffix.size() + i];
-    if ((c | 0x20) != suffix[i]) return false;
-  }
-  return true;
+// Where the merge file grows while the inputs are read: a file without a
+// name in the temporary directory, so that a run that fails late has
+// written nothing, and a long list needs no memory.
+std::string ScratchDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
-std::string Shown(const std::string& file) { return file == "-" ? "standard input" : file; }
-
-std::string Where(const std::string& file, const quodmerge::Report& report) {
-  return Shown(file) + (report.where.empty() ? "" : ": " + report.where) + ": " + report.text;
+int OpenScratchFile(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = directory + "/quodmerge.XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
 }
 
-// The addresses of one input; false after its message.
-bool ReadInput(const std::string& file, const MergeOptions& options, std::vector<quodmerge::Address>& addresses) {
-  std::string bytes, reason;
-  if (!platform::ReadInputFile(file, bytes, reason)) {
-    Complain(Shown(file) + ": " + reason);
-    return false;
+// The merge file's bytes on their way to the scratch file.
+class ScratchWriter {
+ public:
+  explicit ScratchWriter(int fd) : fd_(fd) {}
+  std::string& Buffer() { return buffer_; }
+  void FlushIfFull() {
+    if (buffer_.size() >= kBlock) Flush();
   }
-  std::string text;
-  quodmerge::TextError textError;
-  if (!quodmerge::DecodeInput(bytes, options.inputEncoding, text, textError)) {
-    Complain(Shown(file) + ": " + (textError.line != 0 ? "line " + std::to_string(textError.line) + ": " : "") +
-             textError.reason);
-    return false;
+  void Flush() {
+    if (ok_ && !platform::WriteFully(fd_, reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size())) {
+      ok_ = false;
+      error_ = errno;
+    }
+    buffer_.clear();
   }
-  std::vector<quodmerge::Address> read;
-  quodmerge::Report error;
-  if (!quodmerge::ReadAddresses(text, EndsWith(file, ".tsv"), options, read, error)) {
-    Complain(Where(file, error));
-    return false;
+  bool Ok() const { return ok_; }
+  int ErrorNumber() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  int fd_;
+  std::string buffer_;
+  bool ok_ = true;
+  int error_ = 0;
+};
+
+bool CopyToStandardOutput(int fd) {
+  if (lseek(fd, 0, SEEK_SET) != 0) return false;
+  std::uint8_t block[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    if (!platform::WriteFully(STDOUT_FILENO, block, static_cast<std::size_t>(n))) return false;
   }
-  for (quodmerge::Address& address : read) address.where = Shown(file) + ": " + address.where;
-  addresses.insert(addresses.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-  return true;
 }
 
-int Run(const MergeOptions& options, const std::vector<std::string>& files) {
-  std::vector<quodmerge::Address> addresses;
-  for (const std::string& file : files) {
-    if (!ReadInput(file, options, addresses)) return 1;
+// The finished merge file in the named file's place, through the shared
+// file replacing: the old file stays as it was when anything fails.
+bool ReplaceOutput(int fd, const std::string& output) {
+  const auto target = platform::FinalLinkTarget(output);
+  if (!target) {
+    Complain(output + ": " + std::strerror(ELOOP));
+    return false;
   }
-  std::vector<quodmerge::Report> problems, warnings;
-  const std::string text = quodmerge::MergeFileText(addresses, options, problems, warnings);
-  for (const quodmerge::Report& w : warnings) Complain(w.where + ": " + w.text);
-  for (const quodmerge::Report& p : problems) Complain(p.where + ": " + p.text);
-  if (!problems.empty()) return 1;
-  if (!platform::WriteFully(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) {
-    Complain("cannot write the merge file to standard output");
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  // Mapped, not read: the pages are the file's, and the system lets them go.
+  void* bytes = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (bytes == MAP_FAILED) {
+    Complain(output + ": " + std::strerror(errno));
+    return false;
+  }
+  if (bytes != nullptr) madvise(bytes, size, MADV_SEQUENTIAL);
+  platform::ReplaceOptions options;
+  options.newFileMode = platform::UmaskedFileMode();
+  const platform::ReplaceResult result =
+      platform::ReplaceFile(*target, std::span(static_cast<const std::uint8_t*>(bytes), size), options);
+  if (bytes != nullptr) munmap(bytes, size);
+  if (result.Done()) return true;
+  Complain(output + ": " +
+           (result.step == platform::ReplaceStep::kNotRegular ? std::string("not a regular file")
+                                                              : std::strerror(result.error)) +
+           "; the file is left as it was");
+  return false;
+}
+
+// Serial letters in the making; a refusal is told once however many
+// records it holds for.
+struct LetterRun {
+  quodmerge::SerialLetters letters;
+  std::string lastError;
+  bool refused = false;
+
+  void Take(const quodmerge::MergeRecord& record, const MergeOptions& options, std::string& out,
+            quodmerge::RunMessages& messages) {
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!letters.Append(record, options, out, warnings, error)) {
+      if (error != lastError) Complain(error);
+      lastError = error;
+      refused = true;
+    }
+    for (const std::string& warning : warnings) messages.Note(quodmerge::RunMessages::kCutLine, warning);
+  }
+};
+
+int Run(const Request& request) {
+  const std::string directory = ScratchDirectory();
+  const int scratch = OpenScratchFile(directory);
+  if (scratch < 0) {
+    Complain("cannot make a temporary file in " + directory + ": " + std::strerror(errno));
     return 1;
   }
-  return 0;
+  quodmerge::RunMessages messages(Complain);
+  ScratchWriter writer(scratch);
+  std::vector<quodmerge::CutLine> cut;
+  LetterRun letters;
+  const bool writesLetters = !request.letterTemplate.empty();
+  std::string letterError;
+  if (writesLetters &&
+      !letters.letters.Load(request.letterTemplate, static_cast<int>(request.skipLines), letterError)) {
+    Complain(letterError);
+    close(scratch);
+    return 1;
+  }
+  const auto take = [&](const quodmerge::MergeRecord& record) {
+    if (writesLetters) {
+      letters.Take(record, request.options, writer.Buffer(), messages);
+      writer.FlushIfFull();
+      return;
+    }
+    cut.clear();
+    quodmerge::AppendMergeLines(record.lines, request.options, writer.Buffer(), cut);
+    for (const quodmerge::CutLine& line : cut) {
+      messages.Note(quodmerge::RunMessages::kCutLine,
+                    record.where + ": line " + std::to_string(line.line) + " has " + std::to_string(line.length) +
+                        " characters; the envelope prints the first " + std::to_string(printing::kMergeLineLimit));
+    }
+    writer.FlushIfFull();
+  };
+  bool ok = true;
+  for (const std::string& file : request.files) {
+    if (!quodmerge::ReadRecords(file, request.options, messages, take)) {
+      ok = false;
+      break;
+    }
+  }
+  writer.Flush();
+  if (ok) messages.Finish();
+  ok = ok && messages.Count(quodmerge::RunMessages::kTooManyLines) == 0 && !letters.refused;
+  if (ok && !writer.Ok()) {
+    Complain("cannot write the merge file to a temporary file in " + directory + ": " +
+             std::strerror(writer.ErrorNumber()));
+    ok = false;
+  }
+  if (ok && request.output.empty() && !CopyToStandardOutput(scratch)) {
+    Complain(std::string("standard output: ") + std::strerror(errno));
+    ok = false;
+  }
+  if (ok && !request.output.empty()) ok = ReplaceOutput(scratch, request.output);
+  close(scratch);
+  return ok ? 0 : 1;
+}
+
+bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& version, std::string& error) {
+  std::vector<common::GivenOption> given;
+  if (!common::ParseCommandLine(argc, argv, kOptions, given, request.files, error)) return false;
+  for (const common::GivenOption& option : given) {
+    if (option.name == "--help" || option.name == "-h") help = true;
+    if (option.name == "--version") version = true;
+    if (help || version) return true;
+    if (!ApplyOption(option, request, error)) return false;
+  }
+  const common::ControlRecord record = ControlFileRecord();
+  if (!request.linesGiven) request.options.lines = record.MailLines;
+  if (!request.skipGiven) request.skipLines = record.SkipLines;
+  if (!request.homeGiven) request.options.home = LocaleHome();
+  if (request.files.empty()) request.files.emplace_back("-");
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<common::GivenOption> given;
-  std::vector<std::string> files;
+  platform::IgnoreFileSizeSignal();
+  Request request;
   std::string error;
-  MergeOptions options;
-  bool linesGiven = false;
-  bool ok = common::ParseCommandLine(argc, argv, kOptions, given, files, error);
-  for (std::size_t i = 0; ok && i < given.size(); ++i) {
-    if (given[i].name == "--help" || given[i].name == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    ok = ApplyOption(given[i], options, linesGiven, error);
-  }
-  if (!ok) {
+  bool help = false, version = false;
+  if (!ParseRequest(argc, argv, request, help, version, error)) {
     Complain(error);
     std::fprintf(stderr, "Try 'quodmerge --help'.\n");
     return 1;
   }
-  if (!linesGiven) options.lines = ControlFileLines();
-  if (files.empty()) files.emplace_back("-");
-  return Run(options, files);
+  if (help || version) {
+    if (help) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::printf("quodmerge %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  return Run(request);
 }

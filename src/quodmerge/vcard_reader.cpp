@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
+#include <utility>
 
+#include "quodmerge/input_lines.h"
 #include "quodmerge/merge_text.h"
 
 namespace quodmerge {
 namespace {
-
-// A property after unfolding: NAME;PARAMS:VALUE on the line it began on.
-struct ContentLine {
-  std::string text;
-  std::size_t line = 0;
-};
 
 struct Parameter {
   std::string name;  // upper case; empty for a bare 2.1 type such as WORK
@@ -51,35 +48,6 @@ std::size_t FindUnquoted(std::string_view text, char c, std::size_t from = 0) {
 bool NamesQuotedPrintable(std::string_view line) {
   const std::size_t colon = FindUnquoted(line, ':');
   return Upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
-// Physical lines joined into content lines: a line that begins with a blank
-// or a tab continues the one before (RFC 6350 folding, 2.1 and 3.0 alike);
-// a quoted-printable value whose line ends in "=" goes on in the next line.
-std::vector<ContentLine> Unfold(std::string_view text) {
-  std::vector<ContentLine> lines;
-  bool softBreak = false;
-  std::size_t number = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view physical = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
-    if (pos < text.size()) ++pos;
-    ++number;
-    if (softBreak) {
-      lines.back().text.pop_back();
-      lines.back().text.append(physical);
-    } else if (!lines.empty() && !physical.empty() && (physical[0] == ' ' || physical[0] == '\t')) {
-      lines.back().text.append(physical.substr(1));
-    } else {
-      lines.push_back({std::string(physical), number});
-    }
-    const std::string& last = lines.back().text;
-    softBreak = !last.empty() && last.back() == '=' && NamesQuotedPrintable(last);
-  }
-  return lines;
 }
 
 std::string Unquote(std::string_view value) {
@@ -152,24 +120,37 @@ std::string DecodeQuotedPrintable(std::string_view value) {
   return out;
 }
 
-// The value as UTF-8 text with its escapes still in it.
-bool DecodeValue(const Property& property, const std::string& defaultCharset, std::string& value, std::string& reason) {
-  if (!IsQuotedPrintable(property)) {
-    value = property.value;
-    return true;
+bool IsUtf8Name(std::string_view charset) {
+  const std::string upper = Upper(charset);
+  return upper.empty() || upper == "UTF-8" || upper == "UTF8";
+}
+
+// The value as UTF-8 text with its escapes still in it; false with the
+// reason when it cannot be had.
+bool DecodeValue(const Property& property, const std::string& defaultCharset, bool inputConverted, std::string& value,
+                 std::string& reason) {
+  const std::string named = ParameterValue(property, "CHARSET");
+  std::string bytes;
+  std::string charset;
+  if (IsQuotedPrintable(property)) {
+    bytes = DecodeQuotedPrintable(property.value);
+    charset = named.empty() ? defaultCharset : named;
+  } else {
+    bytes = property.value;
+    // A converted input is UTF-8 already, whatever its values say.
+    charset = inputConverted ? "" : named;
   }
-  const std::string bytes = DecodeQuotedPrintable(property.value);
-  std::string charset = ParameterValue(property, "CHARSET");
-  if (charset.empty()) charset = defaultCharset;
-  if (Upper(charset) == "UTF-8" || charset.empty()) {
-    if (FirstInvalidUtf8Line(bytes) != 0) {
-      reason = "the quoted-printable value is not UTF-8 (a CHARSET parameter would name its encoding)";
+  if (IsUtf8Name(charset)) {
+    if (!IsUtf8(bytes)) {
+      reason = "is not UTF-8 (a CHARSET parameter or --input-encoding names the encoding)";
       return false;
     }
-    value = bytes;
+    value = std::move(bytes);
     return true;
   }
-  return ConvertToUtf8(bytes, charset, value, reason);
+  if (ConvertToUtf8(bytes, charset, value, reason)) return true;
+  reason = "is " + reason;
+  return false;
 }
 
 // Splits at every unescaped separator; the pieces keep their escapes.
@@ -188,8 +169,10 @@ std::vector<std::string_view> SplitUnescaped(std::string_view text, char separat
   return pieces;
 }
 
-// "\n" and "\N" are line breaks; "\\", "\,", "\;" and "\:" the character.
-std::string Unescape(std::string_view text) {
+// From 3.0 on, "\n" and "\N" are line breaks and "\\", "\,", "\;" and "\:"
+// the character; 2.1 escapes only the semicolon, and a backslash is
+// otherwise a backslash.
+std::string Unescape(std::string_view text, bool version21) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -197,7 +180,13 @@ std::string Unescape(std::string_view text) {
       out += text[i];
       continue;
     }
-    const char next = text[++i];
+    const char next = text[i + 1];
+    if (version21) {
+      if (next == ';') ++i;
+      out += text[i];
+      continue;
+    }
+    ++i;
     if (next == 'n' || next == 'N') {
       out += '\n';
     } else if (next == '\\' || next == ',' || next == ';' || next == ':') {
@@ -210,8 +199,8 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
-std::string Component(const std::vector<std::string_view>& components, std::size_t i) {
-  return i < components.size() ? Unescape(components[i]) : std::string();
+std::string Component(const std::vector<std::string_view>& components, std::size_t i, bool version21) {
+  return i < components.size() ? Unescape(components[i], version21) : std::string();
 }
 
 std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view separator) {
@@ -224,36 +213,37 @@ std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view
   return out;
 }
 
-// N is family;given;additional;prefixes;suffixes.
-std::string NameFromN(std::string_view value) {
-  const auto c = SplitUnescaped(value, ';');
-  return JoinNonEmpty({Component(c, 3), Component(c, 1), Component(c, 2), Component(c, 0), Component(c, 4)}, " ");
-}
-
 // The lines of a street component: its line breaks, and from version 3.0
 // on its comma-separated values, each a line.
-void AddStreetLines(std::string_view component, bool commaLists, std::vector<std::string>& lines) {
+void AddStreetLines(std::string_view component, bool version21, std::vector<std::string>& lines) {
   const std::vector<std::string_view> values =
-      commaLists ? SplitUnescaped(component, ',') : std::vector<std::string_view>{component};
+      version21 ? std::vector<std::string_view>{component} : SplitUnescaped(component, ',');
   for (std::string_view value : values) {
-    const std::string text = Unescape(value);
+    const std::string text = Unescape(value, version21);
     std::size_t start = 0;
     for (;;) {
-      const std::size_t end = text.find('\n', start);
+      const std::size_t end = text.find_first_of("\r\n", start);
       lines.push_back(text.substr(start, end - start));
       if (end == std::string::npos) break;
-      start = end + 1;
+      start = end + 1 + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n');
     }
   }
 }
 
+int PrefRank(std::string_view value) {
+  int rank = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rank);
+  return ec == std::errc() && end == value.data() + value.size() && rank >= 1 && rank < kUnranked ? rank : 1;
+}
+
 void AddTypes(const Property& property, PostalAddress& address) {
   for (const Parameter& p : property.parameters) {
-    if (p.name == "PREF") address.preferred = true;
+    if (p.name == "PREF") address.rank = std::min(address.rank, PrefRank(p.value));
     if (!p.name.empty() && p.name != "TYPE") continue;
     for (std::string_view type : SplitUnescaped(p.value, ',')) {
       std::string lower = Lower(type);
-      if (lower == "pref") address.preferred = true;
+      // TYPE=pref, and 2.1's bare PREF: the most preferred.
+      if (lower == "pref") address.rank = 1;
       address.types.push_back(std::move(lower));
     }
   }
@@ -261,17 +251,17 @@ void AddTypes(const Property& property, PostalAddress& address) {
 
 // ADR is post office box;extended address;street;locality;region;postal
 // code;country.
-PostalAddress ParseAddress(const Property& property, std::string_view value, bool commaLists) {
+PostalAddress ParseAddress(const Property& property, std::string_view value, bool version21) {
   PostalAddress address;
   const auto c = SplitUnescaped(value, ';');
   for (std::size_t i : {2, 1, 0}) {
-    if (i < c.size()) AddStreetLines(c[i], commaLists, address.streetLines);
+    if (i < c.size()) AddStreetLines(c[i], version21, address.streetLines);
   }
   std::erase_if(address.streetLines, [](const std::string& line) { return CleanLine(line).empty(); });
-  address.locality = Component(c, 3);
-  address.region = Component(c, 4);
-  address.code = Component(c, 5);
-  address.country = Component(c, 6);
+  address.locality = Component(c, 3, version21);
+  address.region = Component(c, 4, version21);
+  address.code = Component(c, 5, version21);
+  address.country = Component(c, 6, version21);
   AddTypes(property, address);
   return address;
 }
@@ -282,71 +272,138 @@ bool Is(const Property& property, std::string_view name, std::string_view value)
   return property.name == name && Upper(property.value) == value;
 }
 
-}  // namespace
-
-bool LooksLikeVcard(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  return start != std::string_view::npos && Upper(text.substr(start, 11)) == "BEGIN:VCARD";
+bool IsUsed(const Property& property) {
+  return property.name == "FN" || property.name == "N" || property.name == "ORG" || property.name == "ADR";
 }
 
-bool ReadVcards(std::string_view text, const std::string& defaultCharset, std::vector<Card>& cards, VcardError& error) {
-  int depth = 0;
-  bool commaLists = true;
-  std::string fromN;
-  std::size_t openedAt = 0;
-  for (const ContentLine& line : Unfold(text)) {
-    if (IsBlank(line.text)) continue;
-    const std::optional<Property> property = ParseProperty(line.text);
-    if (!property) continue;
-    if (Is(*property, "BEGIN", "VCARD")) {
-      if (depth++ == 0) {
-        cards.push_back({});
-        cards.back().line = line.line;
-        openedAt = line.line;
-        commaLists = true;
-        fromN.clear();
-      }
-      continue;
-    }
-    if (depth == 0) continue;
-    if (Is(*property, "END", "VCARD")) {
-      if (--depth == 0 && cards.back().fn.empty()) cards.back().fn = fromN;
-      continue;
-    }
-    if (depth > 1 || IsBinary(*property)) continue;
-    Card& card = cards.back();
-    if (property->name == "VERSION") commaLists = property->value.substr(0, 3) != "2.1";
-    if (property->name != "FN" && property->name != "N" && property->name != "ORG" && property->name != "ADR") continue;
-    std::string value, reason;
-    if (!DecodeValue(*property, defaultCharset, value, reason)) {
-      error = {line.line, reason};
-      return false;
-    }
-    if (property->name == "FN") card.fn = Unescape(value);
-    if (property->name == "N") fromN = NameFromN(value);
-    if (property->name == "ORG") {
-      std::vector<std::string> units;
-      for (std::string_view unit : SplitUnescaped(value, ';')) units.push_back(Unescape(unit));
-      card.org = JoinNonEmpty(units, ", ");
-    }
-    if (property->name == "ADR") card.addresses.push_back(ParseAddress(*property, value, commaLists));
+// N is family;given;additional;prefixes;suffixes.
+void TakeName(std::string_view value, bool version21, Card& card, std::string& fromN) {
+  const auto c = SplitUnescaped(value, ';');
+  card.family = Component(c, 0, version21);
+  card.given = Component(c, 1, version21);
+  fromN = JoinNonEmpty(
+      {Component(c, 3, version21), card.given, Component(c, 2, version21), card.family, Component(c, 4, version21)},
+      " ");
+}
+
+void TakeValue(const Property& property, const std::string& value, bool version21, Card& card, std::string& fromN) {
+  if (property.name == "FN") card.fn = Unescape(value, version21);
+  if (property.name == "N") TakeName(value, version21, card, fromN);
+  if (property.name == "ORG") {
+    std::vector<std::string> units;
+    for (std::string_view unit : SplitUnescaped(value, ';')) units.push_back(Unescape(unit, version21));
+    card.org = JoinNonEmpty(units, ", ");
   }
-  if (depth > 0) {
-    error = {openedAt, "the card begun here has no END:VCARD"};
+  if (property.name == "ADR") card.addresses.push_back(ParseAddress(property, value, version21));
+}
+
+}  // namespace
+
+bool LooksLikeVcard(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  return start != std::string_view::npos && Upper(line.substr(start, 11)) == "BEGIN:VCARD";
+}
+
+void VcardReader::ReadContentLine(bool& complete) {
+  const std::size_t line = pendingLine_;
+  if (IsBlank(pending_)) return;
+  const std::optional<Property> property = ParseProperty(pending_);
+  if (!property) return;
+  if (Is(*property, "BEGIN", "VCARD")) {
+    if (depth_++ == 0) {
+      card_ = Card{};
+      card_.line = line;
+      version21_ = false;
+      fromN_.clear();
+    }
+    return;
+  }
+  if (depth_ == 0) return;
+  if (Is(*property, "END", "VCARD")) {
+    if (--depth_ == 0) {
+      if (card_.fn.empty()) card_.fn = fromN_;
+      complete = true;
+    }
+    return;
+  }
+  if (depth_ > 1 || IsBinary(*property)) return;
+  if (property->name == "VERSION") version21_ = property->value.substr(0, 3) == "2.1";
+  if (!IsUsed(*property)) return;
+  if (property->name == "ADR" && card_.addresses.size() == kMostAddresses) {
+    warnings_.push_back({line, "more than " + std::to_string(kMostAddresses) + " addresses; this one left out"});
+    return;
+  }
+  std::string value, reason;
+  if (!DecodeValue(*property, defaultCharset_, inputConverted_, value, reason)) {
+    warnings_.push_back({line, "the " + property->name + " value " + reason + "; left out"});
+    return;
+  }
+  TakeValue(*property, value, version21_, card_, fromN_);
+}
+
+bool VcardReader::Feed(std::string_view line, std::size_t number, bool& complete, VcardMessage& error) {
+  complete = false;
+  if (softBreak_) {
+    pending_.pop_back();
+    pending_.append(line);
+  } else if (hasPending_ && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    // 2.1 folds at a blank that belongs to the value; 3.0 and 4.0 add one.
+    pending_.append(version21_ ? line : line.substr(1));
+  } else {
+    if (hasPending_) ReadContentLine(complete);
+    pending_.assign(line);
+    pendingLine_ = number;
+    hasPending_ = true;
+  }
+  if (pending_.size() > kLongestLine) {
+    error = {pendingLine_, "a value longer than 1 MB"};
+    return false;
+  }
+  softBreak_ = !pending_.empty() && pending_.back() == '=' && NamesQuotedPrintable(pending_);
+  return true;
+}
+
+bool VcardReader::Finish(bool& complete, VcardMessage& error) {
+  complete = false;
+  if (hasPending_) ReadContentLine(complete);
+  hasPending_ = false;
+  if (depth_ > 0) {
+    error = {card_.line, "the card begun here has no END:VCARD"};
     return false;
   }
   return true;
 }
 
+std::vector<VcardMessage> VcardReader::TakeWarnings() { return std::exchange(warnings_, {}); }
+
+bool ReadVcards(std::string_view text, const std::string& defaultCharset, std::vector<Card>& cards,
+                std::vector<VcardMessage>& warnings, VcardMessage& error) {
+  InputLines input(text, "");
+  VcardReader reader(defaultCharset, false);
+  std::string_view line, end;
+  bool complete = false;
+  for (;;) {
+    const InputLines::Result result = input.Next(line, end);
+    if (result == InputLines::Result::kError) {
+      error = {input.ErrorLine(), input.Error()};
+      return false;
+    }
+    const bool ok = result == InputLines::Result::kEnd ? reader.Finish(complete, error)
+                                                       : reader.Feed(line, input.Number(), complete, error);
+    if (!ok) return false;
+    if (complete) cards.push_back(reader.CurrentCard());
+    for (VcardMessage& warning : reader.TakeWarnings()) warnings.push_back(std::move(warning));
+    if (result == InputLines::Result::kEnd) return true;
+  }
+}
+
 const PostalAddress* ChooseAddress(const Card& card, std::string_view type) {
   const auto pick = [&card](auto&& fits) -> const PostalAddress* {
-    const PostalAddress* first = nullptr;
+    const PostalAddress* best = nullptr;
     for (const PostalAddress& a : card.addresses) {
-      if (!fits(a)) continue;
-      if (a.preferred) return &a;
-      if (first == nullptr) first = &a;
+      if (fits(a) && (best == nullptr || a.rank < best->rank)) best = &a;
     }
-    return first;
+    return best;
   };
   if (!type.empty()) {
     const PostalAddress* typed = pick(

@@ -1,9 +1,9 @@
 // The converters against their budgets: quodmerge turns 100,000 rows into
 // a merge file, quodlogo a 4000 x 1000 photograph into a logo, each well
-// within a second, and a 4000 x 4000 PNG through the bounded decoding
-// process (its peak memory is measured by the quodlogo tests, from a
-// process that starts small).
-// Build without sanitizers:
+// within a second (quodmerge on a million rows beside csvtool:
+// tests/bench/quodmerge_vs_csvtool.sh), and a 4000 x 4000 PNG through the
+// bounded decoding process (its peak memory is measured by the quodlogo
+// tests, from a process that starts small). Build without sanitizers:
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench --target quod_bench
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -16,6 +16,7 @@
 #include "quodlogo/image_loading.h"
 #include "quodlogo/logo_conversion.h"
 #include "quodmerge/merge_file.h"
+#include "quodmerge/merge_records.h"
 
 namespace {
 
@@ -31,13 +32,17 @@ std::string HundredThousandRows() {
 void BM_MergeHundredThousandRows(benchmark::State& state) {
   const std::string csv = HundredThousandRows();
   quodmerge::MergeOptions options;
-  options.header = true;
+  options.home = "US";
   for (auto _ : state) {
-    std::vector<quodmerge::Address> addresses;
-    quodmerge::Report error;
-    quodmerge::ReadAddresses(csv, false, options, addresses, error);
-    std::vector<quodmerge::Report> problems, warnings;
-    benchmark::DoNotOptimize(quodmerge::MergeFileText(addresses, options, problems, warnings));
+    quodmerge::RunMessages messages([](const std::string&) {});
+    std::string out;
+    std::vector<quodmerge::CutLine> cut;
+    quodmerge::ReadRecordsFromText(csv, "rows", false, options, messages, [&](const quodmerge::MergeRecord& record) {
+      quodmerge::AppendMergeLines(record.lines, options, out, cut);
+      // The merge file goes to the disk a block at a time.
+      if (out.size() > 1 << 16) out.clear();
+    });
+    benchmark::DoNotOptimize(out);
   }
 }
 BENCHMARK(BM_MergeHundredThousandRows)->Unit(benchmark::kMillisecond);

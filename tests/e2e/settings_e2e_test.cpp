@@ -1,8 +1,16 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/control_record.h"
@@ -304,3 +312,98 @@ TEST_F(SettingsSession, TheMenusStandOverTheMainMenu) {
 }
 
 }  // namespace
+
+// quodline headless in dir, its keys through a pipe, so that a test can let
+// another run go between two of its keys.
+class PipedRun {
+ public:
+  explicit PipedRun(const TempDir& dir) : dir_(dir) {
+    int in[2];
+    if (pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      close(in[0]);
+      close(in[1]);
+      if (chdir(dir.Path().c_str()) != 0) _exit(126);
+      const int err = open(dir.File(".piped-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      setenv("QUODLINE_CONSOLE", "headless", 1);
+      setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
+      execl(QUODLINE_BIN, QUODLINE_BIN, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    keys_ = in[1];
+  }
+  ~PipedRun() {
+    if (keys_ >= 0) close(keys_);
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Sends keys and waits until the program has read them all.
+  void Keys(const std::string& keys) {
+    ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int unread = 1;
+    while (unread > 0 && std::chrono::steady_clock::now() < deadline) {
+      ioctl(keys_, FIONREAD, &unread);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(unread, 0) << "the program stopped reading keys";
+  }
+  // The last keys; then the end of the input, and the exit code.
+  int Finish(const std::string& keys) {
+    Keys(keys);
+    close(keys_);
+    keys_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string Stderr() const { return dir_.Read(".piped-stderr"); }
+
+ private:
+  const TempDir& dir_;
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  bool ended_ = false;
+};
+
+TEST_F(SettingsSession, TwoRunsSavingInTurnKeepBothChanges) {
+  PipedRun first(dir);
+  // Three letterheads, then out of Program Variables to the save question.
+  first.Keys("5\r3\r1\r3\r0\r0\r");
+  // Meanwhile another run sets the mailing column and saves.
+  const RunResult second = RunHeadless(dir, {}, "5\r4\r1\r44\r0\r0\ry\r0\r");
+  ASSERT_EQ(second.exitCode, 0) << second.stderrText;
+  EXPECT_EQ(first.Finish("y\r0\r"), 0) << first.Stderr();
+  EXPECT_EQ(dir.Read("Quodline.def"), Expected([](ControlRecord& r) {
+              r.LetterheadCount = 3;
+              r.MailColumn = 44;
+            }));
+}
+
+TEST_F(SettingsSession, ACountOutOfRangeIsUsedInRangeAndWrittenOnlyBySaving) {
+  const std::string damaged = testing_support::ControlFileBytes([](ControlRecord& r) {
+    r.LetterheadCount = 32767;
+    r.LineupLabels = 1000;
+    r.MailColumn = 0;
+  });
+  dir.Write("Quodline.def", damaged);
+  const RunResult looked = RunHeadless(dir, {}, "5\r3\r");
+  EXPECT_EQ(DumpLines(looked.screen)[4].substr(0, 64),
+            "│   1. Number of Pages of Letterhead to Print           -  999");
+  EXPECT_EQ(dir.Read("Quodline.def"), damaged);
+  ASSERT_EQ(RunHeadless(dir, {}, "5\r0\ry\r0\r").exitCode, 0);
+  common::RecordBytes bytes{};
+  const std::string saved = dir.Read("Quodline.def");
+  std::copy(saved.begin(), saved.end(), bytes.begin());
+  const ControlRecord record = common::DeserializeRecord(bytes);
+  EXPECT_EQ(record.LetterheadCount, 999);
+  EXPECT_EQ(record.LineupLabels, 9);
+  EXPECT_EQ(record.MailColumn, 1);
+}

@@ -524,5 +524,24 @@ TEST_F(Finder, ClosedAndMissingFilesFindNothing) {
   EXPECT_FALSE(missing.KeysLeft());
 }
 
+TEST_F(Finder, LongLinesAreReadWhole) {
+  // A paragraph of one 300-character line is passed over like a date line;
+  // a marker far into a long line still ends its letter.
+  Open({std::string(300, 'r'), "", "Mr A", "1 Road", "", std::string(280, 'x') + " !!QUODLINE!!", "Ms B", "2 Lane"});
+  EXPECT_TRUE(FindMailingAddress(*state, rig.jobs, false));
+  EXPECT_EQ(Address(), (std::vector<std::string>{"Mr A", "1 Road"}));
+  EXPECT_TRUE(FindMailingAddress(*state, rig.jobs, true));
+  EXPECT_EQ(Address(), (std::vector<std::string>{"Ms B", "2 Lane"}));
+}
+
+TEST(Envelope, ALetterFileWithALineOverOneMegabytePrintsNoEnvelope) {
+  SearchRig rig;
+  rig.dir.Write("LETTERS.TXT", Lines({"Mr A", "1 Road", "", std::string((1 << 20) + 1, 'x'), "!!QUODLINE!!", "Ms B"}));
+  common::ProgramState& state = rig.Start();
+  EXPECT_TRUE(print_test::RunsOutOfKeys([&] { EnvelopeJob(state, rig.jobs); }));
+  EXPECT_NE(ScreenText(*rig.pc).find("File - letters.txt - line 4"), std::string::npos) << ScreenText(*rig.pc);
+  EXPECT_EQ(rig.Printed(), "");
+}
+
 }  // namespace
 }  // namespace printing

@@ -341,6 +341,16 @@ struct CharacterTableCase {
   std::string printedLetter;
 };
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) return lines;
+    at = end + 2;
+  }
+}
+
 std::string PrintedLetterhead(const CharacterTableCase& c) {
   Rig rig;
   rig.dir.Write("QUODLINE.PTN", SteppedLogo(1));
@@ -354,9 +364,14 @@ std::string PrintedLetterhead(const CharacterTableCase& c) {
 }
 
 TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) {
-  std::string dosBytes;
-  for (int b = 27; b < 256; ++b) dosBytes += static_cast<char>(b);
-  const std::string utf8Bytes = platform::Cp437ToText(dosBytes);
+  // Every byte from ESC on, in lines that fit the carriage.
+  std::string dosBytes, utf8Bytes;
+  for (int b = 27; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string end = b % 64 == 26 ? "\r\n" : "";
+    dosBytes += byte + end;
+    utf8Bytes += platform::Cp437ToText(byte) + end;
+  }
   // clang-format off
   const std::string koeln = "K\xC3\xB6ln", gruesse = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE2\x80\x9EZitat\xE2\x80\x9C";
   using Table = common::CharacterTable;
@@ -377,7 +392,7 @@ TEST(LetterheadCharacterTables, DosFilesPrintAsBeforeAndUtf8InThePrintersTable) 
     side[0] = c.printedAddress;
     EXPECT_TRUE(SameStream(PrintedLetterhead(c), selection + kSheetForm + kCrLf +
                                                      LetterheadLogo(1, side, kCompressedOn, kDc2) + kDc2 + kTextStart +
-                                                     kDc2 + TextLines({c.printedLetter}) + kDc2))
+                                                     kDc2 + TextLines(LinesOf(c.printedLetter)) + kDc2))
         << testing::PrintToString(c.letter) << " table " << int(c.table);
   }
 }

@@ -4,13 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "quodmerge/csv_reader.h"
+#include "quodmerge/input_lines.h"
 #include "quodmerge/merge_file.h"
+#include "quodmerge/merge_records.h"
 #include "quodmerge/merge_text.h"
+#include "quodmerge/vcard_reader.h"
+#include "support/test_support.h"
 
 namespace quodmerge {
 namespace {
 
-// The merge file of one input, or the messages that stopped it.
+// The merge file of one input, and the messages of its run.
 struct Converted {
   bool read = false;
   std::string text;
@@ -19,22 +24,12 @@ struct Converted {
 
 Converted Convert(const std::string& input, const MergeOptions& options, bool tabSeparated = false) {
   Converted result;
-  std::string utf8;
-  TextError textError;
-  if (!DecodeInput(input, options.inputEncoding, utf8, textError)) {
-    result.messages.push_back("line " + std::to_string(textError.line) + ": " + textError.reason);
-    return result;
-  }
-  std::vector<Address> addresses;
-  Report error;
-  result.read = ReadAddresses(utf8, tabSeparated, options, addresses, error);
-  if (!result.read) {
-    result.messages.push_back(error.where + ": " + error.text);
-    return result;
-  }
-  std::vector<Report> problems, warnings;
-  result.text = MergeFileText(addresses, options, problems, warnings);
-  for (const Report& r : problems) result.messages.push_back(r.where + ": " + r.text);
+  RunMessages messages([&result](const std::string& text) { result.messages.push_back(text); });
+  std::vector<CutLine> cut;
+  result.read = ReadRecordsFromText(input, "in", tabSeparated, options, messages, [&](const MergeRecord& record) {
+    AppendMergeLines(record.lines, options, result.text, cut);
+  });
+  if (result.read) messages.Finish();
   return result;
 }
 
@@ -47,6 +42,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 MergeOptions Shape(int lines, bool join = false) {
   MergeOptions options;
+  options.keepEmpty = true;
   options.lines = lines;
   options.join = join;
   return options;
@@ -87,8 +83,8 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
   const std::string csv = "Ann Lee,Flat 2,1 Elm St,Leeds\nBob Roe,York\nCy Dunn,\"A\nB\nC\"\n";
   const Converted refused = Convert(csv, Shape(3));
   EXPECT_EQ(refused.messages,
-            (std::vector<std::string>{"row 1: 4 lines, more than 3 (--join puts the rest onto the last line)",
-                                      "row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
+            (std::vector<std::string>{"in: row 1: 4 lines, more than 3 (--join puts the rest onto the last line)",
+                                      "in: row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
   const Converted joined = Convert(csv, Shape(3, true));
   EXPECT_TRUE(joined.messages.empty());
   EXPECT_EQ(joined.text,
@@ -97,7 +93,7 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
 
 TEST(MergeCsv, HeaderAndTemplates) {
   MergeOptions options = Shape(3);
-  options.header = true;
+  options.header = HeaderRow::kGiven;
   options.templates = {"{Name}", "{Street}", "{City}, {State} {Zip}", "{Country}"};
   const std::string csv =
       "Name,Street,City,State,Zip,Country\nAnn Lee,1 Elm St,Salem,OR,97301,\n"
@@ -108,30 +104,38 @@ TEST(MergeCsv, HeaderAndTemplates) {
   // a value: it has none, so it is dropped.
   EXPECT_EQ(got.text, Lines({"Ann Lee", "1 Elm St", "Salem, OR 97301", "Bob Roe", "", ""}));
 
-  options.header = false;
+  options.header = HeaderRow::kNone;
   options.templates = {"{2} {1}"};
   EXPECT_EQ(Convert("Lee,Ann\n", options).text, Lines({"Ann Lee", "", ""}));
 
   options.templates = {"{Town}"};
-  options.header = true;
+  options.header = HeaderRow::kGiven;
   const Converted unknown = Convert(csv, options);
   EXPECT_FALSE(unknown.read);
-  EXPECT_EQ(unknown.messages.at(0), ": the template \"{Town}\" names {Town}, which the input does not have");
+  EXPECT_EQ(unknown.messages.at(0),
+            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {Name}, {Street}, "
+            "{City}, {State}, {Zip}, {Country}");
 }
 
 TEST(MergeCsv, AQuoteLeftOpenIsAnErrorOnItsLine) {
   const Converted got = Convert("Ann Lee,Leeds\nBob Roe,\"York\nand more\n", Shape(3));
   EXPECT_FALSE(got.read);
-  EXPECT_EQ(got.messages, std::vector<std::string>{"line 2: a quoted field is not closed before the end of the file"});
+  EXPECT_EQ(got.messages,
+            std::vector<std::string>{"in: line 2: a quoted field is not closed before the end of the file"});
 }
 
 TEST(MergeText, EncodingsInAndOut) {
   MergeOptions latin1 = Shape(2);
   latin1.inputEncoding = "ISO-8859-1";
   EXPECT_EQ(Convert("M\xfcller,K\xf6ln\n", latin1).text, Lines({"Müller", "Köln"}));
-  const Converted notUtf8 = Convert("Ann,Leeds\nM\xfcller,K\xf6ln\n", Shape(2));
+  // A value that is not UTF-8 costs that value, not the file.
+  const Converted notUtf8 = Convert("Ann,Leeds\nM\xfcller,K\xf6ln,Bath\n", Shape(2));
+  EXPECT_TRUE(notUtf8.read);
+  EXPECT_EQ(notUtf8.text, Lines({"Ann", "Leeds", "Bath", ""}));
   EXPECT_EQ(notUtf8.messages,
-            std::vector<std::string>{"line 2: not UTF-8 text (name its encoding with --input-encoding)"});
+            (std::vector<std::string>{
+                "in: row 2: line 2: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out",
+                "in: row 2: line 2: field 2 is not UTF-8 (--input-encoding names the file's encoding); left out"}));
   // Code page 437 where it has the letter, an ASCII form where not.
   MergeOptions cp437 = Shape(2);
   cp437.cp437 = true;
@@ -156,7 +160,7 @@ TEST(MergeVcard, EveryVersionInPostalOrder) {
        "ADR;WORK;PREF;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=DFe 5;K=F6ln;;50667;Germany\r\n"
        "END:VCARD\r\n",
        "",
-       {"Jürgen Müller", "Hauptstraße 5", "Köln 50667", "Germany", "", "", ""}},
+       {"Jürgen Müller", "Hauptstraße 5", "50667 Köln", "GERMANY", "", "", ""}},
       {"3.0: folding, escapes, the home address asked for",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\nORG:Lee\\, Roe & Co;Sales\n"
        "ADR;TYPE=work,pref:;;2 Mill Ln;York;;YO1 7HH;\n"
@@ -168,7 +172,7 @@ TEST(MergeVcard, EveryVersionInPostalOrder) {
        "item1.ADR;TYPE=home:;;9 Oak Rd;Bath;;BA1 1AA;UK\r\n"
        "ADR;TYPE=work;PREF=1:;;\"Quay\" 4;Hull;East Riding;HU1;UK\r\nEND:VCARD\r\n",
        "",
-       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull, East Riding HU1", "UK", "", "", ""}},
+       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull", "HU1", "UK", "", ""}},
       {"a photo and an agent's card are passed over",
        "BEGIN:VCARD\nVERSION:2.1\nFN:Cy Dunn\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\n AAAA\n\n"
        "AGENT:\nBEGIN:VCARD\nFN:Someone Else\nEND:VCARD\nADR:;;1 Pier;Deal;;;\nEND:VCARD\n",
@@ -195,12 +199,229 @@ TEST(MergeVcard, SeveralCardsTemplatesAndErrors) {
 
   const Converted tooMany = Convert(cards, Shape(2));
   EXPECT_EQ(tooMany.messages,
-            (std::vector<std::string>{"card 1: 3 lines, more than 2 (--join puts the rest onto the last line)",
-                                      "card 2: 3 lines, more than 2 (--join puts the rest onto the last line)"}));
+            (std::vector<std::string>{"in: card 1: 3 lines, more than 2 (--join puts the rest onto the last line)",
+                                      "in: card 2: 3 lines, more than 2 (--join puts the rest onto the last line)"}));
 
   const Converted unended = Convert(cards + "BEGIN:VCARD\nFN:Cy Dunn\n", Shape(5));
   EXPECT_FALSE(unended.read);
-  EXPECT_EQ(unended.messages, std::vector<std::string>{"line 12: the card begun here has no END:VCARD"});
+  EXPECT_EQ(unended.messages, std::vector<std::string>{"in: line 12: the card begun here has no END:VCARD"});
+}
+
+TEST(MergeVcard, EachVersionFoldsAndEscapesItsOwnWay) {
+  struct Case {
+    const char* what;
+    std::string version;
+    std::string properties;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"2.1 keeps the blank that begins a folded line",
+       "2.1",
+       "FN:Alexander\r\n Hamilton\r\nADR:;;1600 Pennsylvania\r\n Avenue NW;Washington;DC;20500;\r\n",
+       {"Alexander Hamilton", "1600 Pennsylvania Avenue NW", "Washington, DC 20500"}},
+      {"3.0 drops it",
+       "3.0",
+       "FN:Alexan\r\n der\r\nADR:;;1 Elm\r\n  St;Leeds;;;\r\n",
+       {"Alexander", "1 Elm St", "Leeds"}},
+      {"2.1 unescapes only the semicolon",
+       "2.1",
+       "FN:Dept\\North\r\nORG:Roe\\; Sons\\, Ltd\r\nADR:;;1 A\\nB;Leeds;;;\r\n",
+       {"Dept\\North", "Roe; Sons\\, Ltd", "1 A\\nB", "Leeds"}},
+      {"3.0 knows them all",
+       "3.0",
+       "FN:Dept\\North\r\nORG:Roe\\; Sons\\, Ltd\r\nADR:;;1 A\\nB;Leeds;;;\r\n",
+       {"Dept", "orth", "Roe; Sons, Ltd", "1 A", "B", "Leeds"}},
+  };
+  for (const Case& c : cases) {
+    const std::string card = "BEGIN:VCARD\r\nVERSION:" + c.version + "\r\n" + c.properties + "END:VCARD\r\n";
+    std::vector<std::string> expected = c.expected;
+    expected.resize(7);
+    EXPECT_EQ(Convert(card, Shape(7)).text, Lines(expected)) << c.what;
+  }
+}
+
+TEST(MergeVcard, ThePreferredAddressIsTheLowestPref) {
+  struct Case {
+    const char* what;
+    std::string addresses;
+    const char* type;
+    const char* town;
+  };
+  const Case cases[] = {
+      {"PREF=2 before PREF=1", "ADR;PREF=2:;;;York;;;\nADR;PREF=1:;;;Leeds;;;\n", "", "Leeds"},
+      {"ranked before unranked", "ADR:;;;York;;;\nADR;PREF=50:;;;Leeds;;;\n", "", "Leeds"},
+      {"TYPE=pref the most preferred", "ADR;PREF=1:;;;York;;;\nADR;TYPE=home,pref:;;;Leeds;;;\n", "", "York"},
+      {"TYPE=pref over PREF=3", "ADR;PREF=3:;;;York;;;\nADR;TYPE=pref:;;;Leeds;;;\n", "", "Leeds"},
+      {"none ranked: the first", "ADR:;;;York;;;\nADR:;;;Leeds;;;\n", "", "York"},
+      {"the type first, then its rank",
+       "ADR;TYPE=work;PREF=1:;;;York;;;\nADR;TYPE=home;PREF=9:;;;Bath;;;\nADR;TYPE=home;PREF=2:;;;Leeds;;;\n", "home",
+       "Leeds"},
+  };
+  for (const Case& c : cases) {
+    MergeOptions options = Shape(2);
+    options.addressType = c.type;
+    const std::string card = "BEGIN:VCARD\nVERSION:4.0\nFN:Ann Lee\n" + c.addresses + "END:VCARD\n";
+    EXPECT_EQ(Convert(card, options).text, Lines({"Ann Lee", c.town})) << c.what;
+  }
+}
+
+TEST(MergeVcard, AValueThatDoesNotDecodeCostsThatValue) {
+  // clang-format off
+  const std::string cards =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ann Lee\r\n"
+      "ORG;ENCODING=QUOTED-PRINTABLE:M=FCller GmbH\r\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:caf=E9\r\n"
+      "NOTE:raw \xe9\r\n"
+      "ADR;CHARSET=ISO-8859-1:;;Hauptstra\xdf" "e 5;K\xf6ln;;50667;\r\n"
+      "END:VCARD\r\n";
+  // clang-format on
+  const Converted got = Convert(cards, Shape(4));
+  EXPECT_TRUE(got.read);
+  EXPECT_EQ(got.text, Lines({"Ann Lee", "Hauptstraße 5", "Köln 50667", ""}));
+  EXPECT_EQ(got.messages, std::vector<std::string>{"in: card 1: line 4: the ORG value is not UTF-8 (a CHARSET "
+                                                   "parameter or --input-encoding names the encoding); left out"});
+}
+
+TEST(MergeCsv, SpreadsheetCorners) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a sep= line names the separator", "sep=;\r\nAnn Lee;1 Elm St, Flat 2\r\n", {"Ann Lee", "1 Elm St, Flat 2"}},
+      {"a sep= line where another separator counts more",
+       "sep=,\nAnn Lee,1 Elm St; Flat 2\n",
+       {"Ann Lee", "1 Elm St; Flat 2"}},
+      {"a quote inside an unquoted field opens nothing",
+       "Size 5\" disk;Ann Lee;Leeds\nx;\"a,b\";York\n",
+       {"Size 5\" disk", "Ann Lee", "Leeds", "x", "a,b", "York"}},
+      {"quoted fields hide their separators", "\"a;b;c\",\"d;e\",f\n", {"a;b;c", "d;e", "f"}},
+  };
+  for (const Case& c : cases) {
+    const Converted got = Convert(c.csv, Shape(3));
+    EXPECT_TRUE(got.read && got.messages.empty()) << c.what << ": " << ::testing::PrintToString(got.messages);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      expected.push_back(c.expected[i]);
+      // Each row is padded to the three lines of an address.
+      if (i + 1 == c.expected.size() || (c.expected.size() == 6 && i == 2)) {
+        while (expected.size() % 3 != 0) expected.emplace_back();
+      }
+    }
+    EXPECT_EQ(got.text, Lines(expected)) << c.what;
+  }
+}
+
+TEST(MergeCsv, EmptyTemplatesAndTheFieldsATemplateCanName) {
+  MergeOptions options = Shape(3);
+  options.templates = {"{1}", "", "{2}"};
+  EXPECT_EQ(Convert("Ann Lee,Leeds\n", options).text, Lines({"Ann Lee", "Leeds", ""}));
+  options.templates = {"{Town}"};
+  const Converted unknown = Convert("Ann Lee,1 Elm St,Leeds\n", options);
+  EXPECT_FALSE(unknown.read);
+  EXPECT_EQ(unknown.messages, std::vector<std::string>{"in: the template \"{Town}\" names {Town}, which the input "
+                                                       "does not have; it has {1} to {3}"});
+  const Converted card = Convert("BEGIN:VCARD\nFN:Ann\nEND:VCARD\n", options);
+  EXPECT_EQ(card.messages.at(0),
+            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {fn}, {org}, {street}, "
+            "{locality}, {region}, {code}, {country}, {given}, {family}");
+}
+
+TEST(MergeRecords, AddressesWithoutAPostalPartAreLeftOutAndCounted) {
+  std::string cards;
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = "Person " + std::to_string(i);
+    cards += "BEGIN:VCARD\nVERSION:3.0\nFN:" + name + "\nTEL:555-0" + std::to_string(i) + "\n";
+    // Every other card has a postal address; one has an empty ADR.
+    if (i % 2 == 0) {
+      cards += "ADR:;;" + std::to_string(i) + " Elm St;Leeds;;;\n";
+      expected.insert(expected.end(), {name, std::to_string(i) + " Elm St", "Leeds"});
+    } else if (i == 9) {
+      cards += "ADR:;;;;;;UK\n";
+    }
+    cards += "END:VCARD\n";
+  }
+  MergeOptions options = Shape(3);
+  options.keepEmpty = false;
+  const Converted got = Convert(cards, options);
+  EXPECT_EQ(got.text, Lines(expected));
+  EXPECT_EQ(got.messages, std::vector<std::string>{"5 addresses without a street, town or postcode left out "
+                                                   "(--keep-empty keeps them): Person 1, Person 3, Person 5, "
+                                                   "Person 7, Person 9"});
+  // Mapped rows alike; an unmapped row is never judged.
+  const Converted rows = Convert("Name,Street,City\nAnn Lee,,\nBob Roe,,York\n", options);
+  EXPECT_EQ(rows.text, Lines({"Bob Roe", "York", ""}));
+  EXPECT_EQ(rows.messages.back(),
+            "1 address without a street, town or postcode left out (--keep-empty keeps them): "
+            "Ann Lee");
+  options.keepEmpty = true;
+  EXPECT_EQ(Convert("Name,Street,City\nAnn Lee,,\n", options).text, Lines({"Ann Lee", "", ""}));
+}
+
+TEST(MergeRecords, MessagesOfAKindStopAtTwentyThenACount) {
+  std::string csv;
+  for (int i = 0; i < 25; ++i) csv += "\xff,Leeds\n";
+  const Converted got = Convert(csv, Shape(2));
+  ASSERT_EQ(got.messages.size(), 21u);
+  EXPECT_EQ(got.messages[19],
+            "in: row 20: line 20: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out");
+  EXPECT_EQ(got.messages[20], "5 more values left out not shown");
+}
+
+TEST(MergeRecords, OverlongLinesAndFieldsAreErrorsNamingTheirRow) {
+  const std::string big(kLongestLine + 1, 'x');
+  const Converted line = Convert("Ann,Leeds\nBob,York\n" + big + "\n", Shape(2));
+  EXPECT_FALSE(line.read);
+  EXPECT_EQ(line.messages.back(), "in: row 3: line 3: a line longer than 1 MB");
+  std::string field = "Ann,\"";
+  for (int i = 0; i < 20; ++i) field += std::string(kLongestLine / 16, 'y') + "\n";
+  const Converted quoted = Convert("Bob,York\n" + field + "\"\n", Shape(2));
+  EXPECT_FALSE(quoted.read);
+  EXPECT_EQ(quoted.messages.back(), "in: row 2: line 2: a field longer than 1 MB");
+  const Converted fields = Convert("Bob,York\n" + std::string(kMostFields, ',') + "\n", Shape(2));
+  EXPECT_EQ(fields.messages.back(), "in: row 2: line 2: more than 65536 fields");
+  std::string card = "BEGIN:VCARD\nFN:Ann\n";
+  for (std::size_t i = 0; i <= kMostAddresses; ++i) card += "ADR:;;1 Elm St;Leeds;;;\n";
+  const Converted addresses = Convert(card + "END:VCARD\n", Shape(3));
+  EXPECT_EQ(addresses.text, Lines({"Ann", "1 Elm St", "Leeds"}));
+  EXPECT_EQ(addresses.messages, std::vector<std::string>{"in: card 1: line 103: more than 100 addresses; this one "
+                                                         "left out"});
+  const Converted value = Convert(
+      "BEGIN:VCARD\nFN:Ann\nADR:;;1 Elm St;Leeds;;;\nEND:VCARD\nBEGIN:VCARD\nNOTE:" + big + "\nEND:VCARD\n", Shape(3));
+  EXPECT_EQ(value.messages.back(), "in: card 2: line 6: a line longer than 1 MB");
+  const Converted folded =
+      Convert("BEGIN:VCARD\nNOTE:" + testing_support::Repeat(" " + std::string(kLongestLine / 4, 'z') + "\n", 5) +
+                  "END:VCARD\n",
+              Shape(3));
+  EXPECT_EQ(folded.messages.back(), "in: card 1: line 2: a value longer than 1 MB");
+  const Converted zeros = Convert(std::string("Ann,Leeds\n\0\0\0", 13), Shape(2));
+  EXPECT_EQ(zeros.messages.back(), "in: line 2: a NUL byte, which no CSV, TSV or vCard text holds");
+}
+
+TEST(MergeRecords, NoByteOrderMarkReachesTheMergeFile) {
+  // clang-format off
+  const Converted got = Convert("\xEF\xBB\xBF\xEF\xBB\xBF" "Ann Lee,\xEF\xBB\xBFLeeds\xEF\xBB\xBF\n", Shape(2));
+  // clang-format on
+  EXPECT_EQ(got.text, Lines({"Ann Lee", "Leeds"}));
+}
+
+TEST(MergeRecords, EachRecordsFieldsByTheirTemplateNames) {
+  MergeOptions options = Shape(3);
+  RunMessages messages([](const std::string&) {});
+  std::vector<std::string> seen;
+  ReadRecordsFromText(
+      "Name,City,Notes\nAnn Lee,Leeds,x\n", "in", false, options, messages, [&seen](const MergeRecord& record) {
+        seen.push_back(record.where + " " + record.Field("city").value_or("?") + " " + record.Field("3").value_or("?") +
+                       " " + record.Field("9").value_or("-") + " " + record.Field("Zip").value_or("none"));
+      });
+  ReadRecordsFromText("BEGIN:VCARD\nN:Lee;Ann\nADR:;;1 Elm St;Leeds;;LS1;\nEND:VCARD\n", "cards", false, options,
+                      messages, [&seen](const MergeRecord& record) {
+                        seen.push_back(record.where + " " + record.Field("fn").value_or("?") + "/" +
+                                       record.Field("given").value_or("?") + "/" + record.Field("code").value_or("?"));
+                      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"in: row 2 Leeds x - none", "cards: card 1 Ann Lee/Ann/LS1"}));
 }
 
 }  // namespace

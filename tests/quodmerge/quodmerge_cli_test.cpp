@@ -2,6 +2,7 @@
 // shape from the control file, exit codes and messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
   const Case cases[] = {
       {{"--lines", "2", "list.csv"},
        kTwoRows + "Cy,\"Dunn\n",
+       "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: line 3: a quoted field is not closed before the end of the file\n"},
       {{"--lines", "2", "list.csv"},
        kTwoRows + "Cy Dunn,1 Pier,Deal\n",
@@ -101,6 +103,264 @@ TEST(Quodmerge, ALineTheEnvelopeWouldCutIsNamedButWritten) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "Ann Lee\r\n" + longLine + "\r\n");
   EXPECT_EQ(run.err, "quodmerge: standard input: row 1: line 2 has 80 characters; the envelope prints the first 72\n");
+}
+
+// quodmerge in the C locale, where there is no home country.
+ProgramRun QuodmergeInC(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> all = {"LC_ALL=C", QUODMERGE_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  return testing_support::RunProgram("/usr/bin/env", dir, all, input);
+}
+
+TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
+  struct Person {
+    const char* given;
+    const char* family;
+    const char* street;
+    const char* town;
+    const char* region;
+    const char* code;
+    const char* countryEn;
+    const char* countryDe;
+    const char* countryFr;
+    std::vector<std::string> lines;  // after the name, with the country line in capitals to come
+  };
+  const Person people[] = {
+      {"Jürgen",
+       "Groß",
+       "Hauptstraße 5",
+       "Köln",
+       "",
+       "50667",
+       "Germany",
+       "Deutschland",
+       "Allemagne",
+       {"Hauptstraße 5", "50667 Köln"}},
+      {"Marie",
+       "Dupont",
+       "12 rue de la Paix",
+       "Paris",
+       "",
+       "75002",
+       "France",
+       "Frankreich",
+       "France",
+       {"12 rue de la Paix", "75002 Paris"}},
+      {"John",
+       "Smith",
+       "10 Downing Street",
+       "London",
+       "",
+       "SW1A 2AA",
+       "United Kingdom",
+       "Großbritannien",
+       "Royaume-Uni",
+       {"10 Downing Street", "London", "SW1A 2AA"}},
+      {"Jane",
+       "Doe",
+       "1600 Pennsylvania Ave NW",
+       "Washington",
+       "DC",
+       "20500",
+       "USA",
+       "USA",
+       "États-Unis",
+       {"1600 Pennsylvania Ave NW", "Washington, DC 20500"}},
+  };
+  struct Export {
+    const char* what;
+    std::string header;
+    char separator;
+    int language;  // 0 English, 1 German, 2 French: the country names
+    std::string mapping;
+    std::string (*row)(const Person&, const std::string& country);
+  };
+  const Export exports[] = {
+      {"web contacts",
+       "Name,Given Name,Family Name,Organization 1 - Name,Address 1 - Type,Address 1 - Street,Address 1 - City,"
+       "Address 1 - Region,Address 1 - Postal Code,Address 1 - Country,Phone 1 - Value",
+       ',', 0,
+       "name=Name, given name=Given Name, family name=Family Name, organisation=Organization 1 - Name; address 1 "
+       "address: address type=Address 1 - Type, street=Address 1 - Street, town=Address 1 - City, "
+       "region=Address 1 - Region, postcode=Address 1 - Postal Code, country=Address 1 - Country",
+       [](const Person& p, const std::string& country) {
+         return std::string(p.given) + " " + p.family + "," + p.given + "," + p.family + ",,Home," + p.street + "," +
+                p.town + "," + p.region + "," + p.code + "," + country + ",555-0100";
+       }},
+      {"mail client",
+       "\"First Name\",\"Last Name\",\"Company\",\"Business Street\",\"Business City\",\"Business State\","
+       "\"Business Postal Code\",\"Business Country/Region\",\"Home Street\",\"Home City\",\"E-mail Address\"",
+       ',', 0,
+       "given name=First Name, family name=Last Name, organisation=Company; business address: street=Business "
+       "Street, town=Business City, region=Business State, postcode=Business Postal Code, country=Business "
+       "Country/Region; home address: street=Home Street, town=Home City",
+       [](const Person& p, const std::string& country) {
+         return "\"" + std::string(p.given) + "\",\"" + p.family + "\",\"\",\"" + p.street + "\",\"" + p.town +
+                "\",\"" + p.region + "\",\"" + p.code + "\",\"" + country + "\",\"\",\"\",\"x@example.org\"";
+       }},
+      {"German spreadsheet", "Vorname;Name;Straße;PLZ;Ort;Bundesland;Land", ';', 1,
+       "given name=Vorname, family name=Name, street=Straße, postcode=PLZ, town=Ort, region=Bundesland, country=Land",
+       [](const Person& p, const std::string& country) {
+         return std::string(p.given) + ";" + p.family + ";" + p.street + ";" + p.code + ";" + p.town + ";" + p.region +
+                ";" + country;
+       }},
+      {"French spreadsheet", "Prénom;Nom;Adresse;Code postal;Ville;Région;Pays", ';', 2,
+       "given name=Prénom, family name=Nom, street=Adresse, postcode=Code postal, town=Ville, region=Région, "
+       "country=Pays",
+       [](const Person& p, const std::string& country) {
+         return std::string(p.given) + ";" + p.family + ";" + p.street + ";" + p.code + ";" + p.town + ";" + p.region +
+                ";" + country;
+       }},
+  };
+  for (const Export& e : exports) {
+    std::string csv = e.header + "\r\n";
+    std::string expected;
+    for (const Person& p : people) {
+      const std::string country = e.language == 0 ? p.countryEn : e.language == 1 ? p.countryDe : p.countryFr;
+      csv += e.row(p, country) + "\r\n";
+      std::vector<std::string> lines = {std::string(p.given) + " " + p.family};
+      lines.insert(lines.end(), p.lines.begin(), p.lines.end());
+      lines.push_back(country == "USA" ? "USA" : country == "États-Unis" ? "ÉTATS-UNIS" : "");
+      if (lines.back().empty()) {
+        // The capitals of the name as the file gives it.
+        const std::pair<const char*, const char*> capitals[] = {
+            {"Germany", "GERMANY"},
+            {"Deutschland", "DEUTSCHLAND"},
+            {"Allemagne", "ALLEMAGNE"},
+            {"France", "FRANCE"},
+            {"Frankreich", "FRANKREICH"},
+            {"United Kingdom", "UNITED KINGDOM"},
+            {"Großbritannien", "GROSSBRITANNIEN"},
+            {"Royaume-Uni", "ROYAUME-UNI"},
+        };
+        for (const auto& [name, upper] : capitals) {
+          if (country == name) lines.back() = upper;
+        }
+      }
+      lines.resize(5);
+      for (const std::string& line : lines) expected += line + "\r\n";
+    }
+    TempDir dir;
+    dir.Write("contacts.csv", csv);
+    const ProgramRun run = QuodmergeInC(dir, {"contacts.csv"});
+    EXPECT_EQ(run.exitCode, 0) << e.what << ": " << run.err;
+    EXPECT_EQ(run.out, expected) << e.what;
+    EXPECT_EQ(run.err, "quodmerge: contacts.csv: columns: " + e.mapping + "\n") << e.what;
+  }
+}
+
+TEST(Quodmerge, TheHomeCountryFromTheOptionOrTheLocale) {
+  const std::string csv = "Name,Street,PLZ,Ort,Land\nJürgen Groß,Hauptstraße 5,50667,Köln,Deutschland\n";
+  const std::string abroad = "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nDEUTSCHLAND\r\n\r\n";
+  const std::string home = "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\n\r\n\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"LC_ALL=C", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad},
+      {{"LC_ALL=", "LC_ADDRESS=de_AT.UTF-8", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad},
+      {{"LC_ALL=", "LC_ADDRESS=", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, home},
+      {{"LC_ALL=C", QUODMERGE_BIN, "--home", "Germany"}, home},
+      {{"LC_ALL=de_DE.UTF-8", QUODMERGE_BIN, "--home", "fr"}, abroad},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ProgramRun run = testing_support::RunProgram("/usr/bin/env", dir, c.args, csv);
+    EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
+  }
+  TempDir dir;
+  const ProgramRun bad = Quodmerge(dir, {"--home", "Atlantis"}, csv);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err,
+            "quodmerge: --home takes a country's code or name, such as DE or Germany\n"
+            "Try 'quodmerge --help'.\n");
+}
+
+TEST(Quodmerge, OptionsForHeadersTemplatesAndTheVersion) {
+  const std::string csv = "Name,City\nAnn Lee,Leeds\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--lines", "2"}, "Ann Lee\r\nLeeds\r\n"},
+      {{"--lines", "2", "--no-header"}, "Name\r\nCity\r\nAnn Lee\r\nLeeds\r\n"},
+      {{"--lines", "3", "--line", "{City}", "--line", "", "--line", "{Name}"}, "Leeds\r\nAnn Lee\r\n\r\n"},
+      {{"--lines=3", "--line=", "--line={Name}"}, "Ann Lee\r\n\r\n\r\n"},
+      {{"--version"}, "quodmerge 3.0C\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ProgramRun run = Quodmerge(dir, c.args, csv);
+    EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Quodmerge, TheOutputFileIsReplacedOnlyWhenTheRunSucceeds) {
+  TempDir dir;
+  const std::string old = "Old Name\r\nOld Street\r\n";
+  dir.Write("QUODLINE.MRG", old);
+  dir.Write("bad.csv", kTwoRows + "Cy,\"Dunn\n");
+  dir.Write("good.csv", kTwoRows);
+  ProgramRun run = Quodmerge(dir, {"--lines", "2", "bad.csv", "-o", "QUODLINE.MRG"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(dir.Read("QUODLINE.MRG"), old);
+  EXPECT_EQ(run.out, "");
+  run = Quodmerge(dir, {"--lines", "3", "good.csv", "--output=QUODLINE.MRG"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.Read("QUODLINE.MRG"), "Ann Lee\r\n1 Elm St\r\nLeeds\r\nBob Roe\r\nYork\r\n\r\n");
+  std::filesystem::create_directory(dir.File("folder"));
+  run = Quodmerge(dir, {"good.csv", "-o", "folder"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quodmerge: folder: not a regular file; the file is left as it was\n");
+}
+
+TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {
+  std::string csv;
+  for (int i = 0; i < 2000; ++i) csv += "Person " + std::to_string(i) + ",1 Elm St,Leeds\n";
+  TempDir dir;
+  dir.Write("list.csv", csv);
+  // The merge file grows in a temporary file first, which meets the limit.
+  const ProgramRun limited = testing_support::RunProgram(
+      "/usr/bin/env", dir,
+      {"TMPDIR=" + dir.Path().string(), QUODMERGE_BIN, "--lines", "3", "list.csv", "-o", "out.mrg"}, "", 4096);
+  EXPECT_EQ(limited.exitCode, 1);
+  EXPECT_EQ(limited.err, "quodmerge: cannot write the merge file to a temporary file in " + dir.Path().string() +
+                             ": File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.mrg")));
+  const ProgramRun full = testing_support::RunProgram(
+      "/bin/sh", dir, {"-c", std::string(QUODMERGE_BIN) + " --lines 3 list.csv > /dev/full"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err, "quodmerge: standard output: No space left on device\n");
+}
+
+TEST(Quodmerge, InputThatIsNoTextStopsAtOnce) {
+  TempDir dir;
+  ProgramRun run = Quodmerge(dir, {"/dev/zero"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quodmerge: /dev/zero: not a regular file\n");
+  run = Quodmerge(dir, {}, std::string(3 << 20, '\0'));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quodmerge: standard input: line 1: a NUL byte, which no CSV, TSV or vCard text holds\n");
+  run = Quodmerge(dir, {}, "Ann,Leeds\n" + std::string(3 << 20, 'x'));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quodmerge: standard input: row 2: line 2: a line longer than 1 MB\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(Quodmerge, RawLatin1ValuesOfAVersion21Card) {
+  TempDir dir;
+  // clang-format off
+  const ProgramRun run = QuodmergeInC(dir, {"--lines", "4"},
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1:J\xfcrgen Gro\xdf\r\n"
+      "ADR;WORK;CHARSET=ISO-8859-1:;;Hauptstra\xdf" "e 5;K\xf6ln;;50667;Deutschland\r\nEND:VCARD\r\n");
+  // clang-format on
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nDEUTSCHLAND\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+#include "quodmerge/postal_formats.h"
+
+#include <algorithm>
+
+#include "quodmerge/merge_text.h"
+
+namespace quodmerge {
+namespace {
+
+// The lines after the street as the Universal Postal Union's "Postal
+// addressing systems" (the member countries' descriptions, www.upu.int)
+// give them for mail to each country, with the names each country goes by
+// in English, its own languages, German, French, Spanish and Italian.
+// clang-format off
+constexpr PostalFormat kFormats[] = {
+    {"AR", "ARG", "Argentina", "Argentine|Argentinien", "{code} {town}|{region}"},
+    {"AT", "AUT", "Austria", "Österreich|Autriche", "{code} {town}"},
+    {"AU", "AUS", "Australia", "Australien|Australie", "{town} {region} {code}"},
+    {"BE", "BEL", "Belgium", "Belgique|België|Belgien|Bélgica|Belgio", "{code} {town}"},
+    {"BR", "BRA", "Brazil", "Brasil|Brasilien|Brésil|Brasile", "{town} - {region}|{code}"},
+    {"CA", "CAN", "Canada", "Kanada|Canadá", "{town} {region} {code}"},
+    {"CH", "CHE", "Switzerland", "Schweiz|Suisse|Svizzera|Suiza", "{code} {town}"},
+    {"CZ", "CZE", "Czech Republic", "Czechia|Česko|Česká republika|Tschechien|Tchéquie|Chequia|Cechia", "{code} {town}"},
+    {"DE", "DEU", "Germany", "Deutschland|Allemagne|Alemania|Germania|BRD", "{code} {town}"},
+    {"DK", "DNK", "Denmark", "Danmark|Dänemark|Danemark|Dinamarca|Danimarca", "{code} {town}"},
+    {"ES", "ESP", "Spain", "España|Spanien|Espagne|Spagna", "{code} {town} {region}"},
+    {"FI", "FIN", "Finland", "Suomi|Finnland|Finlande|Finlandia", "{code} {town}"},
+    {"FR", "FRA", "France", "Frankreich|Francia", "{code} {town}"},
+    {"GB", "GBR", "United Kingdom",
+     "UK|U.K.|Great Britain|Britain|England|Scotland|Wales|Northern Ireland|Vereinigtes Königreich|Großbritannien|"
+     "Royaume-Uni|Reino Unido|Regno Unito", "{town}|{code}"},
+    {"GR", "GRC", "Greece", "Ελλάδα|Griechenland|Grèce|Grecia", "{code} {town}"},
+    {"HR", "HRV", "Croatia", "Hrvatska|Kroatien|Croatie|Croacia|Croazia", "{code} {town}"},
+    {"IE", "IRL", "Ireland", "Éire|Irland|Irlande|Irlanda", "{town}|{region}|{code}"},
+    {"IL", "ISR", "Israel", "Israël|Israele", "{town} {code}"},
+    {"IN", "IND", "India", "Indien|Inde", "{town} {code}|{region}"},
+    {"IS", "ISL", "Iceland", "Ísland|Island|Islande|Islandia|Islanda", "{code} {town}"},
+    {"IT", "ITA", "Italy", "Italia|Italien|Italie", "{code} {town} {region}"},
+    {"LI", "LIE", "Liechtenstein", "", "{code} {town}"},
+    {"LU", "LUX", "Luxembourg", "Luxemburg|Lëtzebuerg|Luxemburgo|Lussemburgo", "{code} {town}"},
+    {"MX", "MEX", "Mexico", "México|Mexiko|Mexique|Messico", "{code} {town}, {region}"},
+    {"NL", "NLD", "Netherlands", "The Netherlands|Nederland|Holland|Niederlande|Pays-Bas|Países Bajos|Paesi Bassi",
+     "{code} {town}"},
+    {"NO", "NOR", "Norway", "Norge|Norwegen|Norvège|Noruega|Norvegia", "{code} {town}"},
+    {"NZ", "NZL", "New Zealand", "Neuseeland|Nouvelle-Zélande|Nueva Zelanda|Nuova Zelanda", "{town} {code}"},
+    {"PL", "POL", "Poland", "Polska|Polen|Pologne|Polonia", "{code} {town}"},
+    {"PT", "PRT", "Portugal", "Portogallo", "{code} {town}"},
+    {"RO", "ROU", "Romania", "România|Rumänien|Roumanie|Rumania", "{code} {town}"},
+    {"RU", "RUS", "Russia", "Россия|Russian Federation|Russland|Russie|Rusia", "{town}|{region}|{code}"},
+    {"SE", "SWE", "Sweden", "Sverige|Schweden|Suède|Suecia|Svezia", "{code} {town}"},
+    {"SI", "SVN", "Slovenia", "Slovenija|Slowenien|Slovénie|Eslovenia", "{code} {town}"},
+    {"SK", "SVK", "Slovakia", "Slovensko|Slowakei|Slovaquie|Eslovaquia|Slovacchia", "{code} {town}"},
+    {"TR", "TUR", "Turkey", "Türkiye|Türkei|Turquie|Turquía|Turchia", "{code} {town}/{region}"},
+    {"US", "USA", "United States",
+     "United States of America|U.S.A.|U.S.|America|Vereinigte Staaten|États-Unis|Estados Unidos|Stati Uniti",
+     "{town}, {region} {code}"},
+    {"ZA", "ZAF", "South Africa", "Südafrika|Afrique du Sud|Sudáfrica|Sudafrica", "{town}|{code}"},
+};
+// clang-format on
+
+// Where a country is not in the table: the town, region and code on one
+// line, as most address books write them.
+constexpr std::string_view kPlainLines = "{town}, {region} {code}";
+
+// The countries a layout remembers.
+constexpr std::size_t kRemembered = 16;
+
+// Lower case without blanks and punctuation: "U.S.A." is "usa".
+std::string Comparable(std::string_view text) {
+  std::string out;
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  for (char c : ascii ? std::string(text) : LowerCase(text)) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+  }
+  return out;
+}
+
+struct CountryName {
+  std::string comparable;
+  const PostalFormat* format;
+  bool operator<(const CountryName& other) const { return comparable < other.comparable; }
+};
+
+// Every name and code of the table, comparable and sorted, made once.
+const std::vector<CountryName>& CountryNames() {
+  static const std::vector<CountryName> names = [] {
+    std::vector<CountryName> all;
+    for (const PostalFormat& format : kFormats) {
+      for (std::string_view name : {format.code, format.alpha3, format.english})
+        all.push_back({Comparable(name), &format});
+      for (std::size_t start = 0; start < format.names.size();) {
+        std::size_t end = format.names.find('|', start);
+        if (end == std::string_view::npos) end = format.names.size();
+        all.push_back({Comparable(format.names.substr(start, end - start)), &format});
+        start = end + 1;
+      }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  }();
+  return names;
+}
+
+const std::string& FieldValue(const PostalParts& parts, std::string_view name) {
+  if (name == "town") return parts.town;
+  if (name == "region") return parts.region;
+  return parts.code;
+}
+
+// One format line filled: a text between fields only between two values.
+std::string FillLine(std::string_view format, const PostalParts& parts) {
+  std::string line, between;
+  for (std::size_t pos = 0; pos < format.size();) {
+    const std::size_t open = format.find('{', pos);
+    const std::size_t close = format.find('}', open);
+    between.assign(format.substr(pos, open - pos));
+    const std::string& value = FieldValue(parts, format.substr(open + 1, close - open - 1));
+    if (HasText(value)) {
+      if (!line.empty()) line += between;
+      line += CleanLine(value);
+    }
+    pos = close + 1;
+  }
+  return line;
+}
+
+const PostalFormat* HomeFormat(std::string_view home) {
+  for (const PostalFormat& format : kFormats) {
+    if (format.code == home) return &format;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const PostalFormat* FindCountry(std::string_view value) {
+  const CountryName wanted{Comparable(value), nullptr};
+  if (wanted.comparable.empty()) return nullptr;
+  const std::vector<CountryName>& names = CountryNames();
+  const auto found = std::lower_bound(names.begin(), names.end(), wanted);
+  return found != names.end() && found->comparable == wanted.comparable ? found->format : nullptr;
+}
+
+const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
+  for (const Country& country : met_) {
+    if (country.value == value) return country;
+  }
+  // A list of every country there is still stays small.
+  if (met_.size() == kRemembered) met_.pop_back();
+  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}});
+  country.format = value.empty() ? HomeFormat(home_) : FindCountry(value);
+  if (value.empty()) return country;
+  const bool atHome =
+      country.format != nullptr ? country.format->code == home_ : Comparable(value) == Comparable(home_);
+  if (atHome) return country;
+  // A code alone says little to the sorting office abroad: the name.
+  const bool codeOnly = country.format != nullptr && value.size() == 2 && UpperCase(value) == country.format->code;
+  country.line = UpperCase(codeOnly ? country.format->english : value);
+  return country;
+}
+
+void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines) {
+  for (const std::string& street : parts.streetLines) lines.push_back(street);
+  const Country& country = LookUp(CleanLine(parts.country));
+  const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;
+  for (std::size_t start = 0; start <= formatLines.size();) {
+    std::size_t end = formatLines.find('|', start);
+    if (end == std::string_view::npos) end = formatLines.size();
+    if (std::string line = FillLine(formatLines.substr(start, end - start), parts); !line.empty()) {
+      lines.push_back(std::move(line));
+    }
+    start = end + 1;
+  }
+  if (!country.line.empty()) lines.push_back(country.line);
+}
+
+std::string LocaleTerritory(std::string_view locale) {
+  const std::size_t underscore = locale.find('_');
+  if (underscore == std::string_view::npos) return {};
+  const std::string_view rest = locale.substr(underscore + 1);
+  const std::size_t end = std::min(rest.find_first_of(".@"), rest.size());
+  return UpperCase(rest.substr(0, end));
+}
+
+}  // namespace quodmerge

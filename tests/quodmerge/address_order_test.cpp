@@ -1,0 +1,216 @@
+// Each country's address order, and header rows read by their names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quodmerge/header_names.h"
+#include "quodmerge/merge_records.h"
+#include "quodmerge/postal_formats.h"
+
+namespace quodmerge {
+namespace {
+
+// The lines of every address of an input, as the merge file gets them but
+// without the padding, and the messages of the run.
+struct Read {
+  std::vector<std::vector<std::string>> addresses;
+  std::vector<std::string> messages;
+};
+
+Read ReadAll(const std::string& text, const MergeOptions& options) {
+  Read read;
+  RunMessages messages([&read](const std::string& m) { read.messages.push_back(m); });
+  const bool ok = ReadRecordsFromText(text, "in", false, options, messages, [&read](const MergeRecord& record) {
+    std::vector<std::string> lines = record.lines;
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    read.addresses.push_back(lines);
+  });
+  EXPECT_TRUE(ok) << ::testing::PrintToString(read.messages);
+  messages.Finish();
+  return read;
+}
+
+MergeOptions SevenLines(const std::string& home) {
+  MergeOptions options;
+  options.lines = 7;
+  options.home = home;
+  return options;
+}
+
+TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
+  struct Case {
+    const char* street;
+    const char* town;
+    const char* region;
+    const char* code;
+    const char* country;
+    const char* home;
+    std::vector<std::string> expected;  // after the name
+  };
+  const Case cases[] = {
+      {"Hauptstraße 5", "Köln", "", "50667", "Germany", "", {"Hauptstraße 5", "50667 Köln", "GERMANY"}},
+      {"Hauptstraße 5", "Köln", "NRW", "50667", "Deutschland", "DE", {"Hauptstraße 5", "50667 Köln"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "France", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"10 Downing Street",
+       "London",
+       "",
+       "SW1A 2AA",
+       "United Kingdom",
+       "",
+       {"10 Downing Street", "London", "SW1A 2AA", "UNITED KINGDOM"}},
+      {"10 Downing Street",
+       "London",
+       "Greater London",
+       "SW1A 2AA",
+       "UK",
+       "GB",
+       {"10 Downing Street", "London", "SW1A 2AA"}},
+      {"1600 Pennsylvania Ave NW",
+       "Washington",
+       "DC",
+       "20500",
+       "USA",
+       "DE",
+       {"1600 Pennsylvania Ave NW", "Washington, DC 20500", "USA"}},
+      {"1600 Pennsylvania Ave NW",
+       "Washington",
+       "DC",
+       "20500",
+       "United States",
+       "US",
+       {"1600 Pennsylvania Ave NW", "Washington, DC 20500"}},
+      {"24 Sussex Dr", "Ottawa", "ON", "K1M 1M4", "Canada", "", {"24 Sussex Dr", "Ottawa ON K1M 1M4", "CANADA"}},
+      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 Roma RM", "ITALIA"}},
+      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 Madrid", "ESPAÑA"}},
+      {"1 Main St",
+       "Dublin",
+       "Co. Dublin",
+       "D02 X285",
+       "Ireland",
+       "",
+       {"1 Main St", "Dublin", "Co. Dublin", "D02 X285", "IRELAND"}},
+      {"Ringstraße 1", "Wien", "", "1010", "Österreich", "", {"Ringstraße 1", "1010 Wien", "ÖSTERREICH"}},
+      // a code alone is named on the country line abroad
+      {"Damrak 1", "Amsterdam", "", "1012 LG", "NL", "DE", {"Damrak 1", "1012 LG Amsterdam", "NETHERLANDS"}},
+      // no country: laid out as at home, else in the plain order
+      {"Hauptstraße 5", "Köln", "", "50667", "", "DE", {"Hauptstraße 5", "50667 Köln"}},
+      {"Hauptstraße 5", "Köln", "", "50667", "", "", {"Hauptstraße 5", "Köln 50667"}},
+      // a country the table lacks keeps the plain order, its name in capitals
+      {"1 Castle Rd", "Cair Paravel", "East", "N1", "Narnia", "DE", {"1 Castle Rd", "Cair Paravel, East N1", "NARNIA"}},
+      {"1 Castle Rd", "Cair Paravel", "", "N1", "Narnia", "NA", {"1 Castle Rd", "Cair Paravel N1", "NARNIA"}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.country) + " from home " + c.home;
+    std::vector<std::string> expected = {"Ann Lee"};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nADR:;;") + c.street + ";" +
+                             c.town + ";" + c.region + ";" + c.code + ";" + c.country + "\r\nEND:VCARD\r\n";
+    const std::string row = std::string("Name,Street,City,State,ZIP,Country\r\nAnn Lee,") + c.street + "," + c.town +
+                            "," + c.region + "," + c.code + "," + c.country + "\r\n";
+    // The test's own home: "NA" stands for a country the table lacks.
+    const MergeOptions options = SevenLines(c.home);
+    EXPECT_EQ(ReadAll(card, options).addresses, std::vector<std::vector<std::string>>{expected}) << what << " (card)";
+    EXPECT_EQ(ReadAll(row, options).addresses, std::vector<std::vector<std::string>>{expected}) << what << " (row)";
+  }
+}
+
+TEST(CountryFormats, TheCountryLineCountsAgainstTheLines) {
+  MergeOptions options = SevenLines("");
+  options.lines = 4;
+  const Read read = ReadAll(
+      "Name,Company,Street,City,Postcode,Country\nJohn Smith,Acme,10 Downing St,London,SW1A 2AA,United Kingdom\n",
+      options);
+  EXPECT_TRUE(read.addresses.empty());
+  EXPECT_EQ(read.messages.back(), "in: row 2: 6 lines, more than 4 (--join puts the rest onto the last line)");
+  options.join = true;
+  EXPECT_EQ(
+      ReadAll("Name,Street,City,Postcode,Country\nJohn Smith,10 Downing St,London,SW1A 2AA,UK\n", options).addresses,
+      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "London", "SW1A 2AA, UK"}}));
+}
+
+TEST(CountryFormats, TheHomeOfALocale) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"de_DE.UTF-8", "DE"}, {"en_GB", "GB"}, {"fr_CH.utf8@euro", "CH"}, {"C", ""}, {"POSIX", ""}, {"C.UTF-8", ""},
+  };
+  for (const auto& [locale, territory] : cases) EXPECT_EQ(LocaleTerritory(locale), territory) << locale;
+}
+
+TEST(HeaderNames, ExportsAndPlainNamesInFiveLanguages) {
+  struct Case {
+    const char* name;
+    bool known;
+    CardField field;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"Address 1 - Street", true, CardField::kStreet, "address 1"},
+      {"Address 2 - Postal Code", true, CardField::kCode, "address 2"},
+      {"Address 1 - Type", true, CardField::kAddressType, "address 1"},
+      {"Organization 1 - Name", true, CardField::kOrg, ""},
+      {"Business Street 2", true, CardField::kStreet, "business"},
+      {"Business Country/Region", true, CardField::kCountry, "business"},
+      {"Home ZipCode", true, CardField::kCode, "home"},
+      {"Work Address", true, CardField::kStreet, "work"},
+      {"Home Phone", false, CardField::kName, ""},
+      {"postal_code", true, CardField::kCode, ""},
+      {"STRASSE", true, CardField::kStreet, ""},
+      {"PLZ", true, CardField::kCode, ""},
+      {"Ort", true, CardField::kTown, ""},
+      {"Code postal", true, CardField::kCode, ""},
+      {"Ville", true, CardField::kTown, ""},
+      {"Código postal", true, CardField::kCode, ""},
+      {"Población", true, CardField::kTown, ""},
+      {"CAP", true, CardField::kCode, ""},
+      {"Città", true, CardField::kTown, ""},
+      {"Telefon", false, CardField::kName, ""},
+      {"Type", false, CardField::kName, ""},
+  };
+  for (const Case& c : cases) {
+    const auto meaning = MeaningOfHeader(c.name);
+    ASSERT_EQ(meaning.has_value(), c.known) << c.name;
+    if (!meaning) continue;
+    EXPECT_EQ(meaning->field, c.field) << c.name;
+    EXPECT_EQ(meaning->address, c.address) << c.name;
+  }
+}
+
+TEST(HeaderNames, AHeaderNamesTwoKnownFieldsOneOfThemPostal) {
+  const std::vector<std::string> address = {"Ann Lee", "1 Elm St", "Leeds"};
+  EXPECT_TRUE(MapHeader(address).columns.empty());
+  const std::vector<std::string> noPostal = {"Name", "Company", "Phone"};
+  EXPECT_TRUE(MapHeader(noPostal).columns.empty());
+  const std::vector<std::string> german = {"Vorname", "Name", "Straße", "PLZ", "Ort"};
+  const ColumnMapping mapping = MapHeader(german);
+  ASSERT_EQ(mapping.columns.size(), 5u);
+  // Beside "Vorname", "Name" is the family name.
+  EXPECT_EQ(mapping.columns[1].meaning.field, CardField::kFamily);
+  EXPECT_EQ(DescribeMapping(mapping, german),
+            "given name=Vorname, family name=Name, street=Straße, postcode=PLZ, town=Ort");
+  const std::vector<std::string> outlook = {"First Name", "Business Street", "Home Street", "Home City"};
+  EXPECT_EQ(DescribeMapping(MapHeader(outlook), outlook),
+            "given name=First Name; business address: street=Business Street; home address: street=Home Street, "
+            "town=Home City");
+}
+
+TEST(HeaderNames, TheAddressAskedForElseTheFirstWithAPostalValue) {
+  const std::string csv =
+      "First Name,Last Name,Business Street,Business City,Home Street,Home City\n"
+      "Ann,Lee,1 Mill Ln,York,2 Elm St,Leeds\n"
+      "Bob,Roe,,,3 Oak Rd,Bath\n";
+  MergeOptions options = SevenLines("");
+  EXPECT_EQ(ReadAll(csv, options).addresses,
+            (std::vector<std::vector<std::string>>{{"Ann Lee", "1 Mill Ln", "York"}, {"Bob Roe", "3 Oak Rd", "Bath"}}));
+  options.addressType = "home";
+  EXPECT_EQ(ReadAll(csv, options).addresses,
+            (std::vector<std::vector<std::string>>{{"Ann Lee", "2 Elm St", "Leeds"}, {"Bob Roe", "3 Oak Rd", "Bath"}}));
+  // The web contacts' addresses say their type in a column of their own.
+  const std::string google =
+      "Name,Address 1 - Type,Address 1 - Street,Address 1 - City,Address 2 - Type,Address 2 - Street,"
+      "Address 2 - City\nCy Dunn,Home,1 Pier,Deal,Work,2 Quay,Hull\n";
+  options.addressType = "work";
+  EXPECT_EQ(ReadAll(google, options).addresses, (std::vector<std::vector<std::string>>{{"Cy Dunn", "2 Quay", "Hull"}}));
+}
+
+}  // namespace
+}  // namespace quodmerge

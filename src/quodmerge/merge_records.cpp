@@ -187,9 +187,9 @@ bool GroupIsPostal(const AddressColumns& group, std::span<const std::string> val
 
 // "work" or "home" for an address: by its name, else by its type column.
 std::string GroupType(const AddressColumns& group, std::span<const std::string> values) {
-  const std::string type = LowerCase(CleanLine(group.name.empty() || group.name.starts_with("address ")
-                                                   ? FirstValue(values, group.Of(CardField::kAddressType))
-                                                   : group.name));
+  std::string type = LowerCase(CleanLine(group.name.empty() || group.name.starts_with("address ")
+                                             ? FirstValue(values, group.Of(CardField::kAddressType))
+                                             : group.name));
   if (type == "business" || type == "work") return "work";
   return type;
 }

@@ -329,12 +329,12 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
     }
     if (!complete) continue;
     ++rows;
+    CheckValues(context, parser.Fields(), rows, parser.Line());
     if (rows == 1) {
       bool isHeader = false;
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;
       if (isHeader) continue;
     }
-    CheckValues(context, parser.Fields(), rows, parser.Line());
     EmitRow(context, table, parser.Fields(), rows);
   }
   if (result == InputLines::Result::kError) {

@@ -51,5 +51,5 @@ if [ "${1:-}" = fuzz ]; then
 fi
 
 install_missing g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev libpng-dev netpbm cups cups-client \
+  libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev zlib1g-dev netpbm cups cups-client \
   libgdk-pixbuf-2.0-dev librsvg2-dev

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editcore/commands.h"
+#include "platform/ending_signals.h"
 #include "platform/fd_io.h"
 #include "platform/file_replace.h"
 #include "platform/printer_charset.h"
@@ -71,6 +72,8 @@ void InsertBlockCopy(Session& s) {
   const int at = s.st.insertPos;
   const int begin = s.in.BlockBegin;
   const int length = s.st.blockLength;
+  EnsureRoom(s, length);
+  const platform::EndingSignalsHeld held;
   ResizeText(s, at, length);
   // The block's bytes moved with the rest of the text when they lay at or
   // after the insertion position.
@@ -139,8 +142,17 @@ long ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
 // is itself UTF-8 kept byte for byte. The bytes are never more than the
 // file's, so they take the file's place. Their length.
 int BlockAsEngineText(const Session& s, std::uint8_t* block, int length) {
-  if (s.st.fileForm.utf8Bytes) return length;
   const std::string_view bytes(reinterpret_cast<const char*>(block), static_cast<std::size_t>(length));
+  if (s.st.fileForm.utf8Bytes) {
+    // A byte-order mark is no part of the block.
+    if (!bytes.starts_with(platform::kByteOrderMark) ||
+        platform::DetectEncoding(bytes) != platform::TextEncoding::Utf8) {
+      return length;
+    }
+    const int mark = static_cast<int>(platform::kByteOrderMark.size());
+    std::copy(block + mark, block + length, block);
+    return length - mark;
+  }
   const EditorFileForm form = FormOfFile(bytes, false);
   if (!form.utf8) return length;
   EditorFileForm conversion;
@@ -262,15 +274,20 @@ void CmdCopyBlock(Session& s) {
 void CmdMoveBlock(Session& s) {
   if (!BlockShown(s) || !PrepareBlockCopy(s)) return;
   const bool topInBlock = s.in.BlockBegin < s.st.TopLine && s.st.TopLine < s.in.BlockEnd;
-  InsertBlockCopy(s);
-  if (topInBlock) s.st.TopLine = static_cast<std::uint16_t>(LineStartOf(s, s.in.BlockEnd));
-  // The old block's begin as the resize left it: at the insertion position
-  // itself when the block is moved to its own begin, which then removes the
-  // copy again and leaves the block empty.
-  const int oldBegin = s.in.BlockBegin;
-  const int length = s.st.blockLength;
-  BecomeBlock(s, s.st.insertPos, length);
-  ResizeText(s, oldBegin, -length);
+  EnsureRoom(s, s.st.blockLength);
+  {
+    // The block is never seen twice in the text.
+    const platform::EndingSignalsHeld held;
+    InsertBlockCopy(s);
+    if (topInBlock) s.st.TopLine = static_cast<std::uint16_t>(LineStartOf(s, s.in.BlockEnd));
+    // The old block's begin as the resize left it: at the insertion position
+    // itself when the block is moved to its own begin, which then removes the
+    // copy again and leaves the block empty.
+    const int oldBegin = s.in.BlockBegin;
+    const int length = s.st.blockLength;
+    BecomeBlock(s, s.st.insertPos, length);
+    ResizeText(s, oldBegin, -length);
+  }
   // A top line that lay at or in a block beginning inside a line now lies
   // inside that line.
   s.st.TopLine = static_cast<std::uint16_t>(LineStartOf(s, s.st.TopLine));
@@ -336,19 +353,27 @@ void CmdReadBlock(Session& s) {
     ShowError(s, "ERROR: Out of space");
     return;
   }
-  ResizeText(s, at, gap);
-  const long got = ReadUpTo(fd, s.text + at, static_cast<std::size_t>(gap));
-  close(fd);
+  long got = 0;
+  {
+    // The gap is never seen: a hang-up waits for the block or its removal.
+    const platform::EndingSignalsHeld held;
+    ResizeText(s, at, gap);
+    got = ReadUpTo(fd, s.text + at, static_cast<std::size_t>(gap));
+    close(fd);
+    if (got < 0 || got == gap) {
+      ResizeText(s, at, -gap);
+    } else {
+      std::uint8_t* first = s.text + at;
+      int length = static_cast<int>(std::find(first, first + got, kEndOfFile) - first);
+      length = BlockAsEngineText(s, first, length);
+      BecomeBlock(s, at, length);
+      ResizeText(s, at + length, length - gap);
+    }
+  }
   if (got < 0 || got == gap) {
-    ResizeText(s, at, -gap);
     ShowError(s, got < 0 ? "Error reading file " + name : std::string("ERROR: Out of space"));
     return;
   }
-  std::uint8_t* first = s.text + at;
-  int length = static_cast<int>(std::find(first, first + got, kEndOfFile) - first);
-  length = BlockAsEngineText(s, first, length);
-  BecomeBlock(s, at, length);
-  ResizeText(s, at + length, length - gap);
   s.in.Options |= OptBlockShown;
   GoToPosition(s, s.in.BlockBegin);
   MarkWindowForRedraw(s);

@@ -66,8 +66,29 @@ void DeleteChars(LineChars& line, int at, int count) {
   if (line.cutChar > at) line.cutChar = std::max(at, line.cutChar - count);
 }
 
+// The bytes that storing cells would put into the text: the characters up
+// to the last one that is not a blank, and the line end (none for a cut
+// line, whose end is still in the text).
+int StoredBytesOf(const EngineState& st, const std::uint8_t* cells, int cutCells) {
+  int end = kTypingCells;
+  while (end > 0 && (cells[end - 1] == ' ' || cells[end - 1] == kFiller)) --end;
+  if (st.lineCut) end = std::max(end, cutCells);
+  const auto fillers = std::count(cells, cells + end, kFiller);
+  return end - static_cast<int>(fillers) + (st.lineCut ? 0 : 1);
+}
+
+// Cells that would make the line longer than the text has room for when it
+// is stored: the key is refused, so that the line can always be stored and
+// the text saved as the screen shows it.
+bool FitsTheText(const Session& s, const std::uint8_t* cells, int cutCells) {
+  const int room = s.st.StoredLength + SpaceLeft(s);
+  const int stored = StoredBytesOf(s.st, cells, cutCells);
+  return stored <= room || stored <= StoredBytesOf(s.st, s.st.LineBuffer, s.st.cutCells);
+}
+
 // Lays the characters out as cells; false (and nothing changed) when a
-// character other than a space would land beyond the typing cells.
+// character other than a space would land beyond the typing cells, or the
+// line would no longer fit into the text.
 bool LayOut(Session& s, const LineChars& line) {
   EngineState& st = s.st;
   std::uint8_t cells[kLineCells];
@@ -94,10 +115,12 @@ bool LayOut(Session& s, const LineChars& line) {
   std::memset(cells + cell, ' ', static_cast<std::size_t>(kLineCells - cell));
   cells[kTypingCells] = ' ';
   cells[kTypingCells + 1] = ' ';
-  std::memcpy(st.LineBuffer, cells, sizeof cells);
   const auto markCell = [&](int charIndex) {
     return static_cast<std::uint16_t>(std::min(cellOfChar[std::min(charIndex, line.count)], kLastCursorCell));
   };
+  const int cutCells = st.lineCut && line.cutChar >= 0 ? markCell(line.cutChar) : st.cutCells;
+  if (!FitsTheText(s, cells, cutCells)) return false;
+  std::memcpy(st.LineBuffer, cells, sizeof cells);
   if (st.blockBeginInLine && line.beginChar >= 0) st.BlockBeginCell = markCell(line.beginChar);
   if (st.blockEndInLine && line.endChar >= 0) st.BlockEndCell = markCell(line.endChar);
   if (st.lineCut && line.cutChar >= 0) st.cutCells = static_cast<std::uint8_t>(markCell(line.cutChar));
@@ -135,9 +158,7 @@ void SplitLine(Session& s) {
   EngineState& st = s.st;
   const int at = CellPosition(s, std::min(st.CursorCell, LineTextEnd(s)));
   StoreTrimmed(s);
-  ResizeText(s, at, 2);
-  s.text[at] = 13;
-  s.text[at + 1] = 10;
+  InsertLineEnd(s, at);
 }
 
 // Blanks inserted at cell 0 up to the first non-blank cell of the line above.

@@ -146,6 +146,11 @@ struct EditorFileForm {
 
 EditorFileForm EditorLoadedForm(const EditorInstance& instance);
 
+// The moments inside a change of the text at which it is neither the text
+// before the change nor the text after it; the ending signals are held
+// across them. A test may stop the program at each of them.
+enum class TextChangePoint : std::uint8_t { kResizeBegun, kResizeMoved, kResizeDone, kLineResized, kLineCopied };
+
 struct EditorEngine {
   explicit EditorEngine(platform::PC& machine) : pc(machine) {}
   platform::PC& pc;
@@ -160,6 +165,13 @@ struct EditorEngine {
   ColourSet colour = kColourColours;
   // The printer's character table for a printed block.
   platform::PrinterCharset printerCharset;
+  // Where a save keeps the old file when it is overwritten where it lies
+  // and its directory takes no backup (empty: such a file is not saved),
+  // and where the last save kept it (empty: in the backup, or nowhere).
+  std::string keepDir;
+  std::string keptCopy;
+  // Called at each TextChangePoint when set; for tests only.
+  std::function<void(TextChangePoint)> changeProbe;
 };
 
 // Sets up the instance: a work area of bufSize bytes, the window (1-based
@@ -193,10 +205,18 @@ std::string EditorFileName(const EditorInstance& instance);
 // holds the old or the new text in full at every moment: the text goes to a
 // temporary file beside it, is flushed, the backup (name.BAK) is made without
 // losing the old file, and the temporary file is renamed over the name.
-// 0: saved; 1: cannot create (also when the backup cannot be made); 2: write
-// or flush failed; 3: close or rename failed. On failure the old file and the
-// modified flag are unchanged.
+// A file that renaming would change (several hard links, another owner, a
+// directory that takes no new name) is overwritten where it lies instead,
+// its old text kept in the backup, or in keepDir where its directory takes
+// none (keptCopy says so). 0: saved; 1: cannot create (also when the backup
+// cannot be made); 2: write or flush failed; 3: close or rename failed. On
+// failure the old file and the modified flag are unchanged.
 int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup);
+
+// Whether the file on disk is no longer the one loaded or last saved
+// (another program, or a second instance, saved over it meanwhile): a
+// different file, size or modification time, or a file that came or went.
+bool EditorFileChangedOnDisk(const EditorEngine& engine, const EditorInstance& instance);
 
 // Writes text straight into screen memory at a 1-based screen position, in
 // the colours of the instance used last; the byte 255 followed by n (1 to 4)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "editcore/commands.h"
 #include "editcore/key_config.h"
@@ -95,8 +96,10 @@ bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::s
   struct stat fileStat {};
   struct stat backupStat {};
   if (stat(hostFile.c_str(), &fileStat) == 0 && stat(backup->c_str(), &backupStat) == 0 &&
-      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino) {
-    return true;  // the backup name is the file itself
+      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino && !mustCopy) {
+    // The backup name is the file itself, which a new file replaces; a file
+    // overwritten where it lies needs the backup to be a copy.
+    return true;
   }
   const auto slash = backup->find_last_of('/');
   const std::string stem = backup->substr(0, slash + 1) + "." + backup->substr(slash + 1) + ".";
@@ -121,6 +124,19 @@ int SaveFailure(platform::ReplaceStep step) {
     default:  // refused, or the temporary file or the backup could not be made
       return 1;
   }
+}
+
+EngineState::DiskIdentity IdentityOf(const struct stat* info) {
+  if (info == nullptr) return {false, 0, 0, 0, {}};
+  return {true, info->st_dev, info->st_ino, info->st_size, info->st_mtim};
+}
+
+// The file a name stands for on disk, through its links; none when it is not there.
+std::optional<struct stat> StatOnDisk(const platform::PC& pc, const std::string& name) {
+  const auto path = pc.files.Resolve(name);
+  struct stat info {};
+  if (!path || stat(path->c_str(), &info) != 0) return std::nullopt;
+  return info;
 }
 
 }  // namespace
@@ -263,6 +279,8 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
     return emptyText();
   }
   std::memcpy(instance.FileName, full.c_str(), full.size() + 1);
+  const auto onDisk = StatOnDisk(engine.pc, full);
+  s.st.onDisk = IdentityOf(onDisk ? &*onDisk : nullptr);
   const auto host = engine.pc.files.Resolve(full);
   if (!host) return emptyText();
   const int fd = platform::OpenRegularForReading(*host);
@@ -302,6 +320,7 @@ int EditorLoad(EditorEngine& engine, EditorInstance& instance, std::string_view 
   instance.TextEnd = static_cast<std::uint16_t>(text.size());
   instance.TextStart[instance.TextEnd] = 0;
   s.st.fileForm = form;
+  s.st.onDisk = IdentityOf(&info);
   return 0;
 }
 
@@ -333,11 +352,15 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
   engine.lastUsed = &instance;
   QueueKeys(st, keys);
 
-  // The final line end follows the text during the run.
-  s.text[instance.TextEnd] = 13;
-  s.text[instance.TextEnd + 1] = 10;
-  ++instance.TextEnd;
-  st.running = true;
+  {
+    // The final line end follows the text during the run; a hang-up sees
+    // the text with it or without it.
+    const platform::EndingSignalsHeld held;
+    s.text[instance.TextEnd] = 13;
+    s.text[instance.TextEnd + 1] = 10;
+    ++instance.TextEnd;
+    st.running = true;
+  }
   LoadDelimiters(s);
   st.ScreenOutput = true;
 
@@ -383,6 +406,7 @@ int EditorRun(EditorEngine& engine, EditorInstance& instance, std::string_view k
   s.pc.screen.cursorRow = st.screenSetup.ScreenRows;
   SetColourState(s, kColourText);
   s.pc.console->SetTextAttr(st.colours.colour[kColourText]);
+  const platform::EndingSignalsHeld held;
   --instance.TextEnd;
   s.text[instance.TextEnd] = kEndOfFile;
   st.running = false;
@@ -407,6 +431,7 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
   if (backup) options.keepOld = [&](bool mustCopy) { return MakeBackup(pc, name, *target, mustCopy); };
+  options.keepDir = engine.keepDir;
   const std::string bytes =
       FileBytesOf(std::string_view(reinterpret_cast<const char*>(instance.TextStart), instance.TextEnd),
                   StateOf(instance).fileForm);
@@ -414,10 +439,21 @@ int EditorSave(EditorEngine& engine, EditorInstance& instance, bool backup) {
   const platform::EndingSignalsHeld held;
   const platform::ReplaceResult replaced = platform::ReplaceFile(
       *target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
+  engine.keptCopy = replaced.keptCopy;
   if (!replaced.Done()) return SaveFailure(replaced.step);
+  struct stat saved {};
+  StateOf(instance).onDisk = IdentityOf(stat(target->c_str(), &saved) == 0 ? &saved : nullptr);
   instance.Status &= static_cast<std::uint16_t>(~kStatusModified);
   NoteTextSaved(instance);
   return 0;
+}
+
+bool EditorFileChangedOnDisk(const EditorEngine& engine, const EditorInstance& instance) {
+  const EngineState::DiskIdentity& loaded = StateOf(instance).onDisk;
+  const auto now = StatOnDisk(engine.pc, EditorFileName(instance));
+  if (!now || !loaded.exists) return now.has_value() != loaded.exists;
+  return now->st_dev != loaded.device || now->st_ino != loaded.inode || now->st_size != loaded.size ||
+         now->st_mtim.tv_sec != loaded.modified.tv_sec || now->st_mtim.tv_nsec != loaded.modified.tv_nsec;
 }
 
 void EditorWriteAt(EditorEngine& engine, int column, int row, std::string_view text) {

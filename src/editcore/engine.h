@@ -43,6 +43,8 @@
 // - Memory: kUndoBudgetBytes; the oldest steps go first.
 // - The modified flag follows the text: it is clear exactly when the step
 //   count is that of the last load or save.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -198,6 +200,15 @@ struct EngineState {
   bool running;  // inside EditorRun: the final line end follows the text
 
   EditorFileForm fileForm;
+  // The file on disk as it was loaded or last saved, to see another
+  // program's save over it.
+  struct DiskIdentity {
+    bool exists;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+  } onDisk;
   // The key read before was a character the code page lacks: a run of them
   // (a paste) sounds the bell once.
   bool refusedCharacterRun;
@@ -253,7 +264,15 @@ bool IsDelimiter(const Session& s, std::uint8_t cell);
 // Inserts (change > 0) or removes (change < 0) bytes at position, moving the
 // rest of the text and every tracked position. Growing beyond TextLimit shows
 // "ERROR: Out of space" and abandons the command with the text unchanged.
+// The ending signals wait while the text moves; a caller that fills the
+// bytes inserted holds them itself from the resize to the last byte
+// written, after making sure of the room with EnsureRoom.
 void ResizeText(Session& s, int position, int change);
+// Shows "ERROR: Out of space" and abandons the command when the text cannot
+// grow by change bytes.
+void EnsureRoom(Session& s, int change);
+// Tells a test where a change of the text stands.
+void ProbeChange(Session& s, TextChangePoint point);
 // The room left: TextLimit - TextEnd.
 int SpaceLeft(const Session& s);
 
@@ -321,6 +340,10 @@ std::string_view Prompt(Session& s, std::string_view label, PromptField& field);
 // Where a tracked position goes when change bytes are inserted (> 0) or
 // removed (< 0) at position.
 std::uint16_t MovedPosition(std::uint16_t tracked, int position, int change);
+// Inserts count bytes at position, the ending signals held until they are
+// in; a line end (CR LF).
+void InsertText(Session& s, int position, const std::uint8_t* bytes, int count);
+void InsertLineEnd(Session& s, int position);
 // Copies count bytes over the text at position.
 void WriteText(Session& s, int position, const std::uint8_t* bytes, int count);
 // The bytes that storing the line up to endCell would put into the text.

@@ -44,7 +44,9 @@ EditorFileForm FormOfFile(std::string_view content, bool hadEndMark) {
     std::string cp437;
     form.utf8 = platform::TextToCp437(platform::DecodeText(content), cp437);
     form.utf8Bytes = !form.utf8;
-    form.byteOrderMark = form.utf8 && content.starts_with(platform::kByteOrderMark);
+    // The mark is no character of the text in either form: it comes back
+    // when the file is saved.
+    form.byteOrderMark = content.starts_with(platform::kByteOrderMark);
     // A UTF-8 file comes back as it came, with or without the mark.
     form.endMark = hadEndMark;
   }
@@ -57,6 +59,7 @@ std::string EngineTextOf(std::string_view content, const EditorFileForm& form) {
   if (form.utf8) {
     platform::TextToCp437(platform::DecodeText(content), text);
   } else {
+    if (form.utf8Bytes && form.byteOrderMark) content.remove_prefix(platform::kByteOrderMark.size());
     text.assign(content);
   }
   return form.lfLineEnds ? WithCrLf(text) : text;

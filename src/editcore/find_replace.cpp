@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "editcore/commands.h"
+#include "platform/ending_signals.h"
 
 namespace editcore {
 namespace {
@@ -201,8 +202,12 @@ void ReplaceMatch(Session& s, const Match& m) {
   SetModified(s);
   const std::string_view with = s.st.replaceText.Text();
   const int change = static_cast<int>(with.size()) - (m.end - m.start);
-  if (change != 0) ResizeText(s, m.start, change);
-  WriteText(s, m.start, reinterpret_cast<const std::uint8_t*>(with.data()), static_cast<int>(with.size()));
+  EnsureRoom(s, change);
+  {
+    const platform::EndingSignalsHeld held;
+    if (change != 0) ResizeText(s, m.start, change);
+    WriteText(s, m.start, reinterpret_cast<const std::uint8_t*>(with.data()), static_cast<int>(with.size()));
+  }
   s.st.SearchPos = static_cast<std::uint16_t>(Backwards(s) ? m.start : m.start + static_cast<int>(with.size()));
   MarkWindowForRedraw(s);
   if (!KeyWaiting(s)) LoadLine(s);

@@ -7,6 +7,7 @@
 
 #include "editcore/commands.h"
 #include "editcore/undo.h"
+#include "platform/ending_signals.h"
 
 namespace editcore {
 namespace {
@@ -97,10 +98,7 @@ void SplitLongLine(Session& s, int charactersInFirstCells) {
     st.lineCut = true;
     return;
   }
-  const int at = st.CurrentLine + charactersInFirstCells;
-  ResizeText(s, at, 2);
-  s.text[at] = 13;
-  s.text[at + 1] = 10;
+  InsertLineEnd(s, st.CurrentLine + charactersInFirstCells);
   MarkWindowForRedraw(s);
 }
 
@@ -130,29 +128,51 @@ std::uint16_t MovedPosition(std::uint16_t tracked, int position, int change) {
   return static_cast<std::uint16_t>(std::max(position, tracked + change));
 }
 
+void EnsureRoom(Session& s, int change) {
+  if (change > 0 && s.in.TextEnd + change > s.in.TextLimit) {
+    ShowError(s, "ERROR: Out of space");
+    AbandonCommand();
+  }
+}
+
+void ProbeChange(Session& s, TextChangePoint point) {
+  if (s.engine.changeProbe) s.engine.changeProbe(point);
+}
+
 void ResizeText(Session& s, int position, int change) {
   if (change == 0) return;
+  EnsureRoom(s, change);
   const int end = s.in.TextEnd;
+  const int newEnd = end + change;
+  if (const int left = s.in.TextLimit - newEnd; change > 0 && left < kLowSpaceWarning) ShowLowSpaceWarning(s, left);
+  RecordResize(s, position, change);
+  // A hang-up meanwhile would find the text half moved.
+  const platform::EndingSignalsHeld held;
+  ProbeChange(s, TextChangePoint::kResizeBegun);
   if (change > 0) {
-    const int newEnd = end + change;
-    if (newEnd > s.in.TextLimit) {
-      ShowError(s, "ERROR: Out of space");
-      AbandonCommand();
-    }
-    if (const int left = s.in.TextLimit - newEnd; left < kLowSpaceWarning) ShowLowSpaceWarning(s, left);
-    RecordResize(s, position, change);
     std::memmove(s.text + position + change, s.text + position, static_cast<std::size_t>(end - position + 1));
-    s.in.TextEnd = static_cast<std::uint16_t>(newEnd);
   } else {
-    const int removed = -change;
-    RecordResize(s, position, change);
-    std::memmove(s.text + position, s.text + position + removed,
-                 static_cast<std::size_t>(end + 1 - (position + removed)));
-    s.in.TextEnd = static_cast<std::uint16_t>(end - removed);
+    std::memmove(s.text + position, s.text + position - change,
+                 static_cast<std::size_t>(end + 1 - (position - change)));
   }
+  ProbeChange(s, TextChangePoint::kResizeMoved);
+  s.in.TextEnd = static_cast<std::uint16_t>(newEnd);
   const auto move = [&](std::uint16_t& p) { p = MovedPosition(p, position, change); };
   ForEachTrackedPosition(s, move);
   AdjustErrorList(s, move);
+  ProbeChange(s, TextChangePoint::kResizeDone);
+}
+
+void InsertLineEnd(Session& s, int position) {
+  static constexpr std::uint8_t kLineEnd[] = {13, 10};
+  InsertText(s, position, kLineEnd, 2);
+}
+
+void InsertText(Session& s, int position, const std::uint8_t* bytes, int count) {
+  EnsureRoom(s, count);
+  const platform::EndingSignalsHeld held;
+  ResizeText(s, position, count);
+  std::memcpy(s.text + position, bytes, static_cast<std::size_t>(count));
 }
 
 void WriteText(Session& s, int position, const std::uint8_t* bytes, int count) {
@@ -296,14 +316,20 @@ void StoreLine(Session& s, int endCell) {
   const int length = StoredLineBytes(s, endCell, line);
   std::uint8_t before[kLineCells + 1];
   const int beforeLength = HistoryLineView(s, before);
+  EnsureRoom(s, length - st.StoredLength);
+  // From the resize to the last byte copied the text holds neither the
+  // line as it was nor the line as it is.
+  const platform::EndingSignalsHeld held;
   {
     const UndoMuted muted(s);
     ResizeText(s, st.CurrentLine, length - st.StoredLength);
   }
-  st.LineLoaded = false;
+  ProbeChange(s, TextChangePoint::kLineResized);
   if (st.blockBeginInLine) s.in.BlockBegin = static_cast<std::uint16_t>(CellPosition(s, st.BlockBeginCell));
   if (st.blockEndInLine) s.in.BlockEnd = static_cast<std::uint16_t>(CellPosition(s, st.BlockEndCell));
   std::memcpy(s.text + st.CurrentLine, line, static_cast<std::size_t>(length));
+  st.LineLoaded = false;
+  ProbeChange(s, TextChangePoint::kLineCopied);
   RecordLineStore(s, before, beforeLength, length);
   st.blockBeginInLine = false;
   st.blockEndInLine = false;

@@ -1,13 +1,17 @@
 #include "logoedit/editor_program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "common/logo_display.h"
 #include "logoedit/editor_screens.h"
 #include "platform/ending_signals.h"
+#include "platform/file_replace.h"
 #include "platform/program_exit.h"
 #include "printing/print_jobs.h"
 
@@ -27,6 +31,8 @@ constexpr std::size_t kTypewriterLimit = 255;
 
 constexpr std::string_view kKeyLegend = " <F1> Help  <F2> Display Logo  <F3> Print Logo  <F9> Abandon  <F10> Save File";
 constexpr std::string_view kSaveQuestion = "File modified. Save it? (Y/N) ";
+constexpr std::string_view kChangedOnDiskQuestion = "File changed on disk since it was loaded. Replace it (y/n)?";
+constexpr std::string_view kNotReplaced = "Not saved: changed on disk: ";
 // Shown once, in the place of the key legend, after such a file is loaded.
 constexpr std::string_view kByteForByteNote = " UTF-8 text with characters outside code page 437: edited byte for byte";
 
@@ -79,10 +85,11 @@ constexpr ResultMessage kSaveMessages[] = {
 };
 constexpr std::string_view kUnknownWriteError = "Unknown write error";
 
-[[noreturn]] void EndWithStatus(LogoEditor& editor, const std::string& text) {
+// file: the name to add on standard error when the text does not say it.
+[[noreturn]] void EndWithStatus(LogoEditor& editor, const std::string& text, const std::string& file = "") {
   ShowStatus(editor, text);
   editor.state.console.GotoXY(1, kScreenRows);
-  throw platform::ProgramExit{1, "quodedit: " + text};
+  throw platform::ProgramExit{1, "quodedit: " + (file.empty() ? text : file + ": " + text)};
 }
 
 void LoadControlRecord(LogoEditor& editor) {
@@ -135,6 +142,13 @@ void ShowNewFile(common::ProgramState& state) {
   console.ClrEol();
 }
 
+// Something other than a file (a FIFO, a directory, a device) by that name.
+bool IsThereButNoRegularFile(const platform::DosFiles& files, const std::string& name) {
+  const auto path = files.Resolve(name);
+  struct stat st {};
+  return path && stat(path->c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void ShowLoadResult(LogoEditor& editor, int result, const std::string& name) {
   platform::Console& console = editor.state.console;
   switch (result) {
@@ -143,13 +157,14 @@ void ShowLoadResult(LogoEditor& editor, int result, const std::string& name) {
       console.ClrEol();
       return;
     case 1:
+      if (IsThereButNoRegularFile(editor.state.pc.files, name)) EndWithStatus(editor, "Not a regular file: " + name);
       if (!CanCreate(editor.state.pc.files, name)) EndWithStatus(editor, "Illegal file name " + name);
       ShowNewFile(editor.state);
       return;
     case 2:
-      EndWithStatus(editor, "Insufficient text buffer size");
+      EndWithStatus(editor, "Insufficient text buffer size", name);
     default:
-      EndWithStatus(editor, "Unknown read error");
+      EndWithStatus(editor, "Unknown read error", name);
   }
 }
 
@@ -164,21 +179,70 @@ void ShowSaveResult(LogoEditor& editor, int result, const std::string& name) {
   ShowStatus(editor, kUnknownWriteError);
 }
 
+bool WriteEditedText(const void* instance, int fd) {
+  return editcore::EditorWriteEmergencyCopy(*static_cast<const editcore::EditorInstance*>(instance), fd);
+}
+
+// The unsaved text into a rescue file, where told; false when there was
+// nothing to keep.
+bool Rescue(const HangUpRescue& rescue, bool& kept, char (&where)[kRescuePathLimit]) {
+  if (!editcore::EditorIsModified(*rescue.instance)) return false;
+  kept = WriteRescueCopy(rescue.targets, WriteEditedText, rescue.instance, where);
+  return true;
+}
+
+constexpr std::string_view kKeptIn = "quodedit: the unsaved changes are kept in ";
+constexpr std::string_view kLost = "quodedit: the unsaved changes are lost: no copy of them could be written whole";
+
+// Runs inside the signal handler: the note is put together without
+// allocating.
 void RescueOnHangUp(const void* context) {
-  const HangUpRescue& rescue = *static_cast<const HangUpRescue*>(context);
-  if (!editcore::EditorIsModified(*rescue.instance)) return;
-  const int fd = CreateRescueFile(rescue.targets);
-  if (fd < 0) return;
-  editcore::EditorWriteEmergencyCopy(*rescue.instance, fd);
-  close(fd);
+  bool kept = false;
+  char where[kRescuePathLimit];
+  if (!Rescue(*static_cast<const HangUpRescue*>(context), kept, where)) return;
+  char note[kKeptIn.size() + kRescuePathLimit + 1];
+  std::size_t length = 0;
+  const auto add = [&](const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size && length < sizeof note; ++i) note[length++] = text[i];
+  };
+  if (kept) {
+    add(kKeptIn.data(), kKeptIn.size());
+    add(where, std::strlen(where));
+  } else {
+    add(kLost.data(), kLost.size());
+  }
+  add("\n", 1);
+  platform::LeaveEndingSignalNote(note, length);
+}
+
+// The same outside a signal handler: what to tell the user, if anything.
+std::string RescueNow(const HangUpRescue& rescue) {
+  bool kept = false;
+  char where[kRescuePathLimit];
+  if (!Rescue(rescue, kept, where)) return "";
+  return kept ? std::string(kKeptIn) + where : std::string(kLost);
+}
+
+std::string DirectoryFromEnvironment(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0' ? value : fallback;
+}
+
+// Where a save keeps the old file that its folder takes no backup of: the
+// user's state directory (a relative $XDG_STATE_HOME counts as none).
+std::string KeepDirectory() {
+  const std::string state = DirectoryFromEnvironment("XDG_STATE_HOME", "");
+  if (state.starts_with('/')) return state + "/quodline";
+  const std::string home = DirectoryFromEnvironment("HOME", "");
+  return home.empty() ? std::string() : home + "/.local/state/quodline";
 }
 
 // From here on a hang-up keeps the unsaved text beside the file.
 void ArmHangUpRescue(LogoEditor& editor) {
   const std::string name = editcore::EditorFileName(editor.instance);
   const auto hostPath = editor.state.pc.files.ResolveForCreate(name);
-  const char* home = std::getenv("HOME");
-  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, home != nullptr ? home : "");
+  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, DirectoryFromEnvironment("HOME", ""),
+                       DirectoryFromEnvironment("TMPDIR", "/tmp"));
   editor.rescue.instance = &editor.instance;
   platform::SetEndingSignalAction(RescueOnHangUp, &editor.rescue, editor.state.pc.settings.headless);
 }
@@ -208,12 +272,32 @@ const ExitCommand* FindExitCommand(int result) {
   return nullptr;
 }
 
+// A save that was stopped before its end (a kill, a power cut) may have
+// left its temporary file beside the file: the user hears of the newest,
+// by name and time, and decides what becomes of it.
+std::string LeftoverNotice(const LogoEditor& editor) {
+  const auto path = editor.state.pc.files.Resolve(editcore::EditorFileName(editor.instance));
+  const auto target = path ? platform::FinalLinkTarget(*path) : std::nullopt;
+  if (!target) return "";
+  const std::vector<platform::ReplaceLeftover> leftovers = platform::FindReplaceLeftovers(*target);
+  if (leftovers.empty()) return "";
+  const platform::ReplaceLeftover& newest = leftovers.front();
+  char when[32] = {};
+  struct tm local {};
+  const time_t seconds = newest.modified.tv_sec;
+  if (localtime_r(&seconds, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  std::string notice = " An unfinished save left " + newest.name + " (" + when + ")";
+  if (leftovers.size() > 1) notice += " and " + std::to_string(leftovers.size() - 1) + " more";
+  return notice;
+}
+
 void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   common::ProgramState& state = editor.state;
   platform::Console& console = state.console;
   common::RegisterGraphicsDrivers(state);
   LoadControlRecord(editor);
   editor.engine.printerCharset = common::PrinterCharsetOf(common::ReadSpareSettings(state.record).Table);
+  editor.engine.keepDir = KeepDirectory();
   console.TextColor(kYellow);
   editor.fileName = AskFileName(state, args);
   state.graphics.GraphicsFirstUse = true;
@@ -228,7 +312,12 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   ShowLoadResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
   editcore::EditorReset(editor.engine, editor.instance);
   ArmHangUpRescue(editor);
-  ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
+  const std::string leftover = LeftoverNotice(editor);
+  if (!leftover.empty()) {
+    ShowStatus(editor, leftover);
+  } else {
+    ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
+  }
 }
 
 // ^C at the notice that asks for a larger terminal ends the program without
@@ -241,8 +330,10 @@ void EditLoop(LogoEditor& editor) {
       editor.runResult = editcore::EditorRun(editor.engine, editor.instance, "");
     } while (!HandleExitCommand(editor, editor.runResult));
   } catch (const platform::ProgramExit& exit) {
-    if (exit.code == platform::kInterruptedExitCode) RescueOnHangUp(&editor.rescue);
-    throw;
+    if (exit.code != platform::kInterruptedExitCode) throw;
+    const std::string note = RescueNow(editor.rescue);
+    if (note.empty()) throw;
+    throw platform::ProgramExit{exit.code, exit.message.empty() ? note : exit.message + "\n" + note};
   }
 }
 
@@ -259,8 +350,26 @@ void EditorWriteAtScreen(LogoEditor& editor, int column, int row, std::string_vi
 }
 
 bool SaveEditedFile(LogoEditor& editor) {
+  const std::string name = editcore::EditorFileName(editor.instance);
+  // Another instance, or another program, saved over the file meanwhile:
+  // its text is not replaced without the user.
+  if (editcore::EditorFileChangedOnDisk(editor.engine, editor.instance) && !AskYesNo(editor, kChangedOnDiskQuestion)) {
+    ShowStatus(editor, std::string(kNotReplaced) + name);
+    return false;
+  }
   editor.lastResult = editcore::EditorSave(editor.engine, editor.instance, true);
-  ShowSaveResult(editor, editor.lastResult, editcore::EditorFileName(editor.instance));
+  ShowSaveResult(editor, editor.lastResult, name);
+  if (!editor.engine.keptCopy.empty()) {
+    // The folder took no backup: the old version is elsewhere, and the user
+    // is told where once the terminal is back.
+    const std::string where = "Old version kept in " + editor.engine.keptCopy;
+    if (editor.lastResult == 0) ShowStatus(editor, where);
+    editor.closingNote = editor.lastResult == 0
+                             ? "quodedit: " + name +
+                                   " saved; its folder takes no backup, so the old version is kept in " +
+                                   editor.engine.keptCopy
+                             : "quodedit: the old version of " + name + " is kept in " + editor.engine.keptCopy;
+  }
   return editor.lastResult == 0;
 }
 
@@ -306,7 +415,7 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
   } disarm;
   common::ProgramState& state = editor.state;
   state.typewriterLimit = kTypewriterLimit;
-  return printing::RunWithPrinter(
+  const int code = printing::RunWithPrinter(
       state,
       [&] {
         StartUp(editor, args);
@@ -314,6 +423,8 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
         EndInBlack(state);
       },
       message);
+  if (!editor.closingNote.empty()) message = message.empty() ? editor.closingNote : message + "\n" + editor.closingNote;
+  return code;
 }
 
 }  // namespace logoedit

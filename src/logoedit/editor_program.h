@@ -33,6 +33,8 @@ struct LogoEditor {
   int runResult = 0;
   EditorTextReader reader;
   HangUpRescue rescue;
+  // Told on standard error when the program ends (where an old version went).
+  std::string closingNote;
 };
 
 // Runs quodedit with its command line (without the program name) and

@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -42,9 +44,9 @@ void NumberedName(const char* base, int number, char (&name)[kRescuePathLimit]) 
   name[length] = '\0';
 }
 
-int CreateIn(const char* base) {
+// Creates the first free name of base into name: its descriptor, or -1.
+int CreateIn(const char* base, char (&name)[kRescuePathLimit]) {
   if (base[0] == '\0') return -1;
-  char name[kRescuePathLimit];
   for (int number = 0; number <= kLastRescueNumber; ++number) {
     NumberedName(base, number, name);
     const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
@@ -58,18 +60,52 @@ int CreateIn(const char* base) {
   return -1;
 }
 
+// A soft file-size limit below the hard one goes up to it: the user's text
+// matters more than the limit, which the process may lift itself.
+bool LiftFileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return false;
+  limit.rlim_cur = limit.rlim_max;
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+bool WriteWholeIn(const char* base, RescueWriter write, const void* context, char (&name)[kRescuePathLimit]) {
+  for (bool lifted = false;;) {
+    const int fd = CreateIn(base, name);
+    if (fd < 0) return false;
+    bool whole = write(context, fd) && fsync(fd) == 0;
+    const int error = errno;
+    if (close(fd) != 0) whole = false;
+    if (whole) return true;
+    unlink(name);
+    if (error != EFBIG || lifted || !LiftFileSizeLimit()) return false;
+    lifted = true;
+  }
+}
+
 }  // namespace
 
 void PrepareRescueTargets(RescueTargets& targets, const std::string& hostPath, const std::string& dosName,
-                          const std::string& home) {
+                          const std::string& home, const std::string& temp) {
   CopyPath(targets.beside, hostPath);
   const std::string name = LastElement(hostPath.empty() ? dosName : hostPath);
   CopyPath(targets.home, home.empty() || name.empty() ? std::string() : home + "/" + name);
+  CopyPath(targets.temp, temp.empty() || name.empty() ? std::string() : temp + "/" + name);
 }
 
 int CreateRescueFile(const RescueTargets& targets) {
-  const int fd = CreateIn(targets.beside);
-  return fd >= 0 ? fd : CreateIn(targets.home);
+  char name[kRescuePathLimit];
+  const int fd = CreateIn(targets.beside, name);
+  return fd >= 0 ? fd : CreateIn(targets.home, name);
+}
+
+bool WriteRescueCopy(const RescueTargets& targets, RescueWriter write, const void* context,
+                     char (&where)[kRescuePathLimit]) {
+  for (const char* base : {targets.beside, targets.home, targets.temp}) {
+    if (WriteWholeIn(base, write, context, where)) return true;
+  }
+  where[0] = '\0';
+  return false;
 }
 
 }  // namespace logoedit

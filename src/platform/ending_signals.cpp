@@ -1,6 +1,7 @@
 #include "platform/ending_signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <iterator>
@@ -36,6 +37,8 @@ struct RegisteredAction {
   volatile EndingSignalAction action = nullptr;
   const void* volatile context = nullptr;
   volatile sig_atomic_t done = 0;
+  char note[4200] = {};
+  volatile std::size_t noteLength = 0;
   bool handlerInstalled = false;
   struct sigaction previous[kMaxEndingSignals] {};
 };
@@ -44,6 +47,7 @@ RegisteredAction registered;
 
 void EndAfterAction(int sig) {
   RunEndingSignalAction(sig);
+  WriteEndingSignalNote();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -97,6 +101,21 @@ void RunEndingSignalAction(int sig) {
   if (action == nullptr || registered.done) return;
   registered.done = 1;
   action(registered.context);
+}
+
+void LeaveEndingSignalNote(const char* text, std::size_t length) {
+  registered.noteLength = 0;
+  const std::size_t kept = length < sizeof registered.note ? length : sizeof registered.note;
+  for (std::size_t i = 0; i < kept; ++i) registered.note[i] = text[i];
+  registered.noteLength = kept;
+}
+
+void WriteEndingSignalNote() {
+  const std::size_t length = registered.noteLength;
+  if (length == 0) return;
+  registered.noteLength = 0;
+  const ssize_t written = write(STDERR_FILENO, registered.note, length);
+  (void)written;
 }
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <signal.h>
 
+#include <cstddef>
 #include <span>
 
 namespace platform {
@@ -32,6 +33,12 @@ void SetEndingSignalAction(EndingSignalAction action, const void* context, bool 
 // Called by the signal handler that ends the program: runs the registered
 // action for the signals that end it as a hang-up does, once per run.
 void RunEndingSignalAction(int sig);
+
+// What the action has to tell the user (where it put the unsaved text, say):
+// kept by the action, async-signal-safely, and written to standard error by
+// the handler once the terminal is given back.
+void LeaveEndingSignalNote(const char* text, std::size_t length);
+void WriteEndingSignalNote();
 
 // A write that meets the file-size limit (ulimit -f) fails with EFBIG, as a
 // full disk does, instead of ending the program. Every program calls this

@@ -1,12 +1,18 @@
 #include "platform/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
@@ -86,6 +92,34 @@ TempFile CreateTemp(const std::string& target, const std::string& stem, mode_t m
   return temp;
 }
 
+// The extended attributes of the old file (its ACLs among them) on the new
+// one; those the file system or the user cannot set are left out.
+void CopyExtendedAttributes(const std::string& from, int to) {
+  const ssize_t size = listxattr(from.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::vector<char> names(static_cast<std::size_t>(size));
+  const ssize_t listed = listxattr(from.c_str(), names.data(), names.size());
+  if (listed <= 0) return;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(listed); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    const ssize_t length = getxattr(from.c_str(), name, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<std::size_t>(length));
+    const ssize_t got = getxattr(from.c_str(), name, value.data(), value.size());
+    if (got >= 0) fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0);
+  }
+}
+
+// What the new file takes over from the old one besides its mode.
+void CarryOver(int fd, const std::string& target, const struct stat& old) {
+  if (old.st_gid != getegid() && fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+    // A change of group may clear the set-group-ID bit.
+    fchmod(fd, old.st_mode & 07777);
+  }
+  CopyExtendedAttributes(target, fd);
+}
+
 bool WriteAndSync(int fd, std::span<const std::uint8_t> bytes) {
   return WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
 }
@@ -108,10 +142,11 @@ bool NameTemp(TempFile& temp, const std::string& stem) {
 // The new file with the bytes in it and on disk, unnamed when asked and the
 // file system allows it.
 ReplaceResult CreateAndWrite(TempFile& temp, const std::string& target, const std::string& stem, mode_t mode,
-                             bool unnamed, std::span<const std::uint8_t> bytes) {
+                             bool unnamed, std::span<const std::uint8_t> bytes, const struct stat* old) {
   temp = CreateTemp(target, stem, mode, unnamed);
   if (temp.fd < 0) return {ReplaceStep::kCreate, errno};
   fchmod(temp.fd, mode);
+  if (old != nullptr) CarryOver(temp.fd, target, *old);
   if (!WriteAndSync(temp.fd, bytes)) {
     const int error = errno;
     close(temp.fd);
@@ -126,7 +161,9 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
   const std::string stem = TempStem(target, options);
   const mode_t mode = old != nullptr ? (old->st_mode & 07777) : options.newFileMode;
   TempFile temp;
-  if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, true, bytes); !written.Done()) return written;
+  if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, true, bytes, old); !written.Done()) {
+    return written;
+  }
   if (old != nullptr && options.keepOld && !options.keepOld(false)) {
     const int error = errno;
     close(temp.fd);
@@ -135,7 +172,7 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
   if (temp.name.empty() && !NameTemp(temp, stem)) {
     // No way to name an unnamed file here (no /proc): the named way.
     close(temp.fd);
-    if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, bytes); !written.Done()) {
+    if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, bytes, old); !written.Done()) {
       return written;
     }
   }
@@ -154,20 +191,55 @@ bool WriteBack(int fd, const std::string& copy) {
   return ok;
 }
 
-// Another user's file that the user may write: renaming over it would take
-// it from its owner (and a sticky directory forbids it), so it is
-// overwritten where it lies, with a copy beside it until that is done.
+// Makes the directory and those above it that are missing, for the user only.
+bool MakeDirectories(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const std::string parent = Directory(dir);
+  if (parent != dir && !MakeDirectories(parent)) return false;
+  return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// A copy of the old bytes under the target's name in keepDir, replacing an
+// older one there: its name, or none with errno set.
+std::optional<std::string> CopyIntoKeepDir(const std::string& target, const std::string& keepDir) {
+  if (keepDir.empty() || !MakeDirectories(keepDir)) return std::nullopt;
+  const std::string name = keepDir + "/" + BaseName(target);
+  const auto copy = CopyToFreshName(target, keepDir + "/." + BaseName(target) + ".");
+  if (!copy) return std::nullopt;
+  if (rename(copy->c_str(), name.c_str()) != 0) {
+    const int error = errno;
+    unlink(copy->c_str());
+    errno = error;
+    return std::nullopt;
+  }
+  return name;
+}
+
+// A file that renaming would change: overwritten where it lies, with a copy
+// beside it until that is done, or, where its directory takes none, one in
+// keepDir that stays.
 ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8_t> bytes,
                            const ReplaceOptions& options, const struct stat& old) {
-  const auto copy = CopyToFreshName(target, TempStem(target, options));
-  if (!copy) return {ReplaceStep::kCreate, errno};
-  if (options.keepOld && !options.keepOld(true)) return Failed(ReplaceStep::kKeepOld, errno, *copy);
+  auto copy = CopyToFreshName(target, TempStem(target, options));
+  std::string kept;
+  if (!copy) {
+    const int error = errno;
+    copy = CopyIntoKeepDir(target, options.keepDir);
+    if (!copy) return {ReplaceStep::kCreate, options.keepDir.empty() ? error : errno};
+    kept = *copy;
+  }
+  // A copy that stays is removed by nothing here.
+  const std::string besideCopy = kept.empty() ? *copy : std::string();
+  if (kept.empty() && options.keepOld && !options.keepOld(true)) {
+    return Failed(ReplaceStep::kKeepOld, errno, besideCopy);
+  }
   const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Failed(ReplaceStep::kCreate, errno, *copy);
+  if (fd < 0) return Failed(ReplaceStep::kCreate, errno, besideCopy);
   struct stat now {};
   if (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
     close(fd);
-    return Failed(ReplaceStep::kCreate, EAGAIN, *copy);
+    return Failed(ReplaceStep::kCreate, EAGAIN, besideCopy);
   }
   if (!WriteFully(fd, bytes.data(), bytes.size()) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
       fsync(fd) != 0) {
@@ -175,14 +247,22 @@ ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8
     // Only a file that holds its old bytes again lets the copy go.
     const bool restored = WriteBack(fd, *copy);
     close(fd);
-    return Failed(ReplaceStep::kWrite, error, restored ? *copy : std::string());
+    ReplaceResult failed = Failed(ReplaceStep::kWrite, error, restored ? besideCopy : std::string());
+    failed.keptCopy = kept;
+    return failed;
   }
-  // fsync has put the new bytes on the disk: the copy can go either way.
+  // fsync has put the new bytes on the disk: the copy beside can go either way.
   const bool closed = close(fd) == 0;
   const int error = errno;
-  unlink(copy->c_str());
-  if (!closed) return {ReplaceStep::kClose, error};
-  return {};
+  if (!besideCopy.empty()) unlink(besideCopy.c_str());
+  ReplaceResult result;
+  if (!closed) result = {ReplaceStep::kClose, error};
+  result.keptCopy = kept;
+  return result;
+}
+
+bool DirectoryTakesNames(const std::string& target) {
+  return faccessat(AT_FDCWD, Directory(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 ReplaceResult Replace(const std::string& target, std::span<const std::uint8_t> bytes, const ReplaceOptions& options) {
@@ -190,7 +270,9 @@ ReplaceResult Replace(const std::string& target, std::span<const std::uint8_t> b
   if (stat(target.c_str(), &old) != 0) return WriteAndRename(target, bytes, options, nullptr);
   if (!S_ISREG(old.st_mode)) return {ReplaceStep::kNotRegular, S_ISDIR(old.st_mode) ? EISDIR : EINVAL};
   if (const int refusal = WriteRefusal(target, old); refusal != 0) return {ReplaceStep::kRefused, refusal};
-  if (old.st_uid != geteuid()) return WriteInPlace(target, bytes, options, old);
+  if (old.st_uid != geteuid() || old.st_nlink > 1 || !DirectoryTakesNames(target)) {
+    return WriteInPlace(target, bytes, options, old);
+  }
   return WriteAndRename(target, bytes, options, &old);
 }
 
@@ -253,6 +335,33 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target) {
+  std::vector<ReplaceLeftover> found;
+  const std::string prefix = "." + BaseName(target) + ".";
+  const std::string dir = Directory(target);
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return found;
+  constexpr std::size_t kRandomLength = 6;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kRandomLength || !name.starts_with(prefix)) continue;
+    const std::string_view ending = name.substr(prefix.size());
+    if (!std::all_of(ending.begin(), ending.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      continue;
+    }
+    struct stat st {};
+    if (lstat((dir + "/" + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back({std::string(name), st.st_mtim});
+  }
+  closedir(listing);
+  std::sort(found.begin(), found.end(), [](const ReplaceLeftover& a, const ReplaceLeftover& b) {
+    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
+                                                  : a.modified.tv_nsec > b.modified.tv_nsec;
+  });
+  return found;
 }
 
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,

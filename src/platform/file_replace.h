@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,8 +38,13 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
 enum class ReplaceStep { kDone, kNotRegular, kRefused, kCreate, kWrite, kClose, kKeepOld, kRename };
 
 struct ReplaceResult {
+  ReplaceResult() = default;
+  ReplaceResult(ReplaceStep failedStep, int failedError) : step(failedStep), error(failedError) {}
   ReplaceStep step = ReplaceStep::kDone;
   int error = 0;  // errno of the step that failed
+  // Where the old bytes were kept when they went to ReplaceOptions::keepDir;
+  // that copy stays, whether or not the file was replaced.
+  std::string keptCopy;
   bool Done() const { return step == ReplaceStep::kDone; }
 };
 
@@ -52,17 +58,36 @@ struct ReplaceOptions {
   // mustCopy the old file is then overwritten where it lies, so that only a
   // copy of it keeps the old bytes, never a link. False stops.
   std::function<bool(bool mustCopy)> keepOld;
+  // A file that is overwritten where it lies keeps a copy of its old bytes
+  // beside it until the new ones are on the disk. Where its directory takes
+  // no copy, the copy goes into this directory (made when missing, for the
+  // user only) under the file's name, and is left there, keepOld not being
+  // asked; empty: such a file is refused at kCreate.
+  std::string keepDir;
 };
 
 // Replaces target completely or leaves it as it was, and leaves no
 // temporary file behind. A file of the user's own is replaced by a new one
 // written unnamed where the file system allows it and named only when it is
-// complete on the disk; a file of another user that the user may write
-// keeps its owner and is overwritten where it lies, with a copy of it kept
-// until the new bytes are on the disk (and written back if they could not
-// all be). An existing target's permissions are kept. The ending signals
-// wait meanwhile. target is a final link target.
+// complete on the disk; it keeps its permissions, its group where the user
+// may give it, and its extended attributes (ACLs among them) where the file
+// system takes them. A file that renaming would change (another user's,
+// which would lose its owner; one with several hard links, which would lose
+// them; one in a directory the user may not write, which takes no new name)
+// is overwritten where it lies, with a copy of it kept until the new bytes
+// are on the disk (and written back if they could not all be). The ending
+// signals wait meanwhile. target is a final link target.
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options);
+
+// A temporary file that a replacement of target (with the default stem)
+// left when it was stopped before its end: a kill, a crash, a power cut.
+struct ReplaceLeftover {
+  std::string name;  // the name in target's directory
+  timespec modified{};
+};
+
+// Those of target, the newest first; nothing is removed.
+std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target);
 
 }  // namespace platform

@@ -118,6 +118,7 @@ void RestoreInEmergency() {
 void EndOnSignal(int sig) {
   RunEndingSignalAction(sig);
   RestoreInEmergency();
+  WriteEndingSignalNote();
   signal(sig, SIG_DFL);
   raise(sig);
 }

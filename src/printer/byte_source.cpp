@@ -6,6 +6,7 @@
 namespace printer {
 
 bool ByteSource::Refill() {
+  if (stopped_) return false;
   const std::size_t got = Read(buffer_.data(), buffer_.size());
   next_ = buffer_.data();
   end_ = next_ + got;

@@ -19,6 +19,11 @@ class ByteSource {
   }
   // The offset of the next byte, which is the number of bytes read so far.
   std::uint64_t Offset() const { return offset_; }
+  // Ends the input here: Next gives no more bytes.
+  void Stop() {
+    next_ = end_;
+    stopped_ = true;
+  }
 
  protected:
   // Fills the buffer with up to capacity bytes; 0 at the end of the input.
@@ -31,6 +36,7 @@ class ByteSource {
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
   std::uint64_t offset_ = 0;
+  bool stopped_ = false;
 };
 
 // A stream held in memory.

@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/fd_io.h"
 
 namespace printer {
 namespace {
@@ -34,6 +39,30 @@ int CreateNumberedFile(const std::string& name, std::string& used, std::string& 
   }
   error = name + ": no free numbered name";
   return -1;
+}
+
+int CreateHeldFile(std::string& error) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::string name = dir + "/quodprint-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "a temporary file in " + dir + ": " + std::strerror(errno);
+    return -1;
+  }
+  unlink(name.c_str());
+  return fd;
+}
+
+bool CopyHeldFile(int held, int fd) {
+  if (lseek(held, 0, SEEK_SET) != 0) return false;
+  std::array<std::uint8_t, 1 << 16> buffer{};
+  for (;;) {
+    const ssize_t got = read(held, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    if (!platform::WriteFully(fd, buffer.data(), static_cast<std::size_t>(got))) return false;
+  }
 }
 
 }  // namespace printer

@@ -14,4 +14,12 @@ int CreateNumberedFile(const std::string& name, std::string& used, std::string& 
 // a name without an extension gets the number at its end.
 std::string NumberedName(const std::string& name, int n);
 
+// A file for a document held back until the run ends well: created in
+// $TMPDIR (else /tmp) and unlinked at once, so it goes when it is closed,
+// however the run ends. The descriptor, or -1 and the reason.
+int CreateHeldFile(std::string& error);
+
+// Copies a held file from its start to fd; false with errno set.
+bool CopyHeldFile(int held, int fd);
+
 }  // namespace printer

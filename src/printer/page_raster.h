@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "printer/page_sink.h"
@@ -31,10 +33,64 @@ class PageOutput {
   virtual bool WritePage(const PageImage& page) = 0;
 };
 
+// The dots of the page in progress as one bit a pixel, with the few rows
+// below it into which its lowest line reaches. A dot sets the pixels whose
+// centres lie within `radius` pixels of the centre of the pixel that holds
+// the dot's centre; discs that overlap merge.
+class DiscRaster {
+ public:
+  DiscRaster(int dpi, double radius);
+
+  void Reserve(std::int64_t length);  // a page of this length begins
+  void Dot(std::int64_t across, std::int64_t down);
+  // The rows of a page of this height that are in the raster.
+  int PageRows(std::int64_t height) const;
+  // The page of `rows` rows is out: the rows below it go to the top.
+  void NextPage(int rows);
+  void NewPaper();
+
+  int Width() const { return width_; }
+  int StrideWords() const { return strideWords_; }
+  std::uint32_t* Row(int y) { return &words_[static_cast<std::size_t>(y) * strideWords_]; }
+  // Rows [DirtyFrom, DirtyTo) may hold ink; the others are blank.
+  int DirtyFrom() const { return dirtyFrom_; }
+  int DirtyTo() const { return dirtyTo_; }
+
+ private:
+  int RowsFor(std::int64_t down) const;
+  void EnsureRows(int rows);
+  void SetSpan(std::uint32_t* row, int from, int to);
+  void ClearRows(int from, int to);
+
+  int dpi_;
+  int width_;
+  int strideWords_;
+  int overhangRows_;
+  std::vector<int> halfWidths_;  // the disc: half its width in each row from the centre
+  std::vector<std::uint32_t> words_;
+  int rows_ = 0;
+  int dirtyFrom_ = std::numeric_limits<int>::max();
+  int dirtyTo_ = 0;
+};
+
+// Limits on the paper one run may use, against a small stream that feeds a
+// mountain of it: so many pages in all, and so many pages in a row on which
+// nothing is printed. Every raster keeps to them; past one it writes no more
+// pages, and Passed() says so.
+struct PageLimits {
+  int pages = 20000;
+  int blankInARow = 1000;
+};
+enum class PageLimit { kNone, kPages, kBlankInARow };
+
 // Draws the dots of each page at a resolution and hands every finished page
-// to the outputs. A dot is a disc 1/72 inch across around the pixel that
-// holds its centre; discs that overlap merge. Only one page is held at a
-// time, with the few rows below it into which its lowest line reaches.
+// to the outputs. A dot is 1/72 inch across. From 300 dpi up it is a disc of
+// pixels around the pixel that holds its centre. Below, a dot is under four
+// pixels across and such a disc would leave white stripes through solid
+// areas, so a pixel is black where the dots cover at least half of it
+// (measured on a raster four times as fine), and the pixel that holds a dot's
+// centre is black as well, so that no dot is lost. Only one page is held at
+// a time.
 class PageRaster : public PageSink {
  public:
   PageRaster(int dpi, std::vector<PageOutput*> outputs);
@@ -50,24 +106,31 @@ class PageRaster : public PageSink {
   int PagesWritten() const { return pagesWritten_; }
   bool Failed() const { return failed_; }
 
+  // Past a limit no page is written any more, and the function given last
+  // is told once, at the page that would have gone past it.
+  void SetLimits(PageLimits limits) { limits_ = limits; }
+  void OnLimitPassed(std::function<void(PageLimit)> passed) { onPassed_ = std::move(passed); }
+  PageLimit Passed() const { return passed_; }
+
  private:
-  int RowsFor(std::int64_t down) const;
-  void EnsureRows(int rows);
-  void SetSpan(std::uint32_t* row, int from, int to);
-  void ClearRows(int from, int to);
+  // Blackens the pixels of the page's first `rows` rows that the fine
+  // raster's dots cover at least half; the range of rows with ink grows to
+  // take them in.
+  void AddCoverage(int rows, int& firstInk, int& endInk);
 
   int dpi_;
   std::vector<PageOutput*> outputs_;
-  int width_;
-  int strideWords_;
-  int overhangRows_;
-  std::vector<int> halfWidths_;  // the disc: half its width in each row from the centre
-  std::vector<std::uint32_t> words_;
-  int rows_ = 0;
-  int dirtyFrom_ = std::numeric_limits<int>::max();  // rows that may hold ink
-  int dirtyTo_ = 0;
+  DiscRaster pixels_;
+  std::optional<DiscRaster> fine_;  // below 300 dpi: the dots at four times the resolution
+  // Checks the limits for a page about to be written; false past one.
+  bool WithinLimits(bool blank);
+
   int pagesWritten_ = 0;
   bool failed_ = false;
+  PageLimits limits_;
+  std::function<void(PageLimit)> onPassed_;
+  PageLimit passed_ = PageLimit::kNone;
+  int blankInARow_ = 0;
 };
 
 // The pixel that holds a paper position, across or down.

@@ -1,14 +1,15 @@
 #include "printer/png_output.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
+#include <string_view>
 
 #include "platform/fd_io.h"
 #include "printer/output_file.h"
@@ -16,28 +17,23 @@
 namespace printer {
 namespace {
 
-struct PngFile {
-  int fd;
-  int error = 0;  // errno of the first failed write
-  const char* libpngError = nullptr;
-};
-
-void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
-  auto* file = static_cast<PngFile*>(png_get_io_ptr(png));
-  if (platform::WriteFully(file->fd, data, length)) return;
-  file->error = errno;
-  png_error(png, "write failed");
-}
-
-void FlushNothing(png_structp) {}
-
-void OnError(png_structp png, png_const_charp message) {
-  auto* file = static_cast<PngFile*>(png_get_io_ptr(png));
-  if (file->error == 0) file->libpngError = message;
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Rows go unfiltered: the bytes of a 1-bit row are no gradient to predict,
+// and a row that repeats the one above is found by the matches as well.
+constexpr std::uint8_t kFilterNone = 0;
+// The zlib stream's header: deflate with a 32 KiB window.
+constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0x01};
+constexpr int kWindowBits = 15;
+constexpr std::size_t kWindow = std::size_t{1} << kWindowBits;
+constexpr int kMemoryLevel = 9;
+// Ink rows: level 3 finds the rows that repeat the row above (a dot is a
+// disc of several rows) at a third of the default level's cost, for files
+// up to twice as large on pages full of text.
+constexpr int kLevel = 3;
+constexpr int kStrategy = Z_DEFAULT_STRATEGY;
+// Runs of blank rows are spliced from ready-made runs of 1, 2, 4 ... rows.
+constexpr int kBlankPowers = 7;
+constexpr std::size_t kOutputStep = 1 << 16;
 
 // A byte of the raster as a byte of a 1-bit grey PNG row: the first pixel in
 // the most significant bit, white 1 and ink 0. In the raster's own layout a
@@ -56,39 +52,163 @@ constexpr std::array<std::uint8_t, 256> BuildPngBytes() {
 }
 constexpr std::array<std::uint8_t, 256> kPngBytes = BuildPngBytes();
 
+std::size_t RowBytes(const PageImage& page) { return (static_cast<std::size_t>(page.width) + 7) / 8; }
+
+bool BlankRow(const PageImage& page, int y) {
+  if (y < page.firstInkRow || y >= page.endInkRow) return true;
+  const std::uint8_t* row = page.bits + static_cast<std::ptrdiff_t>(y) * page.stride;
+  for (std::size_t i = 0; i < RowBytes(page); ++i) {
+    if (row[i] != 0) return false;
+  }
+  return true;
+}
+
+// A PNG row: the filter byte, then the pixels.
 void ToPngRow(const PageImage& page, int y, std::uint8_t* out) {
-  const std::size_t bytes = (static_cast<std::size_t>(page.width) + 7) / 8;
+  out[0] = kFilterNone;
   if (y < page.firstInkRow || y >= page.endInkRow) {
-    std::memset(out, 0xff, bytes);
+    std::memset(out + 1, 0xff, RowBytes(page));
     return;
   }
   const std::uint8_t* row = page.bits + static_cast<std::ptrdiff_t>(y) * page.stride;
-  for (std::size_t i = 0; i < bytes; ++i) out[i] = kPngBytes[row[i]];
+  for (std::size_t i = 0; i < RowBytes(page); ++i) out[i + 1] = kPngBytes[row[i]];
 }
 
-// Only plain data lives here: libpng leaves by longjmp on an error.
-bool WritePngRows(PngFile& file, const PageImage& page, std::uint8_t* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &file, &OnError, &OnWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::uint8_t* data, std::size_t length) {
+  PutBigEndian(out, static_cast<std::uint32_t>(length));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data, data + length);
+  const auto crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+  PutBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// Raw deflate into a growing buffer.
+class Deflater {
+ public:
+  Deflater() { ok_ = deflateInit2(&z_, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, kStrategy) == Z_OK; }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
   }
-  png_set_write_fn(png, &file, &WriteToFile, &FlushNothing);
-  // Text and dots compress best without filters.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 1,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const auto perMetre = static_cast<png_uint_32>(page.dpi * 10000 / 254);
-  png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
-  png_write_info(png, info);
-  for (int y = 0; y < page.height; ++y) {
-    ToPngRow(page, y, row);
-    png_write_row(png, row);
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // flush: Z_NO_FLUSH, Z_FULL_FLUSH or Z_FINISH.
+  bool Put(const std::uint8_t* data, std::size_t length, int flush, std::vector<std::uint8_t>& out) {
+    if (!ok_) return false;
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(length);
+    for (;;) {
+      const std::size_t used = out.size();
+      out.resize(used + kOutputStep);
+      z_.next_out = out.data() + used;
+      z_.avail_out = static_cast<uInt>(kOutputStep);
+      const int result = deflate(&z_, flush);
+      out.resize(out.size() - z_.avail_out);
+      if (result == Z_STREAM_END) return true;
+      if (result != Z_OK && result != Z_BUF_ERROR) return ok_ = false;
+      if (z_.avail_in == 0 && z_.avail_out != 0) return true;
+    }
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+// A run of 2^k blank rows as deflate blocks that refer to nothing before
+// them and end on a byte: a full flush guarantees both, so they can be put
+// between the blocks of any stream that was flushed the same way.
+bool MakeBlankRuns(PngWork& work, std::size_t rowBytes) {
+  if (work.blankRowBytes == rowBytes) return true;
+  work.blankRuns.clear();
+  std::vector<std::uint8_t> rows;
+  for (int k = 0; k < kBlankPowers; ++k) {
+    rows.clear();
+    for (int r = 0; r < (1 << k); ++r) {
+      rows.push_back(kFilterNone);
+      rows.insert(rows.end(), rowBytes, 0xff);
+    }
+    PngWork::BlankRun run;
+    Deflater deflater;
+    if (!deflater.Put(rows.data(), rows.size(), Z_FULL_FLUSH, run.blocks)) return false;
+    run.length = rows.size();
+    run.adler = adler32(adler32(0, nullptr, 0), rows.data(), static_cast<uInt>(rows.size()));
+    work.blankRuns.push_back(std::move(run));
+  }
+  work.blankRowBytes = rowBytes;
+  return true;
+}
+
+// The image data: rows with ink are compressed as they come; before a long
+// run of blank rows the stream is fully flushed and the ready-made runs
+// follow, so blank paper costs a copy of a few bytes a row.
+bool Compress(const PageImage& page, PngWork& work) {
+  const std::size_t rowBytes = RowBytes(page);
+  if (!MakeBlankRuns(work, rowBytes)) return false;
+  std::vector<std::uint8_t>& row = work.row;
+  std::vector<std::uint8_t>& idat = work.idat;
+  row.resize(rowBytes + 1);
+  idat.assign(kZlibHeader.begin(), kZlibHeader.end());
+  Deflater deflater;
+  uLong adler = adler32(0, nullptr, 0);
+  bool fed = false;  // rows compressed since the last flush
+  const auto compress = [&](int y) {
+    ToPngRow(page, y, row.data());
+    adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
+    fed = true;
+    return deflater.Put(row.data(), row.size(), Z_NO_FLUSH, idat);
+  };
+  for (int y = 0; y < page.height;) {
+    int blank = 0;
+    while (y + blank < page.height && BlankRow(page, y + blank)) ++blank;
+    // Matches reach back one window at most: a shorter gap goes through the
+    // compressor, so that a line can still refer to the one above it.
+    if (blank == 0 || (fed && blank * row.size() < kWindow)) {
+      for (const int end = y + std::max(blank, 1); y < end; ++y) {
+        if (!compress(y)) return false;
+      }
+      continue;
+    }
+    y += blank;
+    if (fed && !deflater.Put(nullptr, 0, Z_FULL_FLUSH, idat)) return false;
+    fed = false;
+    for (int k = kBlankPowers - 1; k >= 0; --k) {
+      const PngWork::BlankRun& run = work.blankRuns[static_cast<std::size_t>(k)];
+      for (; blank >= (1 << k); blank -= 1 << k) {
+        idat.insert(idat.end(), run.blocks.begin(), run.blocks.end());
+        adler = adler32_combine(adler, run.adler, static_cast<z_off_t>(run.length));
+      }
+    }
+  }
+  if (!deflater.Put(nullptr, 0, Z_FINISH, idat)) return false;
+  PutBigEndian(idat, static_cast<std::uint32_t>(adler));
+  return true;
+}
+
+// The page as a whole PNG file in work.file; false when zlib fails.
+bool Encode(const PageImage& page, PngWork& work) {
+  if (!Compress(page, work)) return false;
+  std::vector<std::uint8_t>& file = work.file;
+  file.assign(kSignature.begin(), kSignature.end());
+  std::vector<std::uint8_t> header;
+  PutBigEndian(header, static_cast<std::uint32_t>(page.width));
+  PutBigEndian(header, static_cast<std::uint32_t>(page.height));
+  // 1 bit a pixel, grey, deflate, adaptive filtering, not interlaced.
+  header.insert(header.end(), {1, 0, 0, 0, 0});
+  PutChunk(file, "IHDR", header.data(), header.size());
+  std::vector<std::uint8_t> physical;
+  const auto perMetre = static_cast<std::uint32_t>(page.dpi * 10000 / 254);
+  PutBigEndian(physical, perMetre);
+  PutBigEndian(physical, perMetre);
+  physical.push_back(1);  // the unit is the metre
+  PutChunk(file, "pHYs", physical.data(), physical.size());
+  PutChunk(file, "IDAT", work.idat.data(), work.idat.size());
+  PutChunk(file, "IEND", nullptr, 0);
   return true;
 }
 
@@ -100,25 +220,25 @@ std::string PageFileName(const std::string& pattern, int n) {
   return pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
 }
 
-bool WritePng(const PageImage& page, const std::string& name, std::vector<std::uint8_t>& row, std::string& error) {
+bool WritePng(const PageImage& page, const std::string& name, PngWork& work, std::string& error) {
   if (page.width <= 0 || page.height <= 0) {
     error = name + ": the page is less than a pixel high";
     return false;
   }
-  row.resize((static_cast<std::size_t>(page.width) + 7) / 8);
-  PngFile file{open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) {
+  if (!Encode(page, work)) {
+    error = name + ": the image could not be compressed";
+    return false;
+  }
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     error = name + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = WritePngRows(file, page, row.data());
-  const bool closed = close(file.fd) == 0;
+  const bool written = platform::WriteFully(fd, work.file.data(), work.file.size());
+  const int writeError = errno;
+  const bool closed = close(fd) == 0;
   if (written && closed) return true;
-  error = name + ": " +
-          (file.error != 0               ? std::strerror(file.error)
-           : file.libpngError != nullptr ? file.libpngError
-           : closed                      ? "the image could not be made"
-                                         : std::strerror(errno));
+  error = name + ": " + std::strerror(written ? errno : writeError);
   // Half an image is no page.
   unlink(name.c_str());
   return false;
@@ -126,7 +246,12 @@ bool WritePng(const PageImage& page, const std::string& name, std::vector<std::u
 
 bool PngOutput::WritePage(const PageImage& page) {
   ++pages_;
-  return WritePng(page, PageFileName(pattern_, pages_), row_, error_);
+  return WritePng(page, PageFileName(pattern_, pages_), work_, error_);
+}
+
+void PngOutput::RemovePages() {
+  for (int page = 1; page <= pages_; ++page) unlink(PageFileName(pattern_, page).c_str());
+  pages_ = 0;
 }
 
 }  // namespace printer

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,8 @@ constexpr int kHighestDpi = 1440;
 
 constexpr const char* kUsage =
     "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic]\n"
-    "                 [--state FILE] [--sheet SIZE] [FILE...]\n"
+    "                 [--state FILE] [--sheet SIZE] [--max-pages N] [--max-blank N]\n"
+    "                 [FILE...]\n"
     "Prints the byte stream meant for an Epson FX-class 9-pin printer on virtual\n"
     "paper and writes the pages, dot for dot.\n"
     "\n"
@@ -49,6 +51,9 @@ constexpr const char* kUsage =
     "                  start (none yet: a printer just switched on), written at the end\n"
     "  --sheet SIZE    lay the forms one below the other on PDF sheets of SIZE\n"
     "                  (a4, letter, legal, or WxHin, WxHmm), none split across sheets\n"
+    "  --max-pages N   stop, write nothing and fail past N pages (default 20000)\n"
+    "  --max-blank N   the same past N pages in a row with nothing printed on them\n"
+    "                  (default 1000)\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -63,6 +68,7 @@ struct Options {
   printer::CharacterTable table = printer::CharacterTable::kGraphics;
   std::string state;  // empty: none
   printer::Sheet sheet;
+  printer::PageLimits limits;
   std::vector<std::string> files;
   bool help = false;
   bool version = false;
@@ -87,6 +93,18 @@ bool ParseTable(const std::string& text, printer::CharacterTable& table, std::st
     error = "--table takes pc437 or italic";
     return false;
   }
+  return true;
+}
+
+constexpr long kMostLimit = 1000000000;
+
+bool ParseLimit(const std::string& name, const std::string& text, int& limit, std::string& error) {
+  long value = 0;
+  if (!common::ParseNumberIn(text, 1, kMostLimit, value)) {
+    error = name + " takes a whole number from 1 to " + std::to_string(kMostLimit);
+    return false;
+  }
+  limit = static_cast<int>(value);
   return true;
 }
 
@@ -133,8 +151,9 @@ bool ParseSheet(const std::string& text, printer::Sheet& sheet, std::string& err
 }
 
 constexpr common::OptionSpec kOptions[] = {
-    {"-o", true},      {"--output", true}, {"--png", true},   {"--dpi", true}, {"--state", true},
-    {"--sheet", true}, {"--table", true},  {"--help", false}, {"-h", false},   {"--version", false},
+    {"-o", true},      {"--output", true},   {"--png", true},       {"--dpi", true},
+    {"--state", true}, {"--sheet", true},    {"--table", true},     {"--help", false},
+    {"-h", false},     {"--version", false}, {"--max-pages", true}, {"--max-blank", true},
 };
 
 bool ApplyOption(const common::GivenOption& option, Options& options, std::string& error) {
@@ -152,6 +171,10 @@ bool ApplyOption(const common::GivenOption& option, Options& options, std::strin
     return ParseSheet(value, options.sheet, error);
   } else if (name == "--table") {
     return ParseTable(value, options.table, error);
+  } else if (name == "--max-pages") {
+    return ParseLimit("--max-pages", value, options.limits.pages, error);
+  } else if (name == "--max-blank") {
+    return ParseLimit("--max-blank", value, options.limits.blankInARow, error);
   } else if (name == "--version") {
     options.version = true;
   } else {
@@ -215,20 +238,32 @@ bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& input
   return true;
 }
 
+// Where a page limit stopped the run.
+struct Stopped {
+  printer::PageLimit limit = printer::PageLimit::kNone;
+  std::string input;
+  std::uint64_t offset = 0;  // of the last byte read
+};
+
 // Prints one input on fresh paper; false when it could not be read to its end.
 // With a memory the printer starts as the last input or run left it, and
-// leaves its state there for the next.
+// leaves its state there for the next. A page limit stops the input at once.
 bool PrintInput(const Input& input, printer::CharacterTable table, std::optional<printer::PrinterState>* memory,
-                printer::PageRaster& raster) {
+                printer::PageRaster& raster, Stopped& stopped) {
   FdSource source(input.fd);
   printer::Warnings warnings([&input](std::uint64_t offset, const std::string& text) {
     Complain(input.name + ": offset " + std::to_string(offset) + ": " + text);
+  });
+  raster.OnLimitPassed([&](printer::PageLimit limit) {
+    stopped = {limit, input.name, source.Offset() > 0 ? source.Offset() - 1 : 0};
+    source.Stop();
   });
   raster.NewPaper();
   printer::Printer printer(raster, warnings, table);
   if (memory != nullptr && memory->has_value()) printer.Restore(**memory);
   printer.Print(source);
   printer.Finish();
+  raster.OnLimitPassed(nullptr);
   if (memory != nullptr) *memory = printer.Saved();
   if (input.fd != STDIN_FILENO) close(input.fd);
   if (source.Error() != 0) {
@@ -238,44 +273,98 @@ bool PrintInput(const Input& input, printer::CharacterTable table, std::optional
   return true;
 }
 
-// Opens and locks the state file and reads the state an earlier run left.
-// A file that holds no state is reported and the printer starts as
-// switched on; the end of the run writes a good one.
-bool OpenState(const std::string& path, printer::StateFile& file, std::optional<printer::PrinterState>& memory) {
+// The exit status of a state file that is some other file: it is refused.
+constexpr int kNotAStateFile = 2;
+
+// Opens and locks the state file and reads the state an earlier run left;
+// 0, or the exit status. A state file whose settings cannot be read is
+// reported and the printer starts as switched on; the end of the run writes
+// a good one. Any other file is refused and left as it is.
+int OpenState(const std::string& path, printer::StateFile& file, std::optional<printer::PrinterState>& memory) {
   std::string error;
-  if (!file.Open(path, error)) {
-    Complain(error);
-    return false;
-  }
   printer::PrinterState state;
-  bool found = false;
-  if (!file.Read(state, found, error)) {
-    Complain(error + "; the printer starts as just switched on");
-  } else if (found) {
-    memory = state;
+  printer::StateFound found = printer::StateFound::kNone;
+  if (!file.Open(path, error) || !file.Read(state, found, error)) {
+    Complain(error);
+    return 1;
   }
-  return true;
+  switch (found) {
+    case printer::StateFound::kNone:
+      break;
+    case printer::StateFound::kState:
+      memory = state;
+      break;
+    case printer::StateFound::kDamaged:
+      Complain(error + "; the printer starts as just switched on");
+      break;
+    case printer::StateFound::kNotState:
+      Complain(error + "; --state takes only a state file, and this one is left as it is");
+      return kNotAStateFile;
+  }
+  return 0;
+}
+
+std::string LimitText(printer::PageLimit limit, const Options& options) {
+  if (limit == printer::PageLimit::kPages) {
+    return "the stream goes on past " + std::to_string(options.limits.pages) + " pages (--max-pages)";
+  }
+  return "the stream goes on past " + std::to_string(options.limits.blankInARow) +
+         " pages in a row with nothing printed on them (--max-blank)";
+}
+
+// Completes the PDF; 0, or 1 when it could not be written or the run was
+// stopped. A PDF cut short is no document: its file is removed (left behind,
+// it would also push the next run to the next number), and standard output
+// is sent nothing, so a spooler behind it gets no half document.
+int FinishPdf(printer::PdfOutput& pdf, bool stopped, const std::string& pdfFile, int held) {
+  const bool finished = pdf.Finish();
+  const std::string name = pdfFile.empty() ? "standard output" : pdfFile;
+  if (!finished) Complain(name + ": " + pdf.Error() + (pdfFile.empty() ? "" : "; the unfinished file is removed"));
+  if (!finished || stopped) {
+    if (!pdfFile.empty()) unlink(pdfFile.c_str());
+    if (held >= 0) close(held);
+    return 1;
+  }
+  if (held < 0) return 0;
+  const bool copied = printer::CopyHeldFile(held, STDOUT_FILENO);
+  const int copyError = errno;
+  close(held);
+  if (copied) return 0;
+  Complain("standard output: " + std::string(std::strerror(copyError)));
+  return 1;
 }
 
 int Run(const Options& options) {
-  std::vector<Input> inputs;
-  if (!OpenInputs(options.files, inputs)) return 1;
-  printer::StateFile stateFile;
-  std::optional<printer::PrinterState> memory;
-  if (!options.state.empty() && !OpenState(options.state, stateFile, memory)) return 1;
   const bool toStdout = options.pdf == "-" || (options.pdf.empty() && options.png.empty());
   if (toStdout && isatty(STDOUT_FILENO)) {
     Complain("will not write a PDF to a terminal; give -o NAME.pdf or --png PATTERN, or redirect standard output");
     return 1;
   }
+  // Checked before any file is opened, which could take its number.
+  if (toStdout && fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    Complain("standard output: " + std::string(std::strerror(errno)));
+    return 1;
+  }
+  std::vector<Input> inputs;
+  if (!OpenInputs(options.files, inputs)) return 1;
+  printer::StateFile stateFile;
+  std::optional<printer::PrinterState> memory;
+  if (!options.state.empty()) {
+    const int status = OpenState(options.state, stateFile, memory);
+    if (status != 0) return status;
+  }
   std::unique_ptr<printer::PdfOutput> pdf;
   std::unique_ptr<printer::PngOutput> png;
   std::vector<printer::PageOutput*> outputs;
   std::string pdfFile;  // the file this run created for the PDF
+  int held = -1;        // the PDF for standard output until the run ends well
   if (toStdout || !options.pdf.empty()) {
     pdf = std::make_unique<printer::PdfOutput>(
-        [&options, &pdfFile, toStdout](std::string& error) {
-          if (toStdout) return dup(STDOUT_FILENO);
+        [&options, &pdfFile, &held, toStdout](std::string& error) {
+          if (toStdout) {
+            held = printer::CreateHeldFile(error);
+            return held < 0 ? -1 : dup(held);
+          }
           std::string used;
           const int fd = printer::CreateNumberedFile(options.pdf, used, error);
           if (fd >= 0) pdfFile = used;
@@ -289,31 +378,32 @@ int Run(const Options& options) {
     outputs.push_back(png.get());
   }
   printer::PageRaster raster(options.dpi, outputs);
+  raster.SetLimits(options.limits);
+  Stopped stopped;
   int status = 0;
   for (const Input& input : inputs) {
-    if (!PrintInput(input, options.table, options.state.empty() ? nullptr : &memory, raster)) status = 1;
+    if (stopped.limit != printer::PageLimit::kNone) break;
+    if (!PrintInput(input, options.table, options.state.empty() ? nullptr : &memory, raster, stopped)) status = 1;
+  }
+  const bool limited = stopped.limit != printer::PageLimit::kNone;
+  if (limited) {
+    Complain(stopped.input + ": offset " + std::to_string(stopped.offset) + ": " + LimitText(stopped.limit, options) +
+             "; stopped, and nothing is written");
+    status = 1;
   }
   std::string error;
-  if (memory && !stateFile.Write(*memory, error)) {
+  // A stopped run printed nothing, so the printer's memory stays as it was.
+  if (memory && !limited && !stateFile.Write(*memory, error)) {
     Complain(error);
     status = 1;
   }
-  if (pdf && !pdf->Finish()) {
-    status = 1;
-    // A PDF cut short is no document; left behind, it would also push the
-    // next run to the next number.
-    if (pdfFile.empty()) {
-      Complain(pdf->Error());
-    } else {
-      unlink(pdfFile.c_str());
-      Complain(pdfFile + ": " + pdf->Error() + "; the unfinished file is removed");
-    }
-  }
+  if (pdf) status = std::max(status, FinishPdf(*pdf, limited, pdfFile, held));
   if (png && !png->Error().empty()) {
     Complain(png->Error());
     status = 1;
   }
-  if (raster.PagesWritten() == 0) Complain("the stream printed nothing; no page written");
+  if (png && limited) png->RemovePages();
+  if (raster.PagesWritten() == 0 && !limited) Complain("the stream printed nothing; no page written");
   return status;
 }
 

@@ -127,6 +127,13 @@ bool ParseLine(std::string_view line, PrinterState& state, std::vector<bool>& se
   return false;
 }
 
+// The first line names the format; a line end from DOS is taken as well.
+bool HasFormatLine(std::string_view text) {
+  std::string_view first = text.substr(0, text.find('\n'));
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  return first == kFormat;
+}
+
 }  // namespace
 
 std::string FormatState(const PrinterState& state) {
@@ -200,7 +207,7 @@ bool StateFile::Open(const std::string& path, std::string& error) {
   }
 }
 
-bool StateFile::Read(PrinterState& state, bool& found, std::string& error) {
+bool StateFile::Read(PrinterState& state, StateFound& found, std::string& error) {
   std::string text;
   char buffer[4096];
   for (;;) {
@@ -212,16 +219,26 @@ bool StateFile::Read(PrinterState& state, bool& found, std::string& error) {
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kLongestState) {
-      error = path_ + ": not a quodprint printer state";
-      return false;
-    }
+    // Beyond this it is no state; its first line tells whose file it is.
+    if (text.size() > kLongestState) break;
   }
-  found = !text.empty();
-  if (!found) return true;
-  if (ParseState(text, state, error)) return true;
+  if (text.empty()) {
+    found = StateFound::kNone;
+    return true;
+  }
+  if (!HasFormatLine(text)) {
+    found = StateFound::kNotState;
+    error = path_ + ": not a quodprint printer state";
+    return true;
+  }
+  if (text.size() <= kLongestState && ParseState(text, state, error)) {
+    found = StateFound::kState;
+    return true;
+  }
+  if (text.size() > kLongestState) error = "longer than any printer state";
+  found = StateFound::kDamaged;
   error = path_ + ": " + error;
-  return false;
+  return true;
 }
 
 bool StateFile::Write(const PrinterState& state, std::string& error) {

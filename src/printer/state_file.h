@@ -15,9 +15,17 @@ std::string FormatState(const PrinterState& state);
 // this printer could not have; the state is then left as it was.
 bool ParseState(std::string_view text, PrinterState& state, std::string& error);
 
+// What a state file held when a run opened it.
+enum class StateFound {
+  kNone,      // missing or empty: a printer just switched on
+  kState,     // a state, now restored
+  kDamaged,   // a state file whose settings could not be read
+  kNotState,  // some other file, which a run must leave as it is
+};
+
 // A state file held for one run: locked against other runs from Open to the
-// end of the object, read at the start and replaced whole at the end. A file
-// that is empty or does not exist yet is a printer just switched on.
+// end of the object, read at the start and replaced whole at the end. Only a
+// file that is missing, empty or begins with the format line is a state file.
 class StateFile {
  public:
   StateFile() = default;
@@ -26,9 +34,9 @@ class StateFile {
   StateFile& operator=(const StateFile&) = delete;
 
   bool Open(const std::string& path, std::string& error);
-  // False with the reason when the file holds no state; found tells whether
-  // it held one.
-  bool Read(PrinterState& state, bool& found, std::string& error);
+  // False with the reason when the file cannot be read. A damaged state
+  // or another file is said in `error` as well.
+  bool Read(PrinterState& state, StateFound& found, std::string& error);
   bool Write(const PrinterState& state, std::string& error);
 
  private:

@@ -128,18 +128,29 @@ bool PlanGrid(const GreyImage& image, const SizeRequest& request, DotGrid& grid,
   return true;
 }
 
+void NeededPixels(const SizeRequest& request, int width, int height, int& neededWidth, int& neededHeight) {
+  constexpr int kPixelsPerDot = 4;
+  neededWidth = width;
+  neededHeight = height;
+  DotGrid grid;
+  std::string error;
+  if (width <= 0 || height <= 0 || !PlanGrid(GreyImage{width, height, {}, 0, 0}, request, grid, error)) return;
+  neededWidth = std::min(width, kPixelsPerDot * grid.width);
+  neededHeight = std::min(height, kPixelsPerDot * grid.imageRows);
+}
+
 std::vector<float> Resample(const GreyImage& image, int width, int height) {
   const std::vector<Span> across = Spans(image.width, width);
   const std::vector<Span> down = Spans(image.height, height);
   // Across first, row by row of the source; then down, column by column.
   std::vector<float> rows(static_cast<std::size_t>(image.height) * width);
   for (int y = 0; y < image.height; ++y) {
-    const float* in = image.lightness.data() + static_cast<std::size_t>(y) * image.width;
+    const std::uint8_t* in = image.lightness.data() + static_cast<std::size_t>(y) * image.width;
     float* out = rows.data() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       const Span& span = across[static_cast<std::size_t>(x)];
       float sum = 0;
-      for (std::size_t k = 0; k < span.weights.size(); ++k) sum += in[span.first + int(k)] * span.weights[k];
+      for (std::size_t k = 0; k < span.weights.size(); ++k) sum += float(in[span.first + int(k)]) * span.weights[k];
       out[x] = sum;
     }
   }
@@ -161,8 +172,8 @@ int OtsuThreshold(const std::vector<float>& values) {
   const double total = double(values.size());
   double sumAll = 0;
   for (int i = 0; i < 256; ++i) sumAll += i * histogram[static_cast<std::size_t>(i)];
-  // Dark are the values up to k; of the k with the greatest variance
-  // between the two classes, the middle one.
+  // Dark are the values up to k; the k with the greatest variance between
+  // the two classes is taken, the middle of its run of equals.
   double best = -1, darkCount = 0, darkSum = 0;
   int firstBest = 0, lastBest = 0;
   for (int k = 0; k < 255; ++k) {
@@ -178,7 +189,7 @@ int OtsuThreshold(const std::vector<float>& values) {
     if (between > best * (1 + 1e-12) + 1e-9) {
       best = between;
       firstBest = lastBest = k;
-    } else if (between >= best * (1 - 1e-12) - 1e-9) {
+    } else if (between >= best * (1 - 1e-12) - 1e-9 && lastBest == k - 1) {
       lastBest = k;
     }
   }

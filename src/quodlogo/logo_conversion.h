@@ -21,8 +21,8 @@ inline constexpr int kMostRows = kMostBands * kBandRows;
 struct GreyImage {
   int width = 0;
   int height = 0;
-  std::vector<float> lightness;  // width * height, row by row
-  double xDpi = 0;               // 0: not known
+  std::vector<std::uint8_t> lightness;  // width * height, row by row
+  double xDpi = 0;                      // 0: not known
   double yDpi = 0;
 };
 
@@ -66,12 +66,20 @@ struct Logo {
 // reason for a size out of range.
 bool PlanGrid(const GreyImage& image, const SizeRequest& request, DotGrid& grid, std::string& error);
 
+// The fewest pixels across and down that the conversion asked for needs of
+// an image of width x height (of unknown resolution): four to each dot
+// either way, or all the image has, so that a loader that can decode a
+// smaller copy of it need not decode all of it.
+void NeededPixels(const SizeRequest& request, int width, int height, int& neededWidth, int& neededHeight);
+
 // The image's lightness averaged over the area of each of width x height
 // cells; an image of that very size comes back as it is.
 std::vector<float> Resample(const GreyImage& image, int width, int height);
 
 // The threshold that best separates the light and the dark values (Otsu's
-// method): a value is dark when it lies below it.
+// method): a value is dark when it lies below it. Of splits that part the
+// values equally well the first is taken, or the middle of a run of them
+// (a gap between values, where every split in it parts them alike).
 int OtsuThreshold(const std::vector<float>& values);
 
 // The whole conversion; false with the reason for an image of no pixels or

@@ -1,23 +1,30 @@
 // quodlogo: an image becomes a logo pattern, one "#" a dot of the band
 // graphics.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/command_options.h"
+#include "common/program_information.h"
+#include "platform/ending_signals.h"
 #include "platform/fd_io.h"
-#include "quodlogo/image_loading.h"
+#include "quodlogo/bounded_decoding.h"
 #include "quodlogo/logo_conversion.h"
 #include "quodlogo/logo_preview.h"
+#include "quodlogo/pattern_file.h"
 
 namespace {
 
 using quodlogo::ConversionOptions;
 
 constexpr const char* kUsage =
-    "Usage: quodlogo [OPTIONS] [IMAGE] > NAME.PTN\n"
+    "Usage: quodlogo [OPTIONS] [-o NAME.PTN] [IMAGE]\n"
     "Turns an image (PNG, JPEG, GIF, BMP, TIFF, netpbm, SVG) into a logo pattern:\n"
     "one \"#\" a printer dot, 120 dots an inch across and 72 down, at most 200\n"
     "across, in bands of seven rows.\n"
@@ -26,32 +33,45 @@ constexpr const char* kUsage =
     "  --bands N         bands of seven rows, 1 to 100; the width keeps the shape\n"
     "  --dots WxH        exactly W dots across and H rows down (pixel for pixel\n"
     "                    for an image of W x H pixels)\n"
-    "  --threshold N     a pixel lighter than N (0 to 255) is no dot (default: the\n"
-    "                    threshold that best parts the light and dark pixels)\n"
+    "  --threshold N     a pixel darker than N (0 to 255) is a dot, one of N or\n"
+    "                    lighter none (default: the threshold that best parts the\n"
+    "                    light and dark pixels)\n"
     "  --dither          spread the error (Floyd-Steinberg) for photographs\n"
     "  --invert          dots for the light parts\n"
     "  --dos             end the file with the end-of-file mark (Ctrl-Z)\n"
+    "  -o FILE           write the pattern to FILE, replacing it only when the\n"
+    "                    conversion succeeds and keeping the old one as .BAK\n"
     "  --preview         show the logo in the terminal instead of writing it\n"
+    "  --max-memory MIB  the memory decoding may take (default 1024)\n"
+    "  --max-time S      the processor seconds decoding may take (default 20)\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
-    "Reads standard input without IMAGE or for '-'. The size and the threshold\n"
-    "are shown on standard error.\n";
+    "Reads standard input without IMAGE or for '-', writes standard output\n"
+    "without -o. The size and the threshold are shown on standard error.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"--width", true},   {"--bands", true}, {"--dots", true},     {"--threshold", true}, {"--dither", false},
-    {"--invert", false}, {"--dos", false},  {"--preview", false}, {"--help", false},     {"-h", false},
+    {"--width", true},    {"--bands", true}, {"--dots", true},     {"--threshold", true}, {"--dither", false},
+    {"--invert", false},  {"--dos", false},  {"--preview", false}, {"-o", true},          {"--max-memory", true},
+    {"--max-time", true}, {"--help", false}, {"-h", false},        {"--version", false},
 };
 
 // Sizes out of their ranges are refused by the conversion, which names
 // the range and the file.
 constexpr long kLargestNumber = 99999;
+// The bounds of decoding may be raised this far: a terabyte, a day.
+constexpr long kMostMemoryMiB = 1L << 20;
+constexpr long kMostSeconds = 86400;
 
 struct Options {
   ConversionOptions conversion;
+  quodlogo::DecodeLimits limits;
   bool dos = false;
   bool preview = false;
   bool help = false;
+  bool version = false;
   std::string file = "-";
+  std::string output = "-";  // "-": standard output
 };
 
 void Complain(const std::string& text) { std::fprintf(stderr, "quodlogo: %s\n", text.c_str()); }
@@ -96,6 +116,22 @@ bool ApplyOption(const common::GivenOption& option, Options& options, std::strin
     options.dos = true;
   } else if (name == "--preview") {
     options.preview = true;
+  } else if (name == "-o") {
+    options.output = option.value;
+  } else if (name == "--max-memory") {
+    if (!common::ParseNumberIn(option.value, 1, kMostMemoryMiB, n)) {
+      error = "--max-memory takes a whole number of MiB from 1 to " + std::to_string(kMostMemoryMiB);
+      return false;
+    }
+    options.limits.memoryBytes = static_cast<std::uint64_t>(n) << 20;
+  } else if (name == "--max-time") {
+    if (!common::ParseNumberIn(option.value, 1, kMostSeconds, n)) {
+      error = "--max-time takes a whole number of seconds from 1 to " + std::to_string(kMostSeconds);
+      return false;
+    }
+    options.limits.seconds = int(n);
+  } else if (name == "--version") {
+    options.version = true;
   } else {
     options.help = true;
   }
@@ -118,6 +154,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     error = "one image at a time";
     return false;
   }
+  if (options.preview && options.output != "-") {
+    error = "--preview shows the logo instead of writing it: give --preview or -o";
+    return false;
+  }
   if (!files.empty()) options.file = files.front();
   return true;
 }
@@ -126,34 +166,107 @@ bool WriteOut(const std::string& bytes) {
   return platform::WriteFully(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
+// The image file, open for the decoder: a regular file no larger than the
+// decoding may take, or a pipe, read as far as that; a device (such as
+// /dev/zero) or a directory is refused unopened.
+bool OpenImage(const Options& options, quodlogo::ImageInput& input, std::string& reason) {
+  const bool standardInput = options.file == "-";
+  struct stat st {};
+  if (!standardInput && stat(options.file.c_str(), &st) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (!standardInput && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+    reason = "a device, not an image file";
+    return false;
+  }
+  input.fd = standardInput ? STDIN_FILENO : open(options.file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (input.fd < 0 || fstat(input.fd, &st) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    reason = isatty(input.fd) != 0 ? "a terminal, not an image file" : "a device, not an image file";
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) {
+    input.size = st.st_size;
+    if (st.st_size == 0) {
+      reason = "the file is empty";
+      return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > options.limits.memoryBytes) {
+      reason = "the file is larger than " + quodlogo::MemoryText(options.limits.memoryBytes) +
+               ", the most an image may take to decode";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Decode(const Options& options, quodlogo::GreyImage& image, std::string& reason) {
+  quodlogo::ImageInput input;
+  if (!OpenImage(options, input, reason)) return false;
+  quodlogo::DecodeRequest request;
+  request.limits = options.limits;
+  const quodlogo::SizeRequest size = options.conversion.size;
+  request.needed = [size](int width, int height, int& neededWidth, int& neededHeight) {
+    quodlogo::NeededPixels(size, width, height, neededWidth, neededHeight);
+  };
+  const bool decoded = quodlogo::DecodeBounded(input, request, image, reason);
+  if (input.fd != STDIN_FILENO) close(input.fd);
+  return decoded;
+}
+
+// The pattern to its file or standard output; false with the error said.
+bool WritePattern(const Options& options, const std::string& text) {
+  std::string reason;
+  if (options.output == "-") {
+    if (WriteOut(text)) return true;
+    reason = std::string("standard output: ") + std::strerror(errno);
+  } else if (quodlogo::ReplacePatternFile(options.output, text, reason)) {
+    return true;
+  } else {
+    reason = options.output + ": " + reason;
+  }
+  Complain(reason);
+  return false;
+}
+
 int Run(const Options& options) {
   const std::string shown = options.file == "-" ? "standard input" : options.file;
-  std::string bytes, reason;
-  quodlogo::GreyImage image;
+  std::string reason;
   quodlogo::Logo logo;
-  if (!platform::ReadInputFile(options.file, bytes, reason) || !quodlogo::LoadImage(bytes, image, reason) ||
-      !quodlogo::ConvertImage(image, options.conversion, logo, reason)) {
-    Complain(shown + ": " + reason);
-    return 1;
+  {
+    quodlogo::GreyImage image;
+    if (!Decode(options, image, reason) || !quodlogo::ConvertImage(image, options.conversion, logo, reason)) {
+      Complain(shown + ": " + reason);
+      return 1;
+    }
   }
-  const bool toTerminal = isatty(STDOUT_FILENO) != 0;
-  const bool ok = options.preview || toTerminal ? WriteOut(quodlogo::PreviewBytes(logo, STDOUT_FILENO))
-                                                : WriteOut(quodlogo::PatternText(logo, options.dos));
-  if (!ok) {
-    Complain("cannot write to standard output");
+  const bool preview = options.preview || (options.output == "-" && isatty(STDOUT_FILENO) != 0);
+  if (preview) {
+    if (!WriteOut(quodlogo::PreviewBytes(logo, STDOUT_FILENO))) {
+      Complain(std::string("standard output: ") + std::strerror(errno));
+      return 1;
+    }
+  } else if (!WritePattern(options, quodlogo::PatternText(logo, options.dos))) {
     return 1;
   }
   // After the preview, which clears the terminal.
   std::fprintf(stderr, "%s\n", quodlogo::DecisionLine(logo).c_str());
-  if (!options.preview && toTerminal) {
-    Complain("preview only; to write the pattern: quodlogo IMAGE > NAME.PTN");
-  }
+  if (preview && !options.preview) Complain("preview only; to write the pattern: quodlogo -o NAME.PTN IMAGE");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeSignal();
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
@@ -161,9 +274,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'quodlogo --help'.\n");
     return 1;
   }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (options.help || options.version) {
+    if (options.help) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::printf("quodlogo %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   return Run(options);
 }

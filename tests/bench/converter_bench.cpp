@@ -1,7 +1,10 @@
 // The converters against their budgets: quodmerge turns 100,000 rows into
 // a merge file, quodlogo a 4000 x 1000 photograph into a logo, each well
 // within a second (quodmerge on a million rows beside csvtool:
-// tests/bench/quodmerge_vs_csvtool.sh). Build without sanitizers:
+// tests/bench/quodmerge_vs_csvtool.sh), and a 4000 x 4000 PNG through the
+// bounded decoding process (its peak memory is measured by the quodlogo
+// tests, from a process that starts small).
+// Build without sanitizers:
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench --target quod_bench
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "quodlogo/bounded_decoding.h"
 #include "quodlogo/image_loading.h"
 #include "quodlogo/logo_conversion.h"
 #include "quodmerge/merge_file.h"
@@ -44,9 +48,8 @@ void BM_MergeHundredThousandRows(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeHundredThousandRows)->Unit(benchmark::kMillisecond);
 
-// A JPEG of shaded waves with noise, as a photograph has them.
-std::string Photograph() {
-  const int w = 4000, h = 1000;
+// An image of shaded waves with noise, as a photograph has them.
+std::string Photograph(int w, int h, const char* format) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -61,7 +64,11 @@ std::string Photograph() {
   }
   gchar* buffer = nullptr;
   gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "90", nullptr);
+  if (std::string(format) == "jpeg") {
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, "quality", "90", nullptr);
+  } else {
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr);
+  }
   std::string bytes(buffer, size);
   g_free(buffer);
   g_object_unref(pixbuf);
@@ -69,7 +76,7 @@ std::string Photograph() {
 }
 
 void BM_LogoOfAPhotograph(benchmark::State& state) {
-  const std::string jpeg = Photograph();
+  const std::string jpeg = Photograph(4000, 1000, "jpeg");
   quodlogo::ConversionOptions options;
   options.dither = true;
   for (auto _ : state) {
@@ -82,5 +89,19 @@ void BM_LogoOfAPhotograph(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogoOfAPhotograph)->Unit(benchmark::kMillisecond);
+
+void BM_BoundedDecodingOfALargePng(benchmark::State& state) {
+  const std::string png = Photograph(4000, 4000, "png");
+  quodlogo::DecodeRequest request;
+  for (auto _ : state) {
+    quodlogo::GreyImage image;
+    quodlogo::Logo logo;
+    std::string reason;
+    quodlogo::DecodeBounded(quodlogo::ImageInput{-1, png, static_cast<long long>(png.size())}, request, image, reason);
+    quodlogo::ConvertImage(image, {}, logo, reason);
+    benchmark::DoNotOptimize(quodlogo::PatternText(logo, false));
+  }
+}
+BENCHMARK(BM_BoundedDecodingOfALargePng)->Unit(benchmark::kMillisecond);
 
 }  // namespace

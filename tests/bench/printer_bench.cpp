@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "printer/byte_source.h"
@@ -26,10 +28,12 @@ using print_test::Lines;
 using print_test::Rig;
 
 // The stream of `pages` letterheads as quodline prints them: a logo of two
-// bands beside a five-line address, and a letter of 40 lines under it.
-std::string LetterheadStream(int pages) {
-  static std::map<int, std::string> made;
-  if (made.count(pages) != 0) return made[pages];
+// bands beside a five-line address, and a letter of `lines` lines (of
+// `width` characters) under it.
+std::string LetterheadStream(int pages, int lines = 40, int width = 0) {
+  static std::map<std::tuple<int, int, int>, std::string> made;
+  const auto key = std::make_tuple(pages, lines, width);
+  if (made.count(key) != 0) return made[key];
   Rig rig;
   std::vector<std::string> logo;
   for (int i = 0; i < 14; ++i) logo.push_back(std::string(static_cast<std::size_t>(i), ' ') + std::string(90, '#'));
@@ -37,14 +41,20 @@ std::string LetterheadStream(int pages) {
   rig.dir.Write("QUODLINE.ADR", Lines({"Jane Q. Sample", "Sample & Daughters Stationers", "12 Printers Row",
                                        "Inkwell, IN 46001", "Tel. (317) 555-0142"}));
   std::vector<std::string> letter;
-  for (int i = 0; i < 40; ++i)
-    letter.push_back("Line " + std::to_string(i) + " of a letter that fills its page with words.");
+  for (int i = 0; i < lines; ++i) {
+    std::string line = "Line " + std::to_string(i) + " of a letter that fills its page with words.";
+    if (width > 0) {
+      while (static_cast<int>(line.size()) < width) line += " And more words.";
+      line.resize(static_cast<std::size_t>(width));
+    }
+    letter.push_back(line);
+  }
   rig.dir.Write("letter.txt", Lines(letter));
   rig.record.LetterheadCount = static_cast<std::int16_t>(pages);
   rig.record.PrintText = true;
   rig.record.TextName.Set("letter.txt");
   printing::LetterheadJob(rig.Start(), rig.jobs);
-  return made[pages] = rig.Printed();
+  return made[key] = rig.Printed();
 }
 
 // Renders a stream into a PDF that goes nowhere; the number of pages.
@@ -93,7 +103,7 @@ void BM_LetterheadPageToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_LetterheadPageToPdf)->Arg(360)->Arg(720)->Unit(benchmark::kMillisecond);
 
-// The same pages as PNG files: within a few times the PDF's cost.
+// The same pages as PNG files (BM_PngAgainstPdf holds them to the PDF's cost).
 void BM_LetterheadPageToPng(benchmark::State& state) {
   const std::string stream = LetterheadStream(1);
   const int dpi = static_cast<int>(state.range(0));
@@ -110,6 +120,36 @@ void BM_TwentyPages(benchmark::State& state) {
   state.SetLabel(png ? "PNG, 360 dpi" : "PDF, 360 dpi");
 }
 BENCHMARK(BM_TwentyPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// PNG pages must cost at most 1.5 times the PDF of the same pages, on
+// ordinary letterheads (mostly blank paper, where blank rows must cost next
+// to nothing) and on pages full of text. Both are timed in every iteration.
+void BM_PngAgainstPdf(benchmark::State& state) {
+  const bool dense = state.range(0) != 0;
+  const int dpi = static_cast<int>(state.range(1));
+  const std::string stream = dense ? LetterheadStream(5, 55, 78) : LetterheadStream(5, 8);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration pdf{}, png{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(RenderToPdf(stream, dpi));
+    const auto middle = Clock::now();
+    benchmark::DoNotOptimize(RenderToPng(stream, dpi));
+    pdf += middle - start;
+    png += Clock::now() - middle;
+  }
+  const double perPage = 1000.0 / 5 / static_cast<double>(state.iterations());
+  state.counters["pdf_ms_page"] = std::chrono::duration<double>(pdf).count() * perPage;
+  state.counters["png_ms_page"] = std::chrono::duration<double>(png).count() * perPage;
+  state.counters["png_per_pdf"] = std::chrono::duration<double>(png) / std::chrono::duration<double>(pdf);
+  state.SetLabel(std::string(dense ? "dense" : "sparse") + " pages, " + std::to_string(dpi) + " dpi");
+}
+BENCHMARK(BM_PngAgainstPdf)
+    ->Args({0, 360})
+    ->Args({1, 360})
+    ->Args({0, 720})
+    ->Args({1, 720})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LetterheadRunToPdf(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));

@@ -1,7 +1,12 @@
 // Whole headless runs of quodedit: keys on standard input, then the file,
 // its backup, the screen and graphics dumps and the printer bytes.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -414,9 +419,11 @@ TEST_F(EditorSession, LoadFailuresEndWithTheirMessage) {
   dir.Write("big.ptn", fits + "#");
   dir.Write("fits.ptn", fits);
   fs::create_directories(dir.Path() / "adir.ptn");
+  ASSERT_EQ(mkfifo(dir.File("fifo.ptn").c_str(), 0644), 0);
   const Case cases[] = {
       {"no such directory", "nodir\\x.ptn", "Illegal file name "},
-      {"a directory by that name", "adir.ptn", "Illegal file name "},
+      {"a directory by that name", "adir.ptn", "Not a regular file: C:\\"},
+      {"a FIFO", "fifo.ptn", "Not a regular file: C:\\"},
       {"larger than the text area", "big.ptn", "Insufficient text buffer size"},
   };
   for (const Case& c : cases) {
@@ -425,6 +432,9 @@ TEST_F(EditorSession, LoadFailuresEndWithTheirMessage) {
     const std::string row25 = DumpLines(r.screen)[24];
     EXPECT_TRUE(StartsWith(row25, c.message)) << c.name;
     EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << c.name;
+    std::string upper = c.parameter;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    EXPECT_NE(r.stderrText.find(upper), std::string::npos) << c.name << ": " << r.stderrText;
   }
   const RunResult filled = Run({"fits.ptn"}, "\r" + kF9);
   EXPECT_EQ(filled.exitCode, 0) << filled.stderrText;
@@ -471,6 +481,66 @@ TEST_F(EditorSession, AUtf8FileNameIsShownAsItsCharacters) {
   const RunResult editing = Run({"gr\xC3\xBC\xC3\x9F" "e.ptn"}, "\r");
   EXPECT_NE(DumpLines(editing.screen).at(1).find("GR\xC3\xBC\xC3\x9F" "E.PTN"), std::string::npos) << editing.screen;
   // clang-format on
+}
+
+}  // namespace
+
+namespace {
+
+// A temporary file that an unfinished save left beside the logo is named on
+// the status row with its time, and left where it is.
+TEST_F(EditorSession, AnUnfinishedSavesLeftoverIsToldOfAndKept) {
+  dir.Write(".logo.ptn.Ab12Cd", "XAB\r\n\x1a");
+  dir.Write(".logo.ptn.older1", "old");
+  dir.Write(".logo.ptn.notOurs7", "x");
+  const auto at = [&](const char* name, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File(name).c_str(), times, 0), 0);
+  };
+  at(".logo.ptn.Ab12Cd", 1767323040);  // 2026-01-02 03:04 UTC
+  at(".logo.ptn.older1", 1767000000);
+  const RunResult r = Edit(kF10, {"TZ=UTC"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const RunResult shown = Edit("", {"TZ=UTC"});
+  EXPECT_EQ(DumpLines(shown.screen).at(24),
+            Padded(" An unfinished save left .logo.ptn.Ab12Cd (2026-01-02 03:04) and 1 more"));
+  EXPECT_EQ(dir.Read(".logo.ptn.Ab12Cd"), "XAB\r\n\x1a");
+  EXPECT_EQ(dir.Read(".logo.ptn.older1"), "old");
+}
+
+}  // namespace
+
+namespace {
+
+// A leading UTF-8 byte-order mark is no dot: F2, F3 and ^K P see the text
+// without it, as for the same file without one, and saving keeps it.
+TEST_F(EditorSession, AByteOrderMarkIsNoDotAndStaysInTheFile) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string texts[] = {
+      "\xE2\x96\x88 \xC3\xA9#\n",  // code page 437 characters
+      "\xE2\x82\xAC \xC3\xA9#\n",  // a character beyond it
+  };
+  for (const std::string& text : texts) {
+    std::string printed[2], block[2], shown[2];
+    for (int withMark = 0; withMark < 2; ++withMark) {
+      fs::remove(dir.File("LPT1.PRN"));
+      const std::string file = (withMark ? mark : "") + text;
+      dir.Write("logo.ptn", file);
+      const RunResult r = Edit(kF2 + " " + kF3 + kF10);
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      EXPECT_EQ(dir.Read(FoundName(dir, "logo.ptn")), file);
+      printed[withMark] = r.printer;
+      shown[withMark] = dir.Read("shot-1.pgm");
+      // A key waiting would stop the printing: ^K P comes last.
+      fs::remove(dir.File("LPT1.PRN"));
+      block[withMark] = Edit("\x0bp").printer;
+    }
+    EXPECT_EQ(printed[1], printed[0]) << text;
+    EXPECT_EQ(block[1], block[0]) << text;
+    EXPECT_FALSE(block[0].empty());
+    EXPECT_FALSE(shown[0].empty());
+    EXPECT_TRUE(shown[1] == shown[0]) << text;
+  }
 }
 
 }  // namespace

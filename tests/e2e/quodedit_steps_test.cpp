@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -53,6 +56,7 @@ class SteppedRun {
       setenv("QUODLINE_SCREEN", (dumpDir / "screen").c_str(), 1);
       setenv("QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").c_str(), 1);
       setenv("HOME", (dumpDir / "home").c_str(), 1);
+      setenv("XDG_STATE_HOME", (dumpDir / "home" / "state").c_str(), 1);
       if (start.fileSizeLimit != RLIM_INFINITY) {
         // Only the soft limit, so that the test may lift it again. SIGXFSZ
         // keeps its default: the program has to keep it from ending it.
@@ -185,18 +189,6 @@ TEST_F(Stepped, AFailedSaveKeepsEditingAndALaterSaveSucceeds) {
   std::string big;
   for (int i = 0; i < 400; ++i) big += std::string(50, '#') + "\r\n";
   const Case cases[] = {
-      // The logo may be written where it lies, but without a copy beside it
-      // that would not be safe.
-      {"a directory that cannot be written",
-       {kNobody, RLIM_INFINITY},
-       [](Stepped& s) {
-         fs::permissions(s.art, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-         fs::permissions(s.art / "logo.ptn",
-                         fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
-       },
-       [](Stepped& s, SteppedRun&) { fs::permissions(s.art, fs::perms::all); },
-       "Unable to create output file "},
       {"a full disk",
        {0, 16384},
        [&big](Stepped& s) { testing_support::WriteFile((s.art / "logo.ptn").string(), big); },
@@ -315,6 +307,125 @@ TEST_F(Stepped, AHangUpGoesHomeWhenTheDirectoryCannotBeWritten) {
   EXPECT_FALSE(fs::exists(art / "logo.ptn.save"));
   EXPECT_TRUE(StartsWith(testing_support::ReadFile((dumps / "home" / "logo.ptn.save").string()), "ZAB\r\n"));
   EXPECT_EQ(Art("logo.ptn"), "AB\r\n");
+}
+
+// A copy that cannot be written whole beside the file goes home, or to the
+// temporary directory, and standard error says where; under a soft limit
+// on file sizes the copy is whole beside the file.
+TEST_F(Stepped, AHangUpOnAFullDiskKeepsAWholeCopyElsewhereAndSaysWhere) {
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += std::string(50, '#') + "\r\n";
+  struct Case {
+    const char* name;
+    rlim_t fileSizeLimit;
+    bool fullDisk;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"a soft limit on file sizes", 16384, false, "art/logo.ptn.save"},
+      {"a full disk", RLIM_INFINITY, true, "dumps/home/logo.ptn.save"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.fullDisk) {
+      if (geteuid() != 0) continue;
+      if (mount("tmpfs", art.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ADD_FAILURE() << "no tmpfs: " << strerror(errno);
+        continue;
+      }
+      testing_support::WriteFile((art / "Quodline.def").string(), testing_support::ControlFileBytes());
+    }
+    testing_support::WriteFile((art / "logo.ptn").string(), big);
+    // Fills what is left of the disk.
+    if (c.fullDisk) testing_support::WriteFile((art / "filler").string(), std::string(65536, 'f'));
+    ASSERT_TRUE(Art("logo.ptn") == big) << c.name;
+    {
+      SteppedRun run(art, dumps, {"logo.ptn"}, {0, c.fileSizeLimit});
+      run.Keys("\rZ");
+      EXPECT_EQ(run.Signal(SIGHUP), 128 + SIGHUP) << c.name;
+      const fs::path copy = dir.Path() / c.where;
+      const std::string copied = testing_support::ReadFile(copy.string());
+      EXPECT_TRUE(copied == "Z" + big) << c.name << ": " << copied.size() << " bytes";
+      EXPECT_NE(run.Stderr().find("quodedit: the unsaved changes are kept in " + copy.string() + "\n"),
+                std::string::npos)
+          << c.name << ": " << run.Stderr();
+      if (c.fullDisk) {
+        EXPECT_FALSE(fs::exists(art / "logo.ptn.save")) << c.name;
+      }
+      EXPECT_TRUE(Art("logo.ptn") == big) << c.name;
+    }
+    if (c.fullDisk) umount(art.c_str());
+    fs::remove_all(art);
+    fs::remove_all(dumps);
+  }
+}
+
+// A file that renaming would change is overwritten where it lies: one with
+// a second name keeps it (the old text in the .BAK), one in a folder that
+// takes no new name keeps its old text in the state directory, and the
+// user is told where.
+TEST_F(Stepped, SavingKeepsHardLinksAndSavesInAFolderThatCannotBeWritten) {
+  {
+    ASSERT_EQ(link((art / "logo.ptn").c_str(), (art / "other.ptn").c_str()), 0);
+    SteppedRun run(art, dumps, {"logo.ptn"});
+    run.Keys("\rX" + kF10);
+    EXPECT_EQ(run.Finish(), 0) << run.Stderr();
+    EXPECT_EQ(Art("other.ptn"), "XAB\r\n\x1a");
+    EXPECT_EQ(Art("LOGO.BAK"), "AB\r\n");
+    EXPECT_EQ(fs::hard_link_count(art / "logo.ptn"), 2u);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  fs::remove_all(art);
+  fs::remove_all(dumps);
+  SetUp();
+  ASSERT_EQ(chown((art / "logo.ptn").c_str(), kNobody, kNobody), 0);
+  fs::permissions(art, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
+  run.Keys("\rX" + kF10);
+  EXPECT_EQ(run.Finish(), 0) << run.Stderr();
+  EXPECT_EQ(Art("logo.ptn"), "XAB\r\n\x1a");
+  EXPECT_FALSE(fs::exists(art / "LOGO.BAK"));
+  const fs::path kept = dumps / "home" / "state" / "quodline" / "logo.ptn";
+  EXPECT_EQ(testing_support::ReadFile(kept.string()), "AB\r\n");
+  EXPECT_NE(run.Stderr().find("the old version is kept in " + kept.string()), std::string::npos) << run.Stderr();
+}
+
+// Two instances on one logo: the later save asks before it replaces what
+// the other saved meanwhile; "n" keeps the other's text and goes on editing.
+TEST_F(Stepped, ASaveOverAnotherInstancesSaveAsksFirst) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    int exit;
+    std::string row25;  // the start of row 25 at the end; empty: not looked at
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the question", "", 3, "File changed on disk since it was loaded. Replace it (y/n)?", "YAB\r\n\x1a"},
+      {"no", "n", 3, "Not saved: changed on disk: C:\\", "YAB\r\n\x1a"},
+      {"yes", "y", 0, "", "XAB\r\n\x1a"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fs::create_directories(dumps / "first");
+    fs::create_directories(dumps / "second");
+    SteppedRun first(art, dumps / "first", {"logo.ptn"});
+    first.Keys("\rX");
+    {
+      SteppedRun second(art, dumps / "second", {"logo.ptn"});
+      second.Keys("\rY" + kF10);
+      EXPECT_EQ(second.Finish(), 0) << c.name;
+    }
+    ASSERT_EQ(Art("logo.ptn"), "YAB\r\n\x1a");
+    first.Keys(kF10 + c.answer);
+    EXPECT_EQ(first.Finish(), c.exit) << c.name;
+    if (!c.row25.empty()) {
+      EXPECT_TRUE(StartsWith(DumpLines(first.Screen()).back(), c.row25)) << c.name;
+    }
+    EXPECT_EQ(Art("logo.ptn"), c.file) << c.name;
+    fs::remove_all(art);
+    fs::remove_all(dumps);
+  }
 }
 
 }  // namespace

@@ -237,6 +237,11 @@ TEST_F(QuodeditTmux, AHangUpKeepsTheUnsavedTextAndGivesTheTerminalBack) {
     EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
     EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_flag}"), "0 0\n");
     ExpectUnsavedTextKept(dir);
+    // Said on the terminal given back, where it can be read (in lines of
+    // 80 columns).
+    std::string said = tmux.TextWithHistory();
+    std::erase(said, '\n');
+    EXPECT_NE(said.find("unsaved changes are kept in " + dir.File("quodline.ptn.save")), std::string::npos) << said;
   }
 }
 

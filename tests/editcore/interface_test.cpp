@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "editcore/engine.h"
 #include "editor_rig.h"
@@ -200,6 +201,74 @@ TEST(InterfaceTest, BackupKeepsTheOldFile) {
   // Saving again: the backup holds the text saved before.
   ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0);
   EXPECT_EQ(rig.dir.Read("logo.bak"), "new old\x1a");
+}
+
+// A file with a second name is overwritten where it lies, so both names
+// show the new text; a backup that was that second name becomes a copy of
+// the old text.
+TEST(InterfaceTest, AHardLinkedFileKeepsItsLinksAndABackupLinkBecomesACopy) {
+  struct Case {
+    const char* name;
+    const char* link;
+    std::string linkAfter;
+  };
+  const Case cases[] = {
+      {"another name", "other.ptn", "new old\x1a"},
+      {"the backup's name", "logo.bak", "old"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Load("old", "logo.ptn");
+    ASSERT_EQ(link(rig.dir.File("logo.ptn").c_str(), rig.dir.File(c.link).c_str()), 0);
+    rig.Run("new " + kF1);
+    ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0) << c.name;
+    EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old\x1a") << c.name;
+    EXPECT_EQ(rig.dir.Read(c.link), c.linkAfter) << c.name;
+    EXPECT_EQ(rig.dir.Read(rig.dir.Exists("logo.bak") ? "logo.bak" : "LOGO.BAK"), "old") << c.name;
+    EXPECT_TRUE(rig.engine.keptCopy.empty()) << c.name;
+  }
+}
+
+// The file on disk against the one loaded or last saved: a save of
+// another program over it shows, the engine's own save does not.
+TEST(InterfaceTest, AFileChangedOnDiskIsNoticed) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> change;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing", [](Rig&) {}, false},
+      {"rewritten by another program", [](Rig& rig) { rig.dir.Write("LOGO.PTN", "theirs"); }, true},
+      {"replaced by a file of the same size and time",
+       [](Rig& rig) {
+         struct stat st {};
+         stat(rig.dir.File("LOGO.PTN").c_str(), &st);
+         rig.dir.Write("other", "old");
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         utimensat(AT_FDCWD, rig.dir.File("other").c_str(), times, 0);
+         fs::rename(rig.dir.File("other"), rig.dir.File("LOGO.PTN"));
+       },
+       true},
+      {"removed", [](Rig& rig) { fs::remove(rig.dir.File("LOGO.PTN")); }, true},
+      {"saved by the engine",
+       [](Rig& rig) {
+         rig.Run("x" + kF1);
+         editcore::EditorSave(rig.engine, rig.in, true);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Load("old");
+    c.change(rig);
+    EXPECT_EQ(editcore::EditorFileChangedOnDisk(rig.engine, rig.in), c.changed) << c.name;
+  }
+  Rig fresh;
+  EXPECT_EQ(editcore::EditorLoad(fresh.engine, fresh.in, "NEW.PTN"), 1);
+  EXPECT_FALSE(editcore::EditorFileChangedOnDisk(fresh.engine, fresh.in));
+  fresh.dir.Write("NEW.PTN", "made meanwhile");
+  EXPECT_TRUE(editcore::EditorFileChangedOnDisk(fresh.engine, fresh.in));
 }
 
 TEST(InterfaceTest, BackupOfANameWithoutExtension) {

@@ -146,14 +146,40 @@ TEST(TextBufferTest, OutOfSpaceLeavesTheTextUnchanged) {
   EXPECT_EQ(colour, 30);
 }
 
-TEST(TextBufferTest, LineThatCannotBeStoredStaysInTheLineBuffer) {
-  // Leaving the line and ending the run both fail for want of room; the
-  // run goes on until the line fits again.
-  Rig rig(kEscape + kEscape + Repeat(kBackspace, 10) + kF1, editcore::OptInsert, 2, 2, 79, 23, BufSizeFor(20));
-  rig.Load(Letters(10) + "\r\nab");
-  EXPECT_EQ(rig.Run(Repeat("x", 10) + kDown + kF1), 1);
-  EXPECT_EQ(rig.Text(), Letters(10) + "\r\nab");
-  EXPECT_EQ(rig.State().CurrentLine, 0);
+// A key that would make the cursor line longer than the text can take is
+// refused with the bell, typed or pasted, in insert and overwrite mode, so
+// the line can always be stored: ending the run, and saving, never fail.
+TEST(TextBufferTest, AKeyThatWouldLeaveTheLineUnstorableIsRefused) {
+  struct Case {
+    const char* name;
+    std::uint16_t options;
+    std::string keys;
+    bool pasted;
+    std::string text;
+  };
+  // 20 bytes of room; the text and its final line end take 15.
+  const std::string file = Letters(10) + "\r\nab";
+  const Case cases[] = {
+      {"typed", editcore::OptInsert, Repeat("x", 10), false, "xxxxx" + file},
+      {"pasted", editcore::OptInsert, Repeat("x", 10), true, "xxxxx" + file},
+      {"a tab", editcore::OptInsert | editcore::OptTab, "xxxx\t\tx", false, "xxxx\t" + file},
+      {"overwriting beyond the end", 0, kEnd + Repeat("x", 10), false, Letters(10) + "xxxxx\r\nab"},
+      {"blanks are free", editcore::OptInsert, kEnd + Repeat(" ", 30) + "xxxxx", false, Letters(10) + "\r\nab"},
+  };
+  for (const Case& c : cases) {
+    Rig rig("", c.options, 2, 2, 79, 23, BufSizeFor(20));
+    rig.Load(file);
+    ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
+    keyboard.Add(c.keys, true, c.pasted);
+    keyboard.Add(editor_test::kEndEdit, false);
+    EXPECT_EQ(rig.Run(""), -1) << c.name;
+    EXPECT_EQ(rig.Text(), c.text) << c.name;
+    int sounds = 0;
+    for (const platform::ClockEvent& e : rig.Clock().events) sounds += e.kind == platform::ClockEvent::kSound;
+    EXPECT_GE(sounds, 1) << c.name;
+    EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0) << c.name;
+    EXPECT_EQ(rig.dir.Read("LOGO.PTN"), c.text + "\x1a") << c.name;
+  }
 }
 
 TEST(TextBufferTest, WarningShowsTheBytesLeftAfterEachGrowth) {

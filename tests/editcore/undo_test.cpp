@@ -249,20 +249,16 @@ TEST(Undo, TrackedPositionsMoveBack) {
   EXPECT_EQ(list[1], 6);
 }
 
-TEST(Undo, ALineThatCannotBeStoredIsNotUndone) {
-  // 20 bytes of room: the typed letters do not fit, and ^U must not take
-  // back anything before them.
+TEST(Undo, KeysRefusedForWantOfRoomTakeNothingElseBack) {
+  // 20 bytes of room: four of the typed letters fit, the rest are refused,
+  // and ^U takes back the four and nothing before them.
   Rig rig("", editcore::OptInsert, 2, 2, 79, 23, 20 + 8092);
   rig.Load("abcdefghij\r\nab");
   rig.Run(kDown + "x" + kF1);
   ASSERT_EQ(rig.Text(), "abcdefghij\r\nxab");
-  ScriptKeyboard& keyboard = rig.UseScriptKeyboard();
-  std::string seen;
-  keyboard.onWait = [&] { seen = rig.Row(2, 2, 33); };
-  keyboard.Add(kEscape, false);
-  keyboard.Add(Repeat(kBackspace, 10) + kF1);
-  EXPECT_EQ(rig.Run(kUp + Repeat("y", 10) + kUndo), 1);
-  EXPECT_EQ(seen, "ERROR: Out of space. Press <ESC>");
+  rig.Run(kUp + Repeat("y", 10) + kF1);
+  ASSERT_EQ(rig.Text(), "ayyyybcdefghij\r\nxab");
+  EXPECT_EQ(rig.Run(kUndo + kF1), 1);
   EXPECT_EQ(rig.Text(), "abcdefghij\r\nxab");
 }
 

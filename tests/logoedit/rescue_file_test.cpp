@@ -1,13 +1,19 @@
 #include "logoedit/rescue_file.h"
 
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/fd_io.h"
 #include "support/test_support.h"
 
 namespace logoedit {
@@ -110,6 +116,106 @@ TEST(RescueFile, GoesHomeWhenTheDirectoryCannotBeWritten) {
   EXPECT_EQ(home.Read("logo.ptn.save"), "rescued");
   EXPECT_FALSE(dir.Exists("art/logo.ptn.save"));
   EXPECT_EQ(dir.Read("art/logo.ptn"), "old");
+}
+
+struct Text {
+  std::string bytes;
+  // The first writes end in a write error halfway, as a failing disk gives.
+  int failingWrites = 0;
+  mutable int writes = 0;
+};
+
+bool WriteText(const void* context, int fd) {
+  const Text& text = *static_cast<const Text*>(context);
+  const bool fail = text.writes++ < text.failingWrites;
+  const std::size_t size = fail ? text.bytes.size() / 2 : text.bytes.size();
+  if (!platform::WriteFully(fd, reinterpret_cast<const std::uint8_t*>(text.bytes.data()), size)) return false;
+  if (!fail) return true;
+  errno = EIO;
+  return false;
+}
+
+// Runs the rescue in a child under a file-size limit: "beside", "home",
+// "temp" or "none" for where the copy went.
+std::string RescueUnderLimit(const RescueTargets& targets, const Text& text, rlim_t soft, rlim_t hard) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{soft, hard};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    char where[kRescuePathLimit];
+    const bool kept = WriteRescueCopy(targets, WriteText, &text, where);
+    const std::string answer = !kept                                  ? "none"
+                               : std::string(where) == targets.beside ? "beside"
+                               : std::string(where) == targets.home   ? "home"
+                                                                      : "temp";
+    if (write(pipeFds[1], answer.data(), answer.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  char buffer[16] = {};
+  const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
+  close(pipeFds[0]);
+  waitpid(pid, nullptr, 0);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "child failed";
+}
+
+// A copy that cannot be written whole is removed and written in the next
+// place; a soft file-size limit is lifted for it, a hard one keeps every
+// copy from being whole, and then none is left anywhere.
+TEST(RescueFile, OnlyAWholeCopyIsKeptAndTheNextPlaceTakesIt) {
+  struct Case {
+    const char* name;
+    int failingWrites;
+    rlim_t soft, hard;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"a write error beside the file", 1, RLIM_INFINITY, RLIM_INFINITY, "home"},
+      {"write errors beside the file and at home", 2, RLIM_INFINITY, RLIM_INFINITY, "temp"},
+      {"write errors everywhere", 3, RLIM_INFINITY, RLIM_INFINITY, "none"},
+      {"a soft file-size limit", 0, 1000, RLIM_INFINITY, "beside"},
+      {"a hard file-size limit", 0, 1000, 1000, "none"},
+      {"no limit", 0, RLIM_INFINITY, RLIM_INFINITY, "beside"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir, home, temp;
+    RescueTargets targets;
+    PrepareRescueTargets(targets, dir.File("logo.ptn"), "", home.Path().string(), temp.Path().string());
+    const Text text{std::string(4000, 'x'), c.failingWrites};
+    EXPECT_EQ(RescueUnderLimit(targets, text, c.soft, c.hard), c.where) << c.name;
+    const std::string* whole = nullptr;
+    for (const TempDir* d : {&dir, &home, &temp}) {
+      for (const auto& entry : fs::directory_iterator(d->Path())) {
+        EXPECT_EQ(testing_support::ReadFile(entry.path().string()), text.bytes) << c.name << ": " << entry.path();
+        whole = &text.bytes;
+      }
+    }
+    EXPECT_EQ(whole != nullptr, c.where != "none") << c.name;
+  }
+}
+
+// A file system that is full: the copy goes home, whole, and the full one
+// keeps nothing of it.
+TEST(RescueFile, AFullDiskSendsTheCopyHome) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  TempDir dir, home;
+  const fs::path small = dir.Path() / "small";
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no tmpfs: " << strerror(errno);
+  RescueTargets targets;
+  PrepareRescueTargets(targets, (small / "logo.ptn").string(), "", home.Path().string());
+  const Text text{std::string(40000, 'x')};
+  char where[kRescuePathLimit];
+  const bool kept = WriteRescueCopy(targets, WriteText, &text, where);
+  const bool emptied = fs::is_empty(small);
+  umount(small.c_str());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::string(where), home.File("logo.ptn.save"));
+  EXPECT_EQ(home.Read("logo.ptn.save"), text.bytes);
+  EXPECT_TRUE(emptied);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -406,6 +407,156 @@ TEST(ReplaceFile, AKillBeforeTheRenameLeavesNothingBehind) {
   waitpid(pid, nullptr, 0);
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
   EXPECT_EQ(dir.Read("file"), "old");
+}
+
+// ---- What the file was ------------------------------------------------------
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// A file with several names stays one file: overwritten where it lies, all
+// its names show the new bytes, and the old ones are kept (asked of keepOld
+// as a copy) until the new ones are on the disk.
+TEST(ReplaceFile, AFileWithSeveralHardLinksKeepsThemAll) {
+  TempDir dir;
+  dir.Write("file", "old bytes");
+  ASSERT_EQ(link(dir.File("file").c_str(), dir.File("other").c_str()), 0);
+  const ino_t inode = Inode(dir.File("file"));
+  std::string keptWhenAsked;
+  bool mustCopy = false;
+  ReplaceOptions options;
+  options.keepOld = [&](bool copy) {
+    mustCopy = copy;
+    keptWhenAsked = dir.Read("file");
+    return true;
+  };
+  ASSERT_TRUE(ReplaceFile(dir.File("file"), Bytes("the new bytes"), options).Done());
+  EXPECT_TRUE(mustCopy);
+  EXPECT_EQ(keptWhenAsked, "old bytes");
+  EXPECT_EQ(dir.Read("other"), "the new bytes");
+  EXPECT_EQ(Inode(dir.File("file")), inode);
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"file", "other"}));
+}
+
+// A writable file in a directory the user may not write takes no new name
+// there: it is overwritten where it lies, and its old bytes stay in keepDir
+// under its name, keepOld not asked; without keepDir it is refused.
+TEST(ReplaceFile, AFileInADirectoryThatCannotBeWrittenIsOverwrittenItsOldBytesKeptElsewhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct Case {
+    const char* what;
+    bool keepDir;
+    ReplaceStep step;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"with a place to keep the old bytes", true, ReplaceStep::kDone, "the new bytes"},
+      {"without one", false, ReplaceStep::kCreate, "old bytes"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir, state;
+    fs::create_directories(dir.Path() / "art");
+    dir.Write("art/file", "old bytes");
+    ASSERT_EQ(chown(dir.File("art/file").c_str(), kNobody, kNobody), 0);
+    chmod(dir.File("art").c_str(), 0755);
+    chmod(state.Path().c_str(), 0777);
+    const std::string keepDir = (state.Path() / "quodline").string();
+    const int result = AsNobody([&] {
+      ReplaceOptions options;
+      if (c.keepDir) options.keepDir = keepDir;
+      bool asked = false;
+      options.keepOld = [&](bool) { return asked = true; };
+      const ReplaceResult r = ReplaceFile(dir.File("art/file"), Bytes("the new bytes"), options);
+      const bool keptRight = r.keptCopy == (c.keepDir ? keepDir + "/file" : std::string());
+      return static_cast<int>(r.step) * 4 + (asked ? 2 : 0) + (keptRight ? 1 : 0);
+    });
+    EXPECT_EQ(result, static_cast<int>(c.step) * 4 + 1) << c.what;
+    EXPECT_EQ(dir.Read("art/file"), c.after) << c.what;
+    EXPECT_EQ(Entries(dir.Path() / "art"), std::vector<std::string>{"file"}) << c.what;
+    if (c.keepDir) {
+      EXPECT_EQ(testing_support::ReadFile(keepDir + "/file"), "old bytes") << c.what;
+      EXPECT_EQ(Mode(keepDir), 0700u) << c.what;
+    }
+  }
+}
+
+// An access ACL as the kernel stores it: version 2, then entries of tag,
+// permissions and id. The owner may read and write, the user nobody read.
+std::string AccessAcl() {
+  std::string acl;
+  const auto add32 = [&acl](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    acl += static_cast<char>(tag & 0xFF);
+    acl += static_cast<char>(tag >> 8);
+    acl += static_cast<char>(perm & 0xFF);
+    acl += static_cast<char>(perm >> 8);
+    add32(id);
+  };
+  add32(2);
+  entry(0x01, 6, 0xFFFFFFFF);  // the owner
+  entry(0x02, 4, kNobody);     // a named user
+  entry(0x04, 4, 0xFFFFFFFF);  // the owning group
+  entry(0x10, 4, 0xFFFFFFFF);  // the mask
+  entry(0x20, 0, 0xFFFFFFFF);  // others
+  return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+}
+
+// The rename path gives the new file the old one's group, ACL and other
+// extended attributes.
+TEST(ReplaceFile, TheNewFileTakesTheGroupTheAclAndTheExtendedAttributes) {
+  TempDir dir;
+  dir.Write("file", "old");
+  const std::string file = dir.File("file");
+  if (setxattr(file.c_str(), "user.origin", "scanner", 7, 0) != 0) GTEST_SKIP() << "no extended attributes here";
+  const std::string acl = AccessAcl();
+  const bool acls = setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const bool group = geteuid() == 0 && chown(file.c_str(), static_cast<uid_t>(-1), kNobody) == 0;
+  const ino_t inode = Inode(file);
+  ASSERT_TRUE(ReplaceFile(file, Bytes("new"), ReplaceOptions{}).Done());
+  EXPECT_NE(Inode(file), inode) << "not the rename path";
+  EXPECT_EQ(dir.Read("file"), "new");
+  EXPECT_EQ(Attribute(file, "user.origin"), "scanner");
+  if (acls) {
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), acl);
+  }
+  if (group) {
+    struct stat st {};
+    stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_gid, kNobody);
+  }
+}
+
+// The temporary files that stopped replacements of a file left: its name
+// between a dot and six letters or digits, the newest first; nothing else.
+TEST(ReplaceFile, LeftoversOfStoppedReplacementsAreFoundNewestFirst) {
+  TempDir dir;
+  const std::pair<const char*, time_t> files[] = {
+      {".logo.ptn.Ab12Cd", 2000},  {".logo.ptn.zz99zz", 3000},  {".logo.ptn.short", 4000},
+      {".logo.ptn.toolong", 4000}, {".other.ptn.Ab12Cd", 4000}, {"logo.ptn", 4000},
+  };
+  for (const auto& [name, seconds] : files) {
+    dir.Write(name, "x");
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, dir.File(name).c_str(), times, 0);
+  }
+  fs::create_directory(dir.Path() / ".logo.ptn.dir123");
+  const std::vector<ReplaceLeftover> found = FindReplaceLeftovers(dir.File("logo.ptn"));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, ".logo.ptn.zz99zz");
+  EXPECT_EQ(found[0].modified.tv_sec, 3000);
+  EXPECT_EQ(found[1].name, ".logo.ptn.Ab12Cd");
+  EXPECT_EQ(Entries(dir.Path()).size(), 7u);
 }
 
 }  // namespace

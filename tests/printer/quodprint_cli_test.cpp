@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "support/test_support.h"
 
@@ -189,16 +190,55 @@ TEST(QuodprintProgram, AStateFileCarriesThePrinterFromRunToRunAndFormsShareAShee
   const Ran alone = Quodprint(dir, {"--state", "printer.state", "--png", "label.png", "next.prn"});
   EXPECT_EQ(alone.exitCode, 0) << alone.err;
   EXPECT_EQ(PngSize(dir.File("label-1.png")), std::make_pair(3060, 540));
-  // A state file that holds no state is said so and the printer starts as
-  // switched on; the run leaves a good one.
-  dir.Write("printer.state", "form-length=0\n");
+  // A state file whose settings cannot be read is said so and the printer
+  // starts as switched on; the run leaves a good one.
+  dir.Write("printer.state", "quodprint printer state 1\nform-length=0\n");
   const Ran damaged = Quodprint(dir, {"--state", "printer.state", "--png", "page.png", "next.prn"});
   EXPECT_EQ(damaged.exitCode, 0);
-  EXPECT_NE(damaged.err.find("printer.state: not a quodprint printer state; the printer starts as just switched on"),
+  EXPECT_NE(damaged.err.find("printer.state: a setting is unknown or out of range: form-length=0; the printer starts "
+                             "as just switched on"),
             std::string::npos)
       << damaged.err;
   EXPECT_EQ(PngSize(dir.File("page-1.png")), std::make_pair(3060, 3960));
   EXPECT_EQ(dir.Read("printer.state").rfind("quodprint printer state 1\n", 0), 0u);
+}
+
+// --state takes only a state file: a missing or empty one becomes a state,
+// anything else (a mistyped name, a printer file) is refused and kept.
+TEST(QuodprintProgram, TheStateOptionTakesOnlyAStateFile) {
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no such file
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"notes.txt", "Call the stationer on Monday.\n", 2},
+      {"LPT1.PRN",
+       "\x1b@\x1b"
+       "C\x42Jane Q. Sample\r\n\x0c",
+       2},
+      // A later format, which this program cannot read and must not replace.
+      {"printer.state", "quodprint printer state 2\nform-length=648\n", 2},
+      {"empty.state", "", 0},
+      {"new.state", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.content != nullptr) dir.Write(c.name, c.content);
+    const Ran r = Quodprint(dir, {"--state", c.name, "-o", "page.pdf"}, kTwoPages);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.err, "") << c.name;
+      EXPECT_EQ(dir.Read(c.name).rfind("quodprint printer state 1\n", 0), 0u) << c.name;
+      EXPECT_TRUE(IsPdf(dir.Read("page.pdf"))) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.err, std::string("quodprint: ") + c.name +
+                         ": not a quodprint printer state; --state takes only a state file, and this one is left as "
+                         "it is\n");
+    EXPECT_EQ(dir.Read(c.name), c.content);
+    EXPECT_FALSE(dir.Exists("page.pdf")) << c.name;
+  }
 }
 
 // Forms on sheets: as many as fit one below the other, none split; a form
@@ -260,6 +300,93 @@ TEST(QuodprintProgram, AnOutputThatMeetsTheFileSizeLimitIsReportedAndRemoved) {
   EXPECT_EQ(Quodprint(dir, {"-o", "x.pdf"}, pages, 8192).err,
             "quodprint: x.pdf: File too large; the unfinished file is removed\n");
   EXPECT_FALSE(dir.Exists("x-1.pdf"));
+}
+
+// The files in a directory other than the given ones (and the hidden ones
+// that hold a run's standard streams).
+std::vector<std::string> OtherFiles(const TempDir& dir, const std::set<std::string>& given) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (given.count(name) == 0 && name[0] != '.') names.push_back(name);
+  }
+  return names;
+}
+
+// A stream of 2 KB that feeds a mountain of paper: a form of one 1/72-inch
+// line, and 2,000 line feeds, each a page of its own. Past a limit the run
+// stops and fails, and leaves no output: no file, no PNG pages, nothing on
+// standard output (which a spooler may be reading), and the state as it was.
+TEST(QuodprintProgram, PastAPageLimitTheRunStopsAndLeavesNoOutput) {
+  // clang-format off
+  const std::string blank = "\x1b" "A" "\x01" "\x1b" "C" "\x01" + std::string(2000, '\n');
+  // clang-format on
+  const std::string inked = Repeat("x\x0c", 600);
+  const std::string blankLimit =
+      "quodprint: standard input: offset 1006: the stream goes on past 1000 pages in a row with nothing printed on "
+      "them (--max-blank); stopped, and nothing is written\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string stream;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"-o", "x.pdf"}, blank, blankLimit},
+      {{"--png", "page-%d.png"}, blank, blankLimit},
+      {{"-o", "-", "--png", "page-%d.png"}, blank, blankLimit},
+      {{}, blank, blankLimit},
+      {{"--max-blank", "10"},
+       blank,
+       "quodprint: standard input: offset 16: the stream goes on past 10 pages in a row with nothing printed on them "
+       "(--max-blank); stopped, and nothing is written\n"},
+      {{"--max-pages", "500", "-o", "x.pdf"},
+       inked,
+       "quodprint: standard input: offset 1001: the stream goes on past 500 pages (--max-pages); stopped, and nothing "
+       "is written\n"},
+      {{"--max-pages=100", "--png", "page.png"},
+       inked,
+       "quodprint: standard input: offset 201: the stream goes on past 100 pages (--max-pages); stopped, and nothing "
+       "is written\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string state = "quodprint printer state 1\nform-length=648\n";
+    dir.Write("printer.state", state);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--state", "printer.state"});
+    const Ran r = Quodprint(dir, args, c.stream);
+    const std::string what = c.args.empty() ? "standard output" : c.args[0];
+    EXPECT_EQ(r.exitCode, 1) << what;
+    EXPECT_EQ(r.err, c.says) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(OtherFiles(dir, {"printer.state"}), std::vector<std::string>{}) << what;
+    EXPECT_EQ(dir.Read("printer.state"), state) << what;
+  }
+  // Within the limits the same stream prints whole.
+  TempDir dir;
+  const Ran all = Quodprint(dir, {"--max-blank", "2000"}, blank);
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_NE(all.out.find("/Count 2000\n"), std::string::npos);
+  const Ran inkedAll = Quodprint(dir, {"--max-pages", "600", "-o", "-"}, inked);
+  EXPECT_EQ(inkedAll.exitCode, 0) << inkedAll.err;
+  EXPECT_NE(inkedAll.out.find("/Count 600\n"), std::string::npos);
+  for (const char* bad : {"0", "-1", "many", "1000000001"}) {
+    const Ran r = Quodprint(dir, {"--max-pages", bad, "-o", "x.pdf"}, inked);
+    EXPECT_EQ(r.exitCode, 1) << bad;
+    EXPECT_NE(r.err.find("--max-pages takes a whole number from 1 to 1000000000"), std::string::npos) << r.err;
+  }
+}
+
+// Errors name the output they concern, standard output included.
+TEST(QuodprintProgram, ErrorsNameTheOutput) {
+  TempDir dir;
+  const std::string command = std::string("'") + QUODPRINT_BIN + "' < /dev/null >&- 2> '" + dir.File("closed") + "'";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(dir.Read("closed"), "quodprint: standard output: Bad file descriptor\n");
+  const std::string full =
+      std::string("printf 'Page' | '") + QUODPRINT_BIN + "' > /dev/full 2> '" + dir.File("full") + "'";
+  EXPECT_NE(std::system(full.c_str()), 0);
+  EXPECT_EQ(dir.Read("full"), "quodprint: standard output: No space left on device\n");
 }
 
 // As quodline's spooler every print job is a run of its own, so every job

@@ -4,6 +4,7 @@
 // with QUODPRINT_UPDATE_REFERENCES=1 and look at the new images.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +23,10 @@ using testing_support::RunHeadless;
 using testing_support::TempDir;
 
 // The references are 120 dpi: a dot is under two pixels, a move of 1/120
-// inch one pixel.
+// inch one pixel. Each has a close look at 360 and 720 dpi beside it, where
+// a dot is a disc of several pixels.
 constexpr int kReferenceDpi = 120;
+constexpr int kCloseDpis[] = {360, 720};
 
 struct Page {
   std::vector<std::uint8_t> bits;
@@ -82,15 +85,15 @@ bool ReadInk(const std::string& path, int& width, int& height, std::vector<bool>
 // Compares the top `inches` of a page with tests/printer/reference/NAME.png.
 void ExpectLikeReference(const Page& page, double inches, const std::string& name) {
   printer::PageImage crop = page.image;
-  crop.height = std::min(crop.height, static_cast<int>(inches * kReferenceDpi));
+  crop.height = std::min(crop.height, static_cast<int>(inches * crop.dpi));
   crop.endInkRow = std::min(crop.endInkRow, crop.height);
   crop.firstInkRow = std::min(crop.firstInkRow, crop.endInkRow);
   const std::string reference = std::string(QUODLINE_SOURCE_DIR) + "/tests/printer/reference/" + name + ".png";
   const std::string actual = std::string(QUODLINE_BUILD_DIR) + "/printer-actual-" + name + ".png";
-  std::vector<std::uint8_t> grey;
+  printer::PngWork work;
   std::string error;
   ASSERT_TRUE(
-      printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, grey, error))
+      printer::WritePng(crop, std::getenv("QUODPRINT_UPDATE_REFERENCES") != nullptr ? reference : actual, work, error))
       << error;
   int width = 0, height = 0;
   std::vector<bool> expected;
@@ -109,6 +112,16 @@ void ExpectLikeReference(const Page& page, double inches, const std::string& nam
                         << "; the page as printed now is " << actual;
 }
 
+// The first page of a stream against its reference at every resolution.
+void ExpectLikeReferences(const std::string& stream, const Page& page, double inches, const std::string& name) {
+  ExpectLikeReference(page, inches, name);
+  for (const int dpi : kCloseDpis) {
+    const auto close = Render(stream, nullptr, dpi);
+    ASSERT_FALSE(close.empty()) << name;
+    ExpectLikeReference(close[0], inches, name + "-" + std::to_string(dpi));
+  }
+}
+
 TEST(Reference, TheStylesOfText) {
   const std::string stream =
       "Pica draft: Quodline 0123 {[( @#$% )]} jumpy" + kCrLf + kEsc + "M" + "Elite: Quodline jumpy" + kEsc + "P" +
@@ -121,24 +134,57 @@ TEST(Reference, TheStylesOfText) {
   std::vector<Report> reports;
   const auto pages = Render(stream, &reports);
   ASSERT_EQ(pages.size(), 1u);
-  ExpectLikeReference(pages[0], 1.5, "styles");
+  ExpectLikeReferences(stream, pages[0], 1.5, "styles");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].offset, stream.find(Bytes({0x82, 0x01})) + 1);
 }
 
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The image data of a PNG as a strict reader takes it: every chunk's CRC
+// right, and the zlib stream whole, its Adler-32 checked. Empty when not.
+std::string StrictImageData(const std::string& png) {
+  std::string compressed;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = BigEndian(png, at);
+    if (at + 12 + length > png.size()) return "";
+    const auto* typed = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    if (crc32(0, typed, length + 4) != BigEndian(png, at + 8 + length)) return "";
+    if (png.compare(at + 4, 4, "IDAT") == 0) compressed += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return "";
+  std::string data(1 << 24, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(compressed.data());
+  z.avail_in = static_cast<uInt>(compressed.size());
+  z.next_out = reinterpret_cast<Bytef*>(data.data());
+  z.avail_out = static_cast<uInt>(data.size());
+  const int result = inflate(&z, Z_FINISH);
+  data.resize(z.total_out);
+  inflateEnd(&z);
+  return result == Z_STREAM_END ? data : "";
+}
+
 // A PNG page is the raster pixel for pixel, as a 1-bit grey image; rows
-// that are not a whole number of bytes or words wide included.
+// that are not a whole number of bytes or words wide included, and runs of
+// blank rows of every length.
 TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
-  const std::string stream = "Dots " + kEsc + "E" + "and" + kEsc + "F" + kCrLf + Image(kEsc + "K", "\xff\x81\xff");
+  std::string stream = "Dots " + kEsc + "E" + "and" + kEsc + "F" + kCrLf + Image(kEsc + "K", "\xff\x81\xff");
+  for (const int gap : {1, 2, 3, 30, 255}) stream += kEsc + "J" + Bytes({gap}) + Image(kEsc + "K", "\x80\x01");
   TempDir dir;
-  for (const int dpi : {100, 250}) {
+  for (const int dpi : {100, 250, 360}) {
     const auto pages = Render(stream, nullptr, dpi);
     ASSERT_EQ(pages.size(), 1u);
     const printer::PageImage& page = pages[0].image;
-    std::vector<std::uint8_t> row;
+    printer::PngWork work;
     std::string error;
     const std::string file = dir.File("page.png");
-    ASSERT_TRUE(printer::WritePng(page, file, row, error)) << error;
+    ASSERT_TRUE(printer::WritePng(page, file, work, error)) << error;
     const std::string bytes = dir.Read("page.png");
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[24], 1) << "bit depth, " << dpi << " dpi";
@@ -157,6 +203,54 @@ TEST(Reference, APngPageIsTheRasterPixelForPixelInOneBitGrey) {
     }
     EXPECT_EQ(differ, 0u) << dpi << " dpi";
     EXPECT_GT(inked, 0u);
+    // Each row is the filter byte 0 and the pixels, the first in the top
+    // bit, ink 0.
+    const std::string data = StrictImageData(bytes);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    ASSERT_EQ(data.size(), static_cast<std::size_t>(height) * (rowBytes + 1)) << dpi << " dpi";
+    differ = 0;
+    for (int y = 0; y < height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * (rowBytes + 1);
+      differ += data[row] != 0;
+      for (int x = 0; x < static_cast<int>(rowBytes * 8); ++x) {
+        const bool white = (static_cast<std::uint8_t>(data[row + 1 + static_cast<std::size_t>(x) / 8]) & 0x80 >> x % 8);
+        differ += white == (x < width && page.Ink(x, y));
+      }
+    }
+    EXPECT_EQ(differ, 0u) << dpi << " dpi";
+  }
+}
+
+// A band of all dots is solid at every resolution: no row or column of
+// white pixels runs through it, however the pixels fall between the dots.
+// Below 300 dpi a dot is under four pixels across; the pixels are drawn by
+// how much of them the dots cover.
+TEST(Reference, ASolidBandHasNoWhiteRowOrColumnAtAnyResolution) {
+  // Every density whose dots touch or overlap on paper (60 dpi leaves gaps
+  // between the columns there as well): 120, 240, 80, 72, 90 and 144.
+  const int modes[] = {1, 3, 4, 5, 6, 7};
+  for (const int mode : modes) {
+    const std::string stream = kEsc + "C" + Bytes({0, 1}) + Image(kEsc + "*" + Bytes({mode}), std::string(200, '\xff'));
+    for (int dpi = 60; dpi < 300; dpi += 10) {
+      const auto pages = Render(stream, nullptr, dpi);
+      ASSERT_EQ(pages.size(), 1u);
+      const printer::PageImage& page = pages[0].image;
+      std::vector<int> rowInk(static_cast<std::size_t>(page.height)), columnInk(static_cast<std::size_t>(page.width));
+      for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+          if (!page.Ink(x, y)) continue;
+          ++rowInk[static_cast<std::size_t>(y)];
+          ++columnInk[static_cast<std::size_t>(x)];
+        }
+      }
+      const auto whiteInside = [](const std::vector<int>& ink) {
+        const auto first = std::find_if(ink.begin(), ink.end(), [](int n) { return n > 0; });
+        const auto last = std::find_if(ink.rbegin(), ink.rend(), [](int n) { return n > 0; }).base();
+        return first < last ? std::count(first, last, 0) : -1;
+      };
+      EXPECT_EQ(whiteInside(rowInk), 0) << "white rows: mode " << mode << ", " << dpi << " dpi";
+      EXPECT_EQ(whiteInside(columnInk), 0) << "white columns: mode " << mode << ", " << dpi << " dpi";
+    }
   }
 }
 
@@ -170,7 +264,7 @@ TEST(Reference, BandsAtEveryDensity) {
   }
   const auto pages = Render(stream);
   ASSERT_EQ(pages.size(), 1u);
-  ExpectLikeReference(pages[0], 1.0, "densities");
+  ExpectLikeReferences(stream, pages[0], 1.0, "densities");
 }
 
 // Both tables of the codes 128 to 255 and the twelve codes of every
@@ -217,7 +311,7 @@ TEST(Reference, TheUpperHalfInBothTablesAndEveryInternationalSet) {
     std::vector<Report> reports;
     const auto pages = Render(c.stream, &reports);
     ASSERT_EQ(pages.size(), 1u) << c.name;
-    ExpectLikeReference(pages[0], c.inches, c.name);
+    ExpectLikeReferences(c.stream, pages[0], c.inches, c.name);
     EXPECT_TRUE(reports.empty()) << c.name << ": " << reports[0].text;
   }
 }
@@ -312,7 +406,7 @@ TEST(Reference, QuodlinesLetterheadEnvelopeAndLabel) {
     for (const auto& page : dots.pages) EXPECT_EQ(page.height, c.height) << c.name;
     const auto pages = Render(stream);
     ASSERT_EQ(pages.size(), c.pages) << c.name;
-    ExpectLikeReference(pages[0], c.crop, c.name);
+    ExpectLikeReferences(stream, pages[0], c.crop, c.name);
   }
 }
 

@@ -31,6 +31,24 @@ inline std::string Pgm(int width, int height, const std::vector<std::uint8_t>& g
          std::string(grey.begin(), grey.end());
 }
 
+inline std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+inline std::string BigEndian32(std::uint32_t value) {
+  return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// A PNG chunk of the type and data, with its length and checksum.
+inline std::string PngChunk(const std::string& type, const std::string& data) {
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + type + data + BigEndian32(Crc32(type + data));
+}
+
 // The art as pixels; without alpha a transparent pixel is white.
 inline GdkPixbuf* ArtPixbuf(const Art& art, bool alpha) {
   const int w = static_cast<int>(art[0].size()), h = static_cast<int>(art.size());

@@ -23,7 +23,7 @@ TEST_F(Preview, ATerminalOnStandardOutputGetsThePictureAndAHint) {
   TmuxSession tmux;
   // A terminal without colours: the dots are drawn in block symbols.
   ASSERT_NO_FATAL_FAILURE(tmux.Start(dir, {QUODLOGO_BIN, "--width", "40", "frame.pbm"}, "vt100"));
-  ASSERT_TRUE(tmux.WaitFor("preview only; to write the pattern: quodlogo IMAGE > NAME.PTN")) << tmux.Text();
+  ASSERT_TRUE(tmux.WaitFor("preview only; to write the pattern: quodlogo -o NAME.PTN IMAGE")) << tmux.Text();
   const std::string screen = tmux.Text();
   EXPECT_NE(screen.find("logo: 40 x 28 dots, 4 bands, threshold "), std::string::npos) << screen;
   // The frame's top is solid, its middle open on both sides.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,9 @@ TEST(Quodlogo, NetpbmImagesPixelForPixel) {
       {"inverted", logo_test::Pbm({"#..#", ".##.", "####"}), {"--dots", "4x3", "--invert"}, {" ##", "#  #", ""}},
       {"rows of a band left blank", logo_test::Pbm({"##", "#."}), {"--dots", "2x2"}, {"##", "#"}},
       {"transparent is white", logo_test::Saved({"#-#", "-#-"}, "png"), {"--dots", "3x2"}, {"# #", " #"}},
+      // Splits after 19 and after 33 part the values equally well: the
+      // first is taken, not the middle between them.
+      {"Otsu's tie: the first of two maxima", logo_test::Pgm(4, 1, {19, 30, 33, 44}), {"--dots", "4x1"}, {"#"}},
   };
   for (const Case& c : cases) {
     const ProgramRun run = QuodlogoOn(c.image, c.args);
@@ -136,6 +141,46 @@ TEST(Quodlogo, EveryFormatOfTheSameShapeGivesTheSameDots) {
   }
 }
 
+// The art of a pixbuf: '#' for black, '.' for white.
+Art PixbufArt(GdkPixbuf* pixbuf) {
+  Art art;
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); ++y) {
+    std::string row;
+    for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); ++x) row += pixels[y * stride + x * channels] < 128 ? '#' : '.';
+    art.push_back(row);
+  }
+  return art;
+}
+
+TEST(Quodlogo, APhotographStoredOnItsSideIsTurnedUpright) {
+  const std::string jpeg = logo_test::Saved(kShape, "jpeg", {"quality", "100"});
+  for (char orientation = 1; orientation <= 8; ++orientation) {
+    // An Exif segment of one entry, the orientation, after the start of
+    // the image.
+    // clang-format off
+    const char segment[] = {
+        '\xff', '\xe1', 0, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+        'M', 'M', 0, 0x2a, 0, 0, 0, 8,                        // the TIFF header
+        0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,  // one entry
+        0, 0, 0, 0,
+    };
+    // clang-format on
+    const std::string exif(segment, sizeof segment);
+    // The library's own turning of the art is the answer.
+    GdkPixbuf* stored = logo_test::ArtPixbuf(kShape, false);
+    gdk_pixbuf_set_option(stored, "orientation", std::to_string(orientation).c_str());
+    GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(stored);
+    const Art expected = PixbufArt(upright);
+    g_object_unref(upright);
+    g_object_unref(stored);
+    const ProgramRun run = QuodlogoOn(jpeg.substr(0, 2) + exif + jpeg.substr(2), {"--dots", DotsOption(expected)});
+    EXPECT_EQ(run.exitCode, 0) << int(orientation) << ": " << run.err;
+    EXPECT_EQ(PatternLines(run.out), Dots(expected)) << "orientation " << int(orientation);
+  }
+}
+
 TEST(Quodlogo, SizesKeepTheShapeOnPaper) {
   // 600 x 150: a quarter as high as wide. On paper a dot is 1/120 inch
   // across and a row 1/72 inch down.
@@ -168,6 +213,35 @@ TEST(Quodlogo, SizesKeepTheShapeOnPaper) {
        {},
        "logo: 120 x 21 dots, 3 bands",
        18},
+      {"a JPEG decoded at a fraction of its size keeps its own inch",
+       logo_test::Saved(Art(500, std::string(1000, '#') + std::string(1000, '.')), "jpeg",
+                        {"x-dpi", "2000", "y-dpi", "2000"}),
+       {},
+       "logo: 120 x 21 dots, 3 bands",
+       18},
+      {"an SVG's width in inches and its viewBox",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" viewBox=\"0 0 100 50\">"
+       "<rect width=\"100%\" height=\"100%\"/></svg>",
+       {},
+       "logo: 120 x 42 dots, 6 bands",
+       36},
+      {"an SVG's height in inches and its viewBox",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"0.5in\" viewBox=\"0 0 100 50\">"
+       "<rect width=\"100%\" height=\"100%\"/></svg>",
+       {},
+       "logo: 120 x 42 dots, 6 bands",
+       36},
+      {"an SVG's width in pixels and its viewBox",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" viewBox=\"0 0 100 25\">"
+       "<rect width=\"100%\" height=\"100%\"/></svg>",
+       {},
+       "logo: 200 x 35 dots, 5 bands",
+       30},
+      {"an SVG of neither size nor viewBox: 300 x 150",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"100%\" height=\"100%\"/></svg>",
+       {},
+       "logo: 200 x 63 dots, 9 bands",
+       60},
       {"a tall image is made narrower",
        logo_test::Pgm(10, 5000, std::vector<std::uint8_t>(50000, 0)),
        {},
@@ -232,6 +306,83 @@ TEST(Quodlogo, ThresholdAndDitherOnAGreyRamp) {
   }
 }
 
+TEST(Quodlogo, TheFormatIsToldByTheFirstBytes) {
+  const std::string png = logo_test::Saved(kShape, "png");
+  // A text chunk that holds an SVG, before the image data.
+  const std::string text = "Comment" + std::string(1, '\0') + "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  // After the signature and the header chunk.
+  const std::string withText = png.substr(0, 33) + logo_test::PngChunk("tEXt", text) + png.substr(33);
+  const std::string svg = logo_test::Svg(kShape);
+  const std::string prolog =
+      "<?xml version=\"1.0\"?>\n<!-- " + std::string(5000, 'c') + " -->\n<?editor keep?>\n<!DOCTYPE svg>\n";
+  const struct {
+    const char* what;
+    std::string image;
+  } cases[] = {
+      {"a PNG whose text holds <svg", withText},
+      {"an SVG after 5 KB of prolog", prolog + svg},
+      {"an SVG after a byte-order mark and blanks", "\xef\xbb\xbf \r\n\t" + svg},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = QuodlogoOn(c.image, {"--dots", DotsOption(kShape)});
+    EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(PatternLines(run.out), Dots(kShape)) << c.what;
+  }
+}
+
+TEST(Quodlogo, AnOutputFileIsReplacedOnlyByASuccessfulRun) {
+  const std::string old = "old pattern\r\n";
+  const std::string pbm = logo_test::Pbm({"#.#"});
+  TempDir dir;
+  dir.Write("QUODLINE.PTN", old);
+  dir.Write("good.pbm", pbm);
+  dir.Write("cut.png", logo_test::Saved(kShape, "png").substr(0, 60));
+  const ProgramRun failed = Quodlogo(dir, {"-o", "QUODLINE.PTN", "cut.png"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err.rfind("quodlogo: cut.png: ", 0), 0u) << failed.err;
+  EXPECT_EQ(dir.Read("QUODLINE.PTN"), old);
+  EXPECT_FALSE(dir.Exists("QUODLINE.BAK"));
+
+  const ProgramRun made = Quodlogo(dir, {"--dots", "3x1", "-o", "QUODLINE.PTN", "good.pbm"});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out, "");
+  EXPECT_EQ(made.err, "logo: 3 x 1 dots, 1 bands, threshold 128\n");
+  EXPECT_EQ(dir.Read("QUODLINE.PTN"), "# #\r\n");
+  EXPECT_EQ(dir.Read("QUODLINE.BAK"), old);
+
+  EXPECT_EQ(Quodlogo(dir, {"--dots", "3x1", "-o", "NEW.PTN", "good.pbm"}).exitCode, 0);
+  EXPECT_EQ(dir.Read("NEW.PTN"), "# #\r\n");
+  EXPECT_FALSE(dir.Exists("NEW.BAK"));
+
+  std::filesystem::create_directory(dir.Path() / "folder");
+  const ProgramRun folder = Quodlogo(dir, {"-o", "folder", "good.pbm"});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.err, "quodlogo: folder: Is a directory\n");
+}
+
+TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {
+  TempDir dir;
+  dir.Write("LOGO.PTN", "old\r\n");
+  dir.Write("wide.pbm", logo_test::Pbm({std::string(100, '#')}));
+  const ProgramRun file =
+      testing_support::RunProgram(QUODLOGO_BIN, dir, {"--dots", "100x1", "-o", "LOGO.PTN", "wide.pbm"}, "", 50);
+  EXPECT_EQ(file.exitCode, 1);
+  EXPECT_EQ(file.err, "quodlogo: LOGO.PTN: File too large\n");
+  EXPECT_EQ(dir.Read("LOGO.PTN"), "old\r\n");
+  const ProgramRun out = testing_support::RunProgram(QUODLOGO_BIN, dir, {"--dots", "100x1", "wide.pbm"}, "", 50);
+  EXPECT_EQ(out.exitCode, 1);
+  EXPECT_EQ(out.err, "quodlogo: standard output: File too large\n");
+}
+
+TEST(Quodlogo, TheVersionAsTheOtherProgramsGiveIt) {
+  TempDir dir;
+  const ProgramRun run = Quodlogo(dir, {"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "quodlogo 3.0C\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(Quodlogo, TheEndOfFileMarkOnlyForDos) {
   TempDir dir;
   dir.Write("a.pbm", logo_test::Pbm({"#."}));
@@ -289,8 +440,14 @@ TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
     }
   }
   // Options that are no size at all are refused with the usage hint.
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--threshold", "256"}, {"--dots", "7"}, {"--width", "10", "--bands", "2"}, {"a", "b"}, {"--sharpen"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--threshold", "256"},
+                                                                                    {"--dots", "7"},
+                                                                                    {"--width", "10", "--bands", "2"},
+                                                                                    {"a", "b"},
+                                                                                    {"--sharpen"},
+                                                                                    {"--preview", "-o", "LOGO.PTN"},
+                                                                                    {"--max-memory", "0"},
+                                                                                    {"--max-time", "-1"}}) {
     TempDir dir;
     const ProgramRun run = Quodlogo(dir, args);
     EXPECT_EQ(run.exitCode, 1);

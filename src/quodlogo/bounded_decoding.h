@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "quodlogo/image_loading.h"
+#include "quodlogo/logo_conversion.h"
+
+namespace quodlogo {
+
+// Decodes the image in a process of its own, under hard bounds that hold
+// whatever the libraries do: its data may grow by at most the memory limit
+// (RLIMIT_DATA, counted from what it holds when it starts, so that the
+// address space a sanitizer reserves beforehand does not count) and it may
+// use at most the processor seconds of the limit (RLIMIT_CPU). The grey
+// pixels come back through a pipe. False with the reason: the decoder's
+// own, or "the image needs more than 1 GiB to decode", "the drawing takes
+// more than 20 s" when it went past a bound.
+bool DecodeBounded(const ImageInput& input, const DecodeRequest& request, GreyImage& image, std::string& reason);
+
+// "the drawing takes more than 20 s", "the decoding takes more than 20 s"
+std::string TimeRefusal(ImageKind kind, const DecodeLimits& limits);
+
+}  // namespace quodlogo

@@ -1,0 +1,232 @@
+#include "quodlogo/svg_decoding.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "quodlogo/decoder_parts.h"
+
+namespace quodlogo {
+namespace {
+
+// An SVG is drawn at a whole multiple of its own size, about four pixels a
+// dot of the widest logo, so that the averaging over each dot sees its
+// edges; never more pixels than this across or down.
+constexpr double kSvgRenderWidth = 4.0 * kMostDotsAcross;
+constexpr double kSvgMostPixels = 4000;
+// A drawing that gives neither its size nor a viewBox is drawn as a web
+// page draws one: 300 x 150 pixels.
+constexpr double kSvgDefaultWidth = 300;
+constexpr double kSvgDefaultHeight = 150;
+constexpr double kCssPixelsPerInch = 96;
+
+double Inches(const RsvgLength& length) {
+  switch (length.unit) {
+    case RSVG_UNIT_IN:
+      return length.length;
+    case RSVG_UNIT_CM:
+      return length.length / 2.54;
+    case RSVG_UNIT_MM:
+      return length.length / 25.4;
+    case RSVG_UNIT_PT:
+      return length.length / 72;
+    case RSVG_UNIT_PC:
+      return length.length / 6;
+    default:
+      return 0;
+  }
+}
+
+// One side of a drawing as the file gives it: in inches (a physical size),
+// in pixels, or not at all (missing, or a percentage, which has nothing to
+// be a share of).
+struct SvgSide {
+  double inches = 0;
+  double pixels = 0;
+  bool Given() const { return inches > 0 || pixels > 0; }
+};
+
+SvgSide SideOf(gboolean given, const RsvgLength& length) {
+  if (!given || length.length <= 0) return {};
+  if (Inches(length) > 0) return {Inches(length), 0};
+  if (length.unit == RSVG_UNIT_PX) return {0, length.length};
+  return {};
+}
+
+// The missing side from the given one in the box's proportions.
+SvgSide Proportional(const SvgSide& given, double ratio) { return {given.inches * ratio, given.pixels * ratio}; }
+
+// The pixel size to draw an SVG at and its resolution (0 when the file
+// gives none). A side that is missing follows the other in the viewBox's
+// proportions, or is that of a web page's default of 300 x 150. A physical
+// size is drawn at four pixels a dot of the band grid (a side in pixels
+// beside it counts 96 to the inch); one in pixels at a whole multiple; a
+// drawing of no size but a viewBox as wide as the widest logo needs, in
+// the box's shape.
+bool SvgRenderSize(RsvgHandle* svg, double& width, double& height, double& dpi, std::string& reason) {
+  gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+  RsvgLength w{}, h{};
+  RsvgRectangle viewBox{};
+  rsvg_handle_get_intrinsic_dimensions(svg, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
+  dpi = 0;
+  const bool noArea = (hasWidth && w.length <= 0) || (hasHeight && h.length <= 0) ||
+                      (hasViewBox && (viewBox.width <= 0 || viewBox.height <= 0));
+  if (noArea) {
+    reason = "the image has no pixels";
+    return false;
+  }
+  SvgSide across = SideOf(hasWidth, w), down = SideOf(hasHeight, h);
+  if (!across.Given() && !down.Given() && hasViewBox) {
+    width = kSvgRenderWidth;
+    height = kSvgRenderWidth * viewBox.height / viewBox.width;
+  } else {
+    if (!across.Given())
+      across = hasViewBox && down.Given() ? Proportional(down, viewBox.width / viewBox.height)
+                                          : SvgSide{0, kSvgDefaultWidth};
+    if (!down.Given())
+      down = hasViewBox ? Proportional(across, viewBox.height / viewBox.width) : SvgSide{0, kSvgDefaultHeight};
+    if (across.inches > 0 || down.inches > 0) {
+      dpi = 4.0 * kDotsPerInchAcross;
+      width = (across.inches > 0 ? across.inches : across.pixels / kCssPixelsPerInch) * dpi;
+      height = (down.inches > 0 ? down.inches : down.pixels / kCssPixelsPerInch) * dpi;
+    } else {
+      const double factor = std::max(1.0, std::round(kSvgRenderWidth / across.pixels));
+      width = across.pixels * factor;
+      height = down.pixels * factor;
+    }
+  }
+  const double shrink = std::min(1.0, kSvgMostPixels / std::max(width, height));
+  width = std::max(1.0, std::round(width * shrink));
+  height = std::max(1.0, std::round(height * shrink));
+  dpi *= shrink;
+  return true;
+}
+
+// The images inside a drawing (data: URLs) are decoded by gdk-pixbuf's
+// loaders within librsvg, which skips one that fails without a word; so
+// each is looked at as its loader learns its size, refused before it is
+// decoded when it is too large, and the drawing refused after it.
+struct EmbeddedWatch {
+  const DecodeLimits* limits = nullptr;
+  double bytes = 0;  // what the drawing's own surfaces and the images need
+  std::string refusal;
+};
+
+gboolean OnEmbeddedSize(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+  auto& watch = *static_cast<EmbeddedWatch*>(data);
+  if (count < 3) return TRUE;
+  auto* loader = GDK_PIXBUF_LOADER(g_value_get_object(&values[0]));
+  const int width = g_value_get_int(&values[1]), height = g_value_get_int(&values[2]);
+  const double pixels = double(width) * height;
+  // The loader's pixels and librsvg's copy of them for cairo.
+  watch.bytes += pixels * 8;
+  std::string refusal;
+  if (pixels > kMostPixels) {
+    refusal = TooManyPixels("an image inside the drawing", width, height);
+  } else if (watch.bytes > double(watch.limits->memoryBytes)) {
+    refusal = MemoryRefusal(*watch.limits);
+  }
+  if (!refusal.empty()) {
+    if (watch.refusal.empty()) watch.refusal = refusal;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+  }
+  return TRUE;
+}
+
+// Watches every image loader's size while it lives.
+class EmbeddedImageHook {
+ public:
+  explicit EmbeddedImageHook(EmbeddedWatch& watch) {
+    class_ = g_type_class_ref(GDK_TYPE_PIXBUF_LOADER);
+    signal_ = g_signal_lookup("size-prepared", GDK_TYPE_PIXBUF_LOADER);
+    hook_ = g_signal_add_emission_hook(signal_, 0, OnEmbeddedSize, &watch, nullptr);
+  }
+  ~EmbeddedImageHook() {
+    g_signal_remove_emission_hook(signal_, hook_);
+    g_type_class_unref(class_);
+  }
+  EmbeddedImageHook(const EmbeddedImageHook&) = delete;
+  EmbeddedImageHook& operator=(const EmbeddedImageHook&) = delete;
+
+ private:
+  gpointer class_ = nullptr;
+  guint signal_ = 0;
+  gulong hook_ = 0;
+};
+
+bool SendSurface(cairo_surface_t* surface, double dpi, GreySink& sink) {
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  if (!sink.Begin(w, h, dpi, dpi)) return false;
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      // Premultiplied: over white, the colour plus the white that shows
+      // through.
+      const std::uint32_t p = row[x];
+      const double a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      grey[static_cast<std::size_t>(x)] = Grey(Luma(r, g, b) + (255 - a));
+    }
+    if (!sink.Row(grey.data())) return false;
+  }
+  return true;
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
+}  // namespace
+
+bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& sink, std::string& reason) {
+  EmbeddedWatch watch{&request.limits, 0, {}};
+  const EmbeddedImageHook hook(watch);
+  GError* error = nullptr;
+  // Made from memory without a base address, the SVG cannot pull in other
+  // files.
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
+  if (handle == nullptr) {
+    reason = TakeMessage(error, "not an SVG image");
+    return false;
+  }
+  const ObjectPtr owner(handle);
+  bytes = std::string();
+  double width = 0, height = 0, dpi = 0;
+  if (!SvgRenderSize(handle, width, height, dpi, reason)) return false;
+  const int w = int(width), h = int(height);
+  watch.bytes = width * height * 4;
+  if (watch.bytes > double(request.limits.memoryBytes)) {
+    reason = MemoryRefusal(request.limits);
+    return false;
+  }
+  const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    reason = MemoryRefusal(request.limits);
+    return false;
+  }
+  cairo_t* cr = cairo_create(surface.get());
+  const RsvgRectangle viewport{0, 0, width, height};
+  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error) != FALSE;
+  cairo_destroy(cr);
+  if (!watch.refusal.empty()) {
+    if (error != nullptr) g_error_free(error);
+    reason = watch.refusal;
+    return false;
+  }
+  if (!drawn) {
+    reason = TakeMessage(error, "the SVG could not be drawn");
+    if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
+    return false;
+  }
+  cairo_surface_flush(surface.get());
+  return SendSurface(surface.get(), dpi, sink);
+}
+
+}  // namespace quodlogo

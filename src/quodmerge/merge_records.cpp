@@ -105,7 +105,7 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
     AddLinesOf(card.fn, record.lines);
     AddLinesOf(card.org, record.lines);
     if (a != nullptr) {
-      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country}, record.lines);
+      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}}, record.lines);
     }
   }
   Emit(context, HasPostal(a));
@@ -232,6 +232,7 @@ void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressC
     }
   }
   std::erase_if(parts.streetLines, [](const std::string& line) { return !HasText(line); });
+  parts.houseNumber = FirstValue(values, chosen->Of(CardField::kHouseNumber));
   parts.town = FirstValue(values, chosen->Of(CardField::kTown));
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));

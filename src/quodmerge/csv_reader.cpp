@@ -52,9 +52,9 @@ char DetectSeparator(std::string_view line) {
 char SeparatorLine(std::string_view line) {
   if (line.size() != 5 || (line[0] | 0x20) != 's' || (line[1] | 0x20) != 'e' || (line[2] | 0x20) != 'p' ||
       line[3] != '=') {
-    return 0;
+    return '\0';
   }
-  return line[4] == kQuote ? 0 : line[4];
+  return line[4] == kQuote ? '\0' : line[4];
 }
 
 std::string& CsvParser::NewField() {

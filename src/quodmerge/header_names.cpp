@@ -30,7 +30,7 @@ constexpr HeaderName kHeaderNames[] = {
     {"Street", CardField::kStreet}, {"Street 2", CardField::kStreet}, {"Street 3", CardField::kStreet},
     {"Street Address", CardField::kStreet}, {"Address", CardField::kStreet}, {"Address 1", CardField::kStreet},
     {"Address 2", CardField::kStreet}, {"Address Line 1", CardField::kStreet}, {"Address Line 2", CardField::kStreet},
-    {"Extended Address", CardField::kExtended},
+    {"House Number", CardField::kHouseNumber}, {"Extended Address", CardField::kExtended},
     {"PO Box", CardField::kPoBox}, {"Post Office Box", CardField::kPoBox},
     {"City", CardField::kTown}, {"Town", CardField::kTown}, {"Locality", CardField::kTown},
     {"State", CardField::kRegion}, {"Region", CardField::kRegion}, {"Province", CardField::kRegion},
@@ -38,12 +38,13 @@ constexpr HeaderName kHeaderNames[] = {
     {"ZIP", CardField::kCode}, {"ZIP Code", CardField::kCode}, {"ZipCode", CardField::kCode},
     {"Postal Code", CardField::kCode}, {"Postcode", CardField::kCode},
     {"Country", CardField::kCountry}, {"Country/Region", CardField::kCountry},
-    {"Type", CardField::kAddressType},
+    {"Type", CardField::kAddressType}, {"Label", CardField::kAddressType},
     // German
     {"Vorname", CardField::kGiven}, {"Nachname", CardField::kFamily}, {"Familienname", CardField::kFamily},
     {"Firma", CardField::kOrg}, {"Unternehmen", CardField::kOrg},
     {"Straße", CardField::kStreet}, {"Strasse", CardField::kStreet}, {"Straße und Hausnummer", CardField::kStreet},
     {"Adresse", CardField::kStreet}, {"Anschrift", CardField::kStreet}, {"Adresszusatz", CardField::kExtended},
+    {"Hausnummer", CardField::kHouseNumber}, {"Hausnr", CardField::kHouseNumber}, {"Nr", CardField::kHouseNumber},
     {"Postfach", CardField::kPoBox},
     {"PLZ", CardField::kCode}, {"Postleitzahl", CardField::kCode},
     {"Ort", CardField::kTown}, {"Stadt", CardField::kTown}, {"Wohnort", CardField::kTown},
@@ -52,7 +53,7 @@ constexpr HeaderName kHeaderNames[] = {
     // French
     {"Nom", CardField::kName}, {"Prénom", CardField::kGiven}, {"Nom de famille", CardField::kFamily},
     {"Société", CardField::kOrg}, {"Entreprise", CardField::kOrg},
-    {"Rue", CardField::kStreet}, {"Complément d'adresse", CardField::kExtended},
+    {"Rue", CardField::kStreet}, {"Numéro", CardField::kHouseNumber}, {"Complément d'adresse", CardField::kExtended},
     {"Boîte postale", CardField::kPoBox}, {"BP", CardField::kPoBox},
     {"Code postal", CardField::kCode}, {"CP", CardField::kCode},
     {"Ville", CardField::kTown}, {"Localité", CardField::kTown}, {"Commune", CardField::kTown},
@@ -63,6 +64,7 @@ constexpr HeaderName kHeaderNames[] = {
     {"Apellido", CardField::kFamily}, {"Apellidos", CardField::kFamily},
     {"Empresa", CardField::kOrg}, {"Compañía", CardField::kOrg}, {"Organización", CardField::kOrg},
     {"Dirección", CardField::kStreet}, {"Calle", CardField::kStreet}, {"Domicilio", CardField::kStreet},
+    {"Número", CardField::kHouseNumber},
     {"Apartado", CardField::kPoBox}, {"Apartado de correos", CardField::kPoBox},
     {"Código postal", CardField::kCode},
     {"Ciudad", CardField::kTown}, {"Localidad", CardField::kTown}, {"Población", CardField::kTown},
@@ -73,7 +75,8 @@ constexpr HeaderName kHeaderNames[] = {
     {"Nome", CardField::kGiven}, {"Cognome", CardField::kFamily}, {"Nome completo", CardField::kName},
     {"Azienda", CardField::kOrg}, {"Società", CardField::kOrg}, {"Ditta", CardField::kOrg},
     {"Organizzazione", CardField::kOrg},
-    {"Indirizzo", CardField::kStreet}, {"Via", CardField::kStreet},
+    {"Indirizzo", CardField::kStreet}, {"Via", CardField::kStreet}, {"Numero civico", CardField::kHouseNumber},
+    {"Civico", CardField::kHouseNumber},
     {"Casella postale", CardField::kPoBox},
     {"CAP", CardField::kCode}, {"Codice postale", CardField::kCode},
     {"Città", CardField::kTown}, {"Comune", CardField::kTown}, {"Località", CardField::kTown},
@@ -86,9 +89,9 @@ constexpr HeaderName kHeaderNames[] = {
 // address's column name.
 constexpr std::string_view kAddressNames[] = {"home", "business", "work", "other"};
 
-constexpr std::string_view kFieldNames[] = {
-    "name",   "given name", "middle name", "family name", "organisation", "street",      "extended address",
-    "PO box", "town",       "region",      "postcode",    "country",      "address type"};
+constexpr std::string_view kFieldNames[] = {"name",   "given name",   "middle name",      "family name", "organisation",
+                                            "street", "house number", "extended address", "PO box",      "town",
+                                            "region", "postcode",     "country",          "address type"};
 
 // Lower case, without blanks, punctuation and symbols.
 std::string Comparable(std::string_view name) {

@@ -15,6 +15,7 @@ enum class CardField {
   kFamily,
   kOrg,
   kStreet,
+  kHouseNumber,
   kExtended,
   kPoBox,
   kTown,

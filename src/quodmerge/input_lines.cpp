@@ -87,8 +87,7 @@ bool InputLines::Fill() {
     if (!Convert(bytes, atEnd_)) return false;
   }
   // Looked for as the bytes come, so that a file of zeros stops at once.
-  if (const void* nul = std::memchr(buffer_.data() + before, '\0', buffer_.size() - before); nul != nullptr) {
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
+  if (const std::size_t at = std::string_view(buffer_).find('\0', before); at != std::string_view::npos) {
     const std::string_view ahead(buffer_.data() + start_, at - start_);
     Fail(number_ + 1 + static_cast<std::size_t>(std::count(ahead.begin(), ahead.end(), '\n')),
          "a NUL byte, which no CSV, TSV or vCard text holds");
@@ -109,11 +108,9 @@ InputLines::Result InputLines::Next(std::string_view& line, std::string_view& en
       }
     }
     // The line ends at the first LF or the first CR before it.
-    const void* lf = std::memchr(data, '\n', size);
-    std::size_t at = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
-    if (const void* cr = std::memchr(data, '\r', at); cr != nullptr) {
-      at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-    }
+    const std::string_view rest(data, size);
+    std::size_t at = std::min(rest.find('\n'), size);
+    at = std::min(rest.substr(0, at).find('\r'), at);
     const bool found = at < size;
     // A CR at the end of what is read may be the first half of CR LF.
     if (started_ && found && (data[at] == '\n' || at + 1 < size || atEnd_)) {

@@ -105,7 +105,7 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
     AddLinesOf(card.fn, record.lines);
     AddLinesOf(card.org, record.lines);
     if (a != nullptr) {
-      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country}, record.lines);
+      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}}, record.lines);
     }
   }
   Emit(context, HasPostal(a));
@@ -187,9 +187,9 @@ bool GroupIsPostal(const AddressColumns& group, std::span<const std::string> val
 
 // "work" or "home" for an address: by its name, else by its type column.
 std::string GroupType(const AddressColumns& group, std::span<const std::string> values) {
-  const std::string type = LowerCase(CleanLine(group.name.empty() || group.name.starts_with("address ")
-                                                   ? FirstValue(values, group.Of(CardField::kAddressType))
-                                                   : group.name));
+  std::string type = LowerCase(CleanLine(group.name.empty() || group.name.starts_with("address ")
+                                             ? FirstValue(values, group.Of(CardField::kAddressType))
+                                             : group.name));
   if (type == "business" || type == "work") return "work";
   return type;
 }
@@ -232,6 +232,7 @@ void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressC
     }
   }
   std::erase_if(parts.streetLines, [](const std::string& line) { return !HasText(line); });
+  parts.houseNumber = FirstValue(values, chosen->Of(CardField::kHouseNumber));
   parts.town = FirstValue(values, chosen->Of(CardField::kTown));
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));
@@ -329,12 +330,12 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
     }
     if (!complete) continue;
     ++rows;
+    CheckValues(context, parser.Fields(), rows, parser.Line());
     if (rows == 1) {
       bool isHeader = false;
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;
       if (isHeader) continue;
     }
-    CheckValues(context, parser.Fields(), rows, parser.Line());
     EmitRow(context, table, parser.Fields(), rows);
   }
   if (result == InputLines::Result::kError) {

@@ -7,42 +7,42 @@
 namespace quodmerge {
 namespace {
 
-// The lines after the street as the Universal Postal Union's "Postal
-// addressing systems" (the member countries' descriptions, www.upu.int)
-// give them for mail to each country, with the names each country goes by
+// The lines after the street, and where the house number stands, as the
+// Universal Postal Union's "Postal addressing systems" (the member
+// countries' descriptions, www.upu.int) give them for mail to each country, with the names each country goes by
 // in English, its own languages, German, French, Spanish and Italian.
 // clang-format off
 constexpr PostalFormat kFormats[] = {
     {"AR", "ARG", "Argentina", "Argentine|Argentinien", "{code} {town}|{region}"},
     {"AT", "AUT", "Austria", "Österreich|Autriche", "{code} {town}"},
-    {"AU", "AUS", "Australia", "Australien|Australie", "{town} {region} {code}"},
+    {"AU", "AUS", "Australia", "Australien|Australie", "{town} {region} {code}", HouseNumber::kBeforeStreet},
     {"BE", "BEL", "Belgium", "Belgique|België|Belgien|Bélgica|Belgio", "{code} {town}"},
     {"BR", "BRA", "Brazil", "Brasil|Brasilien|Brésil|Brasile", "{town} - {region}|{code}"},
-    {"CA", "CAN", "Canada", "Kanada|Canadá", "{town} {region} {code}"},
+    {"CA", "CAN", "Canada", "Kanada|Canadá", "{town} {region} {code}", HouseNumber::kBeforeStreet},
     {"CH", "CHE", "Switzerland", "Schweiz|Suisse|Svizzera|Suiza", "{code} {town}"},
     {"CZ", "CZE", "Czech Republic", "Czechia|Česko|Česká republika|Tschechien|Tchéquie|Chequia|Cechia", "{code} {town}"},
     {"DE", "DEU", "Germany", "Deutschland|Allemagne|Alemania|Germania|BRD", "{code} {town}"},
     {"DK", "DNK", "Denmark", "Danmark|Dänemark|Danemark|Dinamarca|Danimarca", "{code} {town}"},
     {"ES", "ESP", "Spain", "España|Spanien|Espagne|Spagna", "{code} {town} {region}"},
     {"FI", "FIN", "Finland", "Suomi|Finnland|Finlande|Finlandia", "{code} {town}"},
-    {"FR", "FRA", "France", "Frankreich|Francia", "{code} {town}"},
+    {"FR", "FRA", "France", "Frankreich|Francia", "{code} {town}", HouseNumber::kBeforeStreet},
     {"GB", "GBR", "United Kingdom",
      "UK|U.K.|Great Britain|Britain|England|Scotland|Wales|Northern Ireland|Vereinigtes Königreich|Großbritannien|"
-     "Royaume-Uni|Reino Unido|Regno Unito", "{town}|{code}"},
+     "Royaume-Uni|Reino Unido|Regno Unito", "{town}|{code}", HouseNumber::kBeforeStreet},
     {"GR", "GRC", "Greece", "Ελλάδα|Griechenland|Grèce|Grecia", "{code} {town}"},
     {"HR", "HRV", "Croatia", "Hrvatska|Kroatien|Croatie|Croacia|Croazia", "{code} {town}"},
-    {"IE", "IRL", "Ireland", "Éire|Irland|Irlande|Irlanda", "{town}|{region}|{code}"},
-    {"IL", "ISR", "Israel", "Israël|Israele", "{town} {code}"},
-    {"IN", "IND", "India", "Indien|Inde", "{town} {code}|{region}"},
+    {"IE", "IRL", "Ireland", "Éire|Irland|Irlande|Irlanda", "{town}|{region}|{code}", HouseNumber::kBeforeStreet},
+    {"IL", "ISR", "Israel", "Israël|Israele", "{town} {code}", HouseNumber::kBeforeStreet},
+    {"IN", "IND", "India", "Indien|Inde", "{town} {code}|{region}", HouseNumber::kBeforeStreet},
     {"IS", "ISL", "Iceland", "Ísland|Island|Islande|Islandia|Islanda", "{code} {town}"},
     {"IT", "ITA", "Italy", "Italia|Italien|Italie", "{code} {town} {region}"},
     {"LI", "LIE", "Liechtenstein", "", "{code} {town}"},
-    {"LU", "LUX", "Luxembourg", "Luxemburg|Lëtzebuerg|Luxemburgo|Lussemburgo", "{code} {town}"},
+    {"LU", "LUX", "Luxembourg", "Luxemburg|Lëtzebuerg|Luxemburgo|Lussemburgo", "{code} {town}", HouseNumber::kBeforeStreet},
     {"MX", "MEX", "Mexico", "México|Mexiko|Mexique|Messico", "{code} {town}, {region}"},
     {"NL", "NLD", "Netherlands", "The Netherlands|Nederland|Holland|Niederlande|Pays-Bas|Países Bajos|Paesi Bassi",
      "{code} {town}"},
     {"NO", "NOR", "Norway", "Norge|Norwegen|Norvège|Noruega|Norvegia", "{code} {town}"},
-    {"NZ", "NZL", "New Zealand", "Neuseeland|Nouvelle-Zélande|Nueva Zelanda|Nuova Zelanda", "{town} {code}"},
+    {"NZ", "NZL", "New Zealand", "Neuseeland|Nouvelle-Zélande|Nueva Zelanda|Nuova Zelanda", "{town} {code}", HouseNumber::kBeforeStreet},
     {"PL", "POL", "Poland", "Polska|Polen|Pologne|Polonia", "{code} {town}"},
     {"PT", "PRT", "Portugal", "Portogallo", "{code} {town}"},
     {"RO", "ROU", "Romania", "România|Rumänien|Roumanie|Rumania", "{code} {town}"},
@@ -53,8 +53,8 @@ constexpr PostalFormat kFormats[] = {
     {"TR", "TUR", "Turkey", "Türkiye|Türkei|Turquie|Turquía|Turchia", "{code} {town}/{region}"},
     {"US", "USA", "United States",
      "United States of America|U.S.A.|U.S.|America|Vereinigte Staaten|États-Unis|Estados Unidos|Stati Uniti",
-     "{town}, {region} {code}"},
-    {"ZA", "ZAF", "South Africa", "Südafrika|Afrique du Sud|Sudáfrica|Sudafrica", "{town}|{code}"},
+     "{town}, {region} {code}", HouseNumber::kBeforeStreet},
+    {"ZA", "ZAF", "South Africa", "Südafrika|Afrique du Sud|Sudáfrica|Sudafrica", "{town}|{code}", HouseNumber::kBeforeStreet},
 };
 // clang-format on
 
@@ -161,8 +161,19 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
 }
 
 void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines) {
-  for (const std::string& street : parts.streetLines) lines.push_back(street);
   const Country& country = LookUp(CleanLine(parts.country));
+  const std::size_t firstStreet = lines.size();
+  for (const std::string& street : parts.streetLines) lines.push_back(street);
+  if (HasText(parts.houseNumber)) {
+    const std::string number = CleanLine(parts.houseNumber);
+    if (lines.size() == firstStreet) {
+      lines.push_back(number);
+    } else if (country.format == nullptr || country.format->number == HouseNumber::kBeforeStreet) {
+      lines[firstStreet] = number + " " + lines[firstStreet];
+    } else {
+      lines[firstStreet] += " " + number;
+    }
+  }
   const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;
   for (std::size_t start = 0; start <= formatLines.size();) {
     std::size_t end = formatLines.find('|', start);

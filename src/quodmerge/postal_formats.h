@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quodmerge {
@@ -9,12 +10,15 @@ namespace quodmerge {
 // street lines, with {town}, {region} and {code} in them, "|" between two
 // lines. The text between two fields is written only when both have a
 // value.
+enum class HouseNumber { kAfterStreet, kBeforeStreet };
+
 struct PostalFormat {
   std::string_view code;     // ISO 3166-1 alpha-2
   std::string_view alpha3;   // ISO 3166-1 alpha-3
   std::string_view english;  // written for a card that gives only the code
   std::string_view names;    // the other names it goes by, "|" between
   std::string_view lines;
+  HouseNumber number = HouseNumber::kAfterStreet;  // where a list's own house number column goes
 };
 
 // The country that a card's country value names (a code, or a name in one
@@ -23,8 +27,9 @@ const PostalFormat* FindCountry(std::string_view value);
 
 // The postal part of an address as a card holds it.
 struct PostalParts {
-  std::vector<std::string> streetLines;  // post office box, extended address, street
+  std::vector<std::string> streetLines;  // street, extended address, post office box
   std::string town, region, code, country;
+  std::string houseNumber;  // a list's column of its own, joined to the first street line
 };
 
 // The lines of a postal address after the name and organisation: the street
@@ -32,7 +37,8 @@ struct PostalParts {
 // and the country in capitals on the last line, unless it is home (an ISO
 // code; empty when there is none). An address without a country is laid
 // out as one at home; countries the table lacks (and addresses without a
-// country when there is no home) keep the order "Town, Region Code". The
+// country when there is no home) keep the order "Town, Region Code" and
+// put a house number before the street. The
 // countries met are remembered: a list holds few.
 class PostalLayout {
  public:

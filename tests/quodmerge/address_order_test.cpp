@@ -212,5 +212,17 @@ TEST(HeaderNames, TheAddressAskedForElseTheFirstWithAPostalValue) {
   EXPECT_EQ(ReadAll(google, options).addresses, (std::vector<std::vector<std::string>>{{"Cy Dunn", "2 Quay", "Hull"}}));
 }
 
+TEST(HeaderNames, AHouseNumberOfItsOwnStandsWhereItsCountryPutsIt) {
+  const std::string csv =
+      "Name;Straße;Nr.;PLZ;Ort;Land\n"
+      "Jürgen Groß;Hauptstraße;5;50667;Köln;Deutschland\n"
+      "Marie Dupont;rue de la Paix;12;75002;Paris;France\n"
+      "Cy Dunn;;7;YO1;York;UK\n";
+  EXPECT_EQ(ReadAll(csv, SevenLines("DE")).addresses,
+            (std::vector<std::vector<std::string>>{{"Jürgen Groß", "Hauptstraße 5", "50667 Köln"},
+                                                   {"Marie Dupont", "12 rue de la Paix", "75002 Paris", "FRANCE"},
+                                                   {"Cy Dunn", "7", "York", "YO1", "UK"}}));
+}
+
 }  // namespace
 }  // namespace quodmerge

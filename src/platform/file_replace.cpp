@@ -177,7 +177,7 @@ ReplaceResult WriteAndRename(const std::string& target, const ContentWriter& wri
     // bytes from the unnamed file, as the content is not asked for twice.
     const int unnamed = temp.fd;
     const auto copyUnnamed = [unnamed](int fd) { return lseek(unnamed, 0, SEEK_SET) == 0 && CopyToEnd(unnamed, fd); };
-    const ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, copyUnnamed, old);
+    ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, copyUnnamed, old);
     close(unnamed);
     if (!written.Done()) return written;
   }

@@ -61,6 +61,16 @@ bool ReadToEnd(int fd, std::string& bytes) {
   }
 }
 
+bool CopyToEnd(int from, int to) {
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    if (!WriteFully(to, buffer, static_cast<std::size_t>(n))) return false;
+  }
+}
+
 bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason) {
   if (name == "-") {
     if (ReadToEnd(STDIN_FILENO, bytes)) return true;

@@ -19,6 +19,11 @@ int OpenRegularForReading(const std::string& path);
 // set) when a read fails.
 bool ReadToEnd(int fd, std::string& bytes);
 
+// Everything from where `from` stands to its end, written to `to` a block at
+// a time, so that a file of any size takes no memory; false (errno set) when
+// a read or a write fails.
+bool CopyToEnd(int from, int to);
+
 // A named file's bytes, or standard input's for "-". False with the
 // system's reason.
 bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason);

@@ -52,14 +52,20 @@ void SyncDirectory(const std::string& dir) {
   close(fd);
 }
 
-bool CopyBytes(int in, int out) {
-  std::uint8_t buffer[8192];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    if (!WriteFully(out, buffer, static_cast<std::size_t>(n))) return false;
-  }
+// Writes the whole new content into a file from where it stands; false
+// with errno set. The content is a span of bytes or what a descriptor reads,
+// and is asked for once.
+using ContentWriter = std::function<bool(int fd)>;
+
+ContentWriter CopyOf(int from) {
+  return [from](int fd) { return CopyToEnd(from, fd); };
+}
+
+// The file holds the content and nothing after it, and that is on the disk.
+bool Overwrite(int fd, const ContentWriter& write) {
+  if (lseek(fd, 0, SEEK_SET) != 0 || !write(fd)) return false;
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && ftruncate(fd, end) == 0 && fsync(fd) == 0;
 }
 
 std::string TempStem(const std::string& target, const ReplaceOptions& options) {
@@ -74,7 +80,8 @@ ReplaceResult Failed(ReplaceStep step, int error, const std::string& name) {
 }
 
 // The temporary file: unnamed where the file system makes such files, so
-// that a kill leaves nothing; else named from the stem.
+// that a kill leaves nothing; else named from the stem. Readable, so that
+// an unnamed one that cannot be named can be copied into a named one.
 struct TempFile {
   int fd = -1;
   std::string name;
@@ -83,7 +90,7 @@ struct TempFile {
 TempFile CreateTemp(const std::string& target, const std::string& stem, mode_t mode, bool unnamed) {
   TempFile temp;
   if (unnamed) {
-    temp.fd = open(Directory(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    temp.fd = open(Directory(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (temp.fd >= 0) return temp;
   }
   temp.name = stem + "XXXXXX";
@@ -120,10 +127,6 @@ void CarryOver(int fd, const std::string& target, const struct stat& old) {
   CopyExtendedAttributes(target, fd);
 }
 
-bool WriteAndSync(int fd, std::span<const std::uint8_t> bytes) {
-  return WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-}
-
 // Gives the complete unnamed file a fresh name from the stem.
 bool NameTemp(TempFile& temp, const std::string& stem) {
   const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
@@ -139,15 +142,15 @@ bool NameTemp(TempFile& temp, const std::string& stem) {
   return false;
 }
 
-// The new file with the bytes in it and on disk, unnamed when asked and the
-// file system allows it.
+// The new file with the content in it and on disk, unnamed when asked and
+// the file system allows it.
 ReplaceResult CreateAndWrite(TempFile& temp, const std::string& target, const std::string& stem, mode_t mode,
-                             bool unnamed, std::span<const std::uint8_t> bytes, const struct stat* old) {
+                             bool unnamed, const ContentWriter& write, const struct stat* old) {
   temp = CreateTemp(target, stem, mode, unnamed);
   if (temp.fd < 0) return {ReplaceStep::kCreate, errno};
   fchmod(temp.fd, mode);
   if (old != nullptr) CarryOver(temp.fd, target, *old);
-  if (!WriteAndSync(temp.fd, bytes)) {
+  if (!Overwrite(temp.fd, write)) {
     const int error = errno;
     close(temp.fd);
     return Failed(ReplaceStep::kWrite, error, temp.name);
@@ -156,12 +159,12 @@ ReplaceResult CreateAndWrite(TempFile& temp, const std::string& target, const st
 }
 
 // A file of the user's own: a new file takes the old one's place.
-ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uint8_t> bytes,
-                             const ReplaceOptions& options, const struct stat* old) {
+ReplaceResult WriteAndRename(const std::string& target, const ContentWriter& write, const ReplaceOptions& options,
+                             const struct stat* old) {
   const std::string stem = TempStem(target, options);
   const mode_t mode = old != nullptr ? (old->st_mode & 07777) : options.newFileMode;
   TempFile temp;
-  if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, true, bytes, old); !written.Done()) {
+  if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, true, write, old); !written.Done()) {
     return written;
   }
   if (old != nullptr && options.keepOld && !options.keepOld(false)) {
@@ -170,11 +173,13 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
     return Failed(ReplaceStep::kKeepOld, error, temp.name);
   }
   if (temp.name.empty() && !NameTemp(temp, stem)) {
-    // No way to name an unnamed file here (no /proc): the named way.
-    close(temp.fd);
-    if (ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, bytes, old); !written.Done()) {
-      return written;
-    }
+    // No way to name an unnamed file here (no /proc): the named way, its
+    // bytes from the unnamed file, as the content is not asked for twice.
+    const int unnamed = temp.fd;
+    const auto copyUnnamed = [unnamed](int fd) { return lseek(unnamed, 0, SEEK_SET) == 0 && CopyToEnd(unnamed, fd); };
+    ReplaceResult written = CreateAndWrite(temp, target, stem, mode, false, copyUnnamed, old);
+    close(unnamed);
+    if (!written.Done()) return written;
   }
   if (close(temp.fd) != 0) return Failed(ReplaceStep::kClose, errno, temp.name);
   if (rename(temp.name.c_str(), target.c_str()) != 0) return Failed(ReplaceStep::kRename, errno, temp.name);
@@ -185,8 +190,7 @@ ReplaceResult WriteAndRename(const std::string& target, std::span<const std::uin
 bool WriteBack(int fd, const std::string& copy) {
   const int in = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  const bool ok =
-      lseek(fd, 0, SEEK_SET) == 0 && CopyBytes(in, fd) && ftruncate(fd, lseek(fd, 0, SEEK_CUR)) == 0 && fsync(fd) == 0;
+  const bool ok = Overwrite(fd, CopyOf(in));
   close(in);
   return ok;
 }
@@ -219,8 +223,8 @@ std::optional<std::string> CopyIntoKeepDir(const std::string& target, const std:
 // A file that renaming would change: overwritten where it lies, with a copy
 // beside it until that is done, or, where its directory takes none, one in
 // keepDir that stays.
-ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8_t> bytes,
-                           const ReplaceOptions& options, const struct stat& old) {
+ReplaceResult WriteInPlace(const std::string& target, const ContentWriter& write, const ReplaceOptions& options,
+                           const struct stat& old) {
   auto copy = CopyToFreshName(target, TempStem(target, options));
   std::string kept;
   if (!copy) {
@@ -241,8 +245,7 @@ ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8
     close(fd);
     return Failed(ReplaceStep::kCreate, EAGAIN, besideCopy);
   }
-  if (!WriteFully(fd, bytes.data(), bytes.size()) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
-      fsync(fd) != 0) {
+  if (!Overwrite(fd, write)) {
     const int error = errno;
     // Only a file that holds its old bytes again lets the copy go.
     const bool restored = WriteBack(fd, *copy);
@@ -265,15 +268,27 @@ bool DirectoryTakesNames(const std::string& target) {
   return faccessat(AT_FDCWD, Directory(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-ReplaceResult Replace(const std::string& target, std::span<const std::uint8_t> bytes, const ReplaceOptions& options) {
+ReplaceResult Replace(const std::string& target, const ContentWriter& write, const ReplaceOptions& options) {
   struct stat old {};
-  if (stat(target.c_str(), &old) != 0) return WriteAndRename(target, bytes, options, nullptr);
+  if (stat(target.c_str(), &old) != 0) return WriteAndRename(target, write, options, nullptr);
   if (!S_ISREG(old.st_mode)) return {ReplaceStep::kNotRegular, S_ISDIR(old.st_mode) ? EISDIR : EINVAL};
   if (const int refusal = WriteRefusal(target, old); refusal != 0) return {ReplaceStep::kRefused, refusal};
   if (old.st_uid != geteuid() || old.st_nlink > 1 || !DirectoryTakesNames(target)) {
-    return WriteInPlace(target, bytes, options, old);
+    return WriteInPlace(target, write, options, old);
   }
-  return WriteAndRename(target, bytes, options, &old);
+  return WriteAndRename(target, write, options, &old);
+}
+
+ReplaceResult ReplaceHoldingSignals(const std::string& target, const ContentWriter& write,
+                                    const ReplaceOptions& options) {
+  ReplaceResult result;
+  {
+    // From the first file made to the last one named or removed.
+    const EndingSignalsHeld held;
+    result = Replace(target, write, options);
+  }
+  if (result.Done()) SyncDirectory(Directory(target));
+  return result;
 }
 
 }  // namespace
@@ -315,7 +330,7 @@ std::optional<std::string> CopyToFreshName(const std::string& from, const std::s
     return std::nullopt;
   }
   fchmod(out, st.st_mode & 0777);
-  bool ok = CopyBytes(in, out) && fsync(out) == 0;
+  bool ok = CopyToEnd(in, out) && fsync(out) == 0;
   int error = errno;
   close(in);
   if (close(out) != 0 && ok) {
@@ -366,14 +381,12 @@ std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target) {
 
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options) {
-  ReplaceResult result;
-  {
-    // From the first file made to the last one named or removed.
-    const EndingSignalsHeld held;
-    result = Replace(target, bytes, options);
-  }
-  if (result.Done()) SyncDirectory(Directory(target));
-  return result;
+  return ReplaceHoldingSignals(
+      target, [bytes](int fd) { return WriteFully(fd, bytes.data(), bytes.size()); }, options);
+}
+
+ReplaceResult ReplaceFileFrom(const std::string& target, int source, const ReplaceOptions& options) {
+  return ReplaceHoldingSignals(target, CopyOf(source), options);
 }
 
 }  // namespace platform

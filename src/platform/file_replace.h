@@ -34,7 +34,8 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
 
 // The step at which replacing a file stopped. kNotRegular and kRefused come
 // before anything is written: the target is a device, FIFO, socket or
-// directory, or one the user may not write.
+// directory, or one the user may not write. At kWrite the new content could
+// not all be read or written.
 enum class ReplaceStep { kDone, kNotRegular, kRefused, kCreate, kWrite, kClose, kKeepOld, kRename };
 
 struct ReplaceResult {
@@ -79,6 +80,10 @@ struct ReplaceOptions {
 // signals wait meanwhile. target is a final link target.
 ReplaceResult ReplaceFile(const std::string& target, std::span<const std::uint8_t> bytes,
                           const ReplaceOptions& options);
+// The same with the new content read from source, from where it stands to
+// its end, a block at a time: content of any size takes no memory. source
+// may be a pipe; it is read once.
+ReplaceResult ReplaceFileFrom(const std::string& target, int source, const ReplaceOptions& options);
 
 // A temporary file that a replacement of target (with the default stem)
 // left when it was stopped before its end: a kill, a crash, a power cut.

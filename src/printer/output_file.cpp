@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,15 +52,6 @@ int CreateHeldFile(std::string& error) {
   return fd;
 }
 
-bool CopyHeldFile(int held, int fd) {
-  if (lseek(held, 0, SEEK_SET) != 0) return false;
-  std::array<std::uint8_t, 1 << 16> buffer{};
-  for (;;) {
-    const ssize_t got = read(held, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
-    if (!platform::WriteFully(fd, buffer.data(), static_cast<std::size_t>(got))) return false;
-  }
-}
+bool CopyHeldFile(int held, int fd) { return lseek(held, 0, SEEK_SET) == 0 && platform::CopyToEnd(held, fd); }
 
 }  // namespace printer

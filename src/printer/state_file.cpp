@@ -1,8 +1,6 @@
 #include "printer/state_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,43 +173,33 @@ bool ParseState(std::string_view text, PrinterState& state, std::string& error) 
   return true;
 }
 
-StateFile::~StateFile() {
-  if (fd_ >= 0) close(fd_);
-}
-
-// The lock is on the file's inode; a run that replaced the file while this
-// one waited has left that inode behind, so the name is opened again.
+// A missing state file is made empty first, so that runs at the same time
+// have a file to lock. What is there already is never opened for writing.
 bool StateFile::Open(const std::string& path, std::string& error) {
   path_ = path;
-  for (;;) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd_ < 0) {
+  if (const auto target = platform::FinalLinkTarget(path)) {
+    const int made = open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made >= 0) {
+      close(made);
+    } else if (errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
       return false;
     }
-    struct stat held {};
-    struct stat named {};
-    if (fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) {
-      error = path + ": not a regular file";
-      return false;
-    }
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-      }
-    }
-    if (stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) return true;
-    close(fd_);
-    fd_ = -1;
   }
+  lock_.emplace(path);
+  // The state is written at the end of the run: a file that cannot take it
+  // is said at the start.
+  if (lock_->Held() && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  error = path + ": " + (errno == EINVAL ? std::string("not a regular file") : std::strerror(errno));
+  lock_.reset();
+  return false;
 }
 
 bool StateFile::Read(PrinterState& state, StateFound& found, std::string& error) {
   std::string text;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    const ssize_t got = read(lock_->Descriptor(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = path_ + ": " + std::strerror(errno);

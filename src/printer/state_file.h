@@ -1,7 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
 #include "printer/printer.h"
 
 namespace printer {
@@ -29,7 +31,6 @@ enum class StateFound {
 class StateFile {
  public:
   StateFile() = default;
-  ~StateFile();
   StateFile(const StateFile&) = delete;
   StateFile& operator=(const StateFile&) = delete;
 
@@ -41,7 +42,7 @@ class StateFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  std::optional<platform::LockedFile> lock_;
 };
 
 }  // namespace printer

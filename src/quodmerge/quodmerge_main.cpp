@@ -1,8 +1,6 @@
 // quodmerge: addresses from a spreadsheet (CSV, TSV) or an address book
 // (vCard) as a merge file, each address in exactly MailLines lines.
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -241,16 +239,7 @@ class ScratchWriter {
   int error_ = 0;
 };
 
-bool CopyToStandardOutput(int fd) {
-  if (lseek(fd, 0, SEEK_SET) != 0) return false;
-  std::uint8_t block[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    if (!platform::WriteFully(STDOUT_FILENO, block, static_cast<std::size_t>(n))) return false;
-  }
-}
+bool CopyToStandardOutput(int fd) { return lseek(fd, 0, SEEK_SET) == 0 && platform::CopyToEnd(fd, STDOUT_FILENO); }
 
 // The finished merge file in the named file's place, through the shared
 // file replacing: the old file stays as it was when anything fails.
@@ -260,21 +249,14 @@ bool ReplaceOutput(int fd, const std::string& output) {
     Complain(output + ": " + std::strerror(ELOOP));
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  const auto size = static_cast<std::size_t>(st.st_size);
-  // Mapped, not read: the pages are the file's, and the system lets them go.
-  void* bytes = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (bytes == MAP_FAILED) {
+  if (lseek(fd, 0, SEEK_SET) != 0) {
     Complain(output + ": " + std::strerror(errno));
     return false;
   }
-  if (bytes != nullptr) madvise(bytes, size, MADV_SEQUENTIAL);
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
-  const platform::ReplaceResult result =
-      platform::ReplaceFile(*target, std::span(static_cast<const std::uint8_t*>(bytes), size), options);
-  if (bytes != nullptr) munmap(bytes, size);
+  // Copied a block at a time: a list of any length takes no memory here.
+  const platform::ReplaceResult result = platform::ReplaceFileFrom(*target, fd, options);
   if (result.Done()) return true;
   Complain(output + ": " +
            (result.step == platform::ReplaceStep::kNotRegular ? std::string("not a regular file")

@@ -52,8 +52,8 @@ measure() {
 
 read -r qm_cpu qm_kb < <(measure env LC_ALL=C "$quodmerge" --home GB "$work/rows.csv")
 [ "$(wc -l < "$work/out")" -eq $((rows * 5)) ] || { echo "quodmerge wrote the wrong number of lines" >&2; exit 1; }
-# With -o the finished file is handed to the shared file replacing in one
-# piece, mapped: its pages are the page cache's, counted in the peak.
+# With -o the finished file is copied into the named one's place a block
+# at a time, and is held to the same 20 MB.
 read -r qo_cpu qo_kb < <(measure env LC_ALL=C "$quodmerge" --home GB "$work/rows.csv" -o "$work/rows.mrg")
 read -r ct_cpu ct_kb < <(measure csvtool col 1-6 "$work/rows.csv")
 printf '%-14s %8s %10s\n' program "CPU s" "peak MB"
@@ -63,6 +63,10 @@ printf '%-14s %8s %10.1f\n' csvtool "$ct_cpu" "$(awk -v k="$ct_kb" 'BEGIN { prin
 status=0
 if [ "$qm_kb" -gt $((20 * 1024)) ]; then
   echo "quodmerge needs more than 20 MB" >&2
+  status=1
+fi
+if [ "$qo_kb" -gt $((20 * 1024)) ]; then
+  echo "quodmerge -o needs more than 20 MB" >&2
   status=1
 fi
 if awk -v a="$qm_cpu" -v b="$ct_cpu" 'BEGIN { exit !(a > b) }'; then

@@ -1,9 +1,14 @@
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,14 +17,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "support/test_support.h"
 
 namespace platform {
@@ -43,6 +52,12 @@ mode_t Mode(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
 }
 
 // ---- Link chains ------------------------------------------------------------
@@ -95,17 +110,65 @@ TEST(FinalLinkTarget, FollowsUpTo40Links) {
 
 // ---- Replacing --------------------------------------------------------------
 
-TEST(ReplaceFile, NewFileGetsTheGivenModeAndAnOldOneKeepsItsOwn) {
+// The two ways the new content comes: as a span of bytes, or read from a
+// descriptor.
+enum class Form { kSpan, kDescriptor };
+
+const char* FormName(Form form) { return form == Form::kSpan ? "FromBytes" : "FromDescriptor"; }
+void PrintTo(Form form, std::ostream* out) { *out << FormName(form); }
+
+// The new content in one form. The descriptor's file stands after bytes
+// that are no content, as it is read from where it stands; it is made
+// before any obstacle, as a file-size limit would stop it too.
+class NewContent {
+ public:
+  NewContent(Form form, std::string text) : text_(std::move(text)) {
+    if (form == Form::kSpan) return;
+    fd_ = memfd_create("new content", MFD_CLOEXEC);
+    const std::string written = std::string(kNoContent) + text_;
+    EXPECT_TRUE(fd_ >= 0 && WriteFully(fd_, Bytes(written).data(), written.size()));
+  }
+  ~NewContent() {
+    if (fd_ >= 0) close(fd_);
+  }
+  NewContent(const NewContent&) = delete;
+  NewContent& operator=(const NewContent&) = delete;
+
+  ReplaceResult Into(const std::string& target, const ReplaceOptions& options) const {
+    if (fd_ < 0) return ReplaceFile(target, Bytes(text_), options);
+    lseek(fd_, static_cast<off_t>(std::strlen(kNoContent)), SEEK_SET);
+    return ReplaceFileFrom(target, fd_, options);
+  }
+
+ private:
+  static constexpr const char* kNoContent = "before the content";
+  std::string text_;
+  int fd_ = -1;
+};
+
+// Each replacing test runs with both forms.
+class Replacing : public testing::TestWithParam<Form> {
+ protected:
+  NewContent Content(std::string text) const { return NewContent(GetParam(), std::move(text)); }
+  ReplaceResult Replace(const std::string& target, std::string text, const ReplaceOptions& options) const {
+    return Content(std::move(text)).Into(target, options);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothForms, Replacing, testing::Values(Form::kSpan, Form::kDescriptor),
+                         [](const testing::TestParamInfo<Form>& form) { return FormName(form.param); });
+
+TEST_P(Replacing, NewFileGetsTheGivenModeAndAnOldOneKeepsItsOwn) {
   TempDir dir;
   ReplaceOptions options;
   options.newFileMode = 0604;
-  ASSERT_TRUE(ReplaceFile(dir.File("new"), Bytes("fresh"), options).Done());
+  ASSERT_TRUE(Replace(dir.File("new"), "fresh", options).Done());
   EXPECT_EQ(dir.Read("new"), "fresh");
   EXPECT_EQ(Mode(dir.File("new")), 0604u);
 
   dir.Write("old", "old");
   chmod(dir.File("old").c_str(), 0640);
-  ASSERT_TRUE(ReplaceFile(dir.File("old"), Bytes("newer"), options).Done());
+  ASSERT_TRUE(Replace(dir.File("old"), "newer", options).Done());
   EXPECT_EQ(dir.Read("old"), "newer");
   EXPECT_EQ(Mode(dir.File("old")), 0640u);
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"new", "old"}));
@@ -119,7 +182,7 @@ bool MakesUnnamedFiles(const TempDir& dir) {
   return true;
 }
 
-TEST(ReplaceFile, NewBytesHaveNoNameUntilTheyTakeTheOldPlace) {
+TEST_P(Replacing, NewBytesHaveNoNameUntilTheyTakeTheOldPlace) {
   TempDir dir;
   if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
   dir.Write("file", "old");
@@ -130,7 +193,7 @@ TEST(ReplaceFile, NewBytesHaveNoNameUntilTheyTakeTheOldPlace) {
     seen = Entries(dir.Path());
     return true;
   };
-  ASSERT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
+  ASSERT_TRUE(Replace(dir.File("file"), "new", options).Done());
   EXPECT_EQ(seen, std::vector<std::string>{"file"});
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
   EXPECT_EQ(dir.Read("file"), "new");
@@ -159,7 +222,7 @@ std::string OpenTempFileBytes(const TempDir& dir) {
   return {};
 }
 
-TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
+TEST_P(Replacing, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
   TempDir dir;
   dir.Write("file", "old");
   std::string tempBytes;
@@ -177,7 +240,7 @@ TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
     raise(SIGTERM);
     return termsSeen == 0;
   };
-  const ReplaceResult result = ReplaceFile(dir.File("file"), Bytes("new"), options);
+  const ReplaceResult result = Replace(dir.File("file"), "new", options);
   const int termsAfter = termsSeen;
   const bool heldAfter = Held(SIGTERM);
   signal(SIGTERM, previous);
@@ -191,12 +254,12 @@ TEST(ReplaceFile, KeepOldRunsWithTheNewBytesOnDiskAndTheEndingSignalsHeld) {
   EXPECT_EQ(dir.Read("file"), "new");
 }
 
-TEST(ReplaceFile, KeepOldDoesNotRunWithoutAnOldFile) {
+TEST_P(Replacing, KeepOldDoesNotRunWithoutAnOldFile) {
   TempDir dir;
   bool ran = false;
   ReplaceOptions options;
   options.keepOld = [&](bool) { return ran = true; };
-  EXPECT_TRUE(ReplaceFile(dir.File("file"), Bytes("new"), options).Done());
+  EXPECT_TRUE(Replace(dir.File("file"), "new", options).Done());
   EXPECT_FALSE(ran);
 }
 
@@ -250,7 +313,7 @@ struct FailureCase {
   ReplaceStep step;
 };
 
-TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
+TEST_P(Replacing, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
   const auto none = [](const TempDir&) { return Obstacle([] {}); };
   const FailureCase cases[] = {
       {"read-only directory", ReadOnlyDirectory, true, false, ReplaceStep::kCreate},
@@ -267,10 +330,11 @@ TEST(ReplaceFile, FailureAtEachStepLeavesTheOldFileAndNoTempFile) {
     }
     ReplaceOptions options;
     options.keepOld = [&c](bool) { return c.keepOld; };
+    const NewContent content = Content("new bytes");
     ReplaceResult result;
     {
       const Obstacle obstacle = c.obstacle(dir);
-      result = ReplaceFile(dir.File("file"), Bytes("new bytes"), options);
+      result = content.Into(dir.File("file"), options);
     }
     EXPECT_EQ(result.step, c.step) << c.what;
     EXPECT_NE(result.error, 0) << c.what;
@@ -315,7 +379,7 @@ uid_t Owner(const std::string& path) {
 // owner. It is overwritten where it lies and keeps its owner; when the new
 // bytes cannot all be written, the old ones are put back. Either way no
 // other name is left in the directory.
-TEST(ReplaceFile, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
+TEST_P(Replacing, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   struct Case {
     const char* what;
@@ -333,11 +397,12 @@ TEST(ReplaceFile, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
     dir.Write("file", "old bytes");
     chmod(dir.File("file").c_str(), 0666);
     bool copyAsked = false;
+    const NewContent content = Content("the new, longer bytes");
     const int result = AsNobody(
         [&] {
           ReplaceOptions options;
           options.keepOld = [&](bool mustCopy) { return copyAsked = mustCopy; };
-          const ReplaceResult r = ReplaceFile(dir.File("file"), Bytes("the new, longer bytes"), options);
+          const ReplaceResult r = content.Into(dir.File("file"), options);
           return static_cast<int>(r.step) * 2 + (copyAsked ? 1 : 0);
         },
         c.fileSizeLimit);
@@ -350,7 +415,7 @@ TEST(ReplaceFile, AnotherUsersWritableFileIsOverwrittenWhereItLies) {
 
 // Devices, FIFOs, sockets and directories are never replaced, and files
 // the user may not write are refused, before anything is written.
-TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
+TEST_P(Replacing, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node";
   TempDir dir;
   ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File("device"), S_IFCHR));
@@ -370,7 +435,7 @@ TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
       {"readonly", ReplaceStep::kRefused, S_IFREG},
   };
   for (const Case& c : cases) {
-    const ReplaceResult result = ReplaceFile(dir.File(c.name), Bytes("new"), ReplaceOptions{});
+    const ReplaceResult result = Replace(dir.File(c.name), "new", ReplaceOptions{});
     EXPECT_EQ(result.step, c.step) << c.name;
     EXPECT_EQ(testing_support::FileType(dir.File(c.name)), c.type) << c.name;
   }
@@ -380,7 +445,7 @@ TEST(ReplaceFile, WhatIsNoRegularFileOrMayNotBeWrittenIsLeftAsItIs) {
 
 // A kill when the new bytes are complete, just before they take the old
 // file's place (where a backup is made), leaves no file of them behind.
-TEST(ReplaceFile, AKillBeforeTheRenameLeavesNothingBehind) {
+TEST_P(Replacing, AKillBeforeTheRenameLeavesNothingBehind) {
   TempDir dir;
   if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
   dir.Write("file", "old");
@@ -396,7 +461,7 @@ TEST(ReplaceFile, AKillBeforeTheRenameLeavesNothingBehind) {
       pause();
       return true;
     };
-    ReplaceFile(dir.File("file"), Bytes(std::string(100000, 'n')), options);
+    Replace(dir.File("file"), std::string(100000, 'n'), options);
     _exit(0);
   }
   close(ready[1]);
@@ -409,18 +474,58 @@ TEST(ReplaceFile, AKillBeforeTheRenameLeavesNothingBehind) {
   EXPECT_EQ(dir.Read("file"), "old");
 }
 
-// ---- What the file was ------------------------------------------------------
+// The exit code of a child that could not set itself up.
+constexpr int kNoSuchChild = 124;
 
-ino_t Inode(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_ino;
+// Runs body in a child whose every linkat fails, as it does where /proc is
+// missing and the user may not link an open file; the child's exit code.
+int WithoutLinkingOpenFiles(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      _exit(kNoSuchChild);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// An unnamed new file that cannot be named has its bytes copied into a
+// named one, which takes the old file's place.
+TEST_P(Replacing, AnUnnamedFileThatCannotBeNamedIsCopiedIntoANamedOne) {
+  TempDir dir;
+  if (!MakesUnnamedFiles(dir)) GTEST_SKIP() << "the test directory's file system makes no unnamed files";
+  dir.Write("file", "old bytes");
+  const ino_t inode = Inode(dir.File("file"));
+  const std::string text(100000, 'n');
+  const NewContent content = Content(text);
+  const int result = WithoutLinkingOpenFiles([&] {
+    ReplaceOptions options;
+    options.tempStem = ".stem.";
+    return static_cast<int>(content.Into(dir.File("file"), options).step);
+  });
+  if (result == kNoSuchChild) GTEST_SKIP() << "no system call filter here";
+  EXPECT_EQ(result, static_cast<int>(ReplaceStep::kDone));
+  EXPECT_EQ(dir.Read("file"), text);
+  EXPECT_NE(Inode(dir.File("file")), inode);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"file"});
+}
+
+// ---- What the file was ------------------------------------------------------
 
 // A file with several names stays one file: overwritten where it lies, all
 // its names show the new bytes, and the old ones are kept (asked of keepOld
 // as a copy) until the new ones are on the disk.
-TEST(ReplaceFile, AFileWithSeveralHardLinksKeepsThemAll) {
+TEST_P(Replacing, AFileWithSeveralHardLinksKeepsThemAll) {
   TempDir dir;
   dir.Write("file", "old bytes");
   ASSERT_EQ(link(dir.File("file").c_str(), dir.File("other").c_str()), 0);
@@ -433,7 +538,7 @@ TEST(ReplaceFile, AFileWithSeveralHardLinksKeepsThemAll) {
     keptWhenAsked = dir.Read("file");
     return true;
   };
-  ASSERT_TRUE(ReplaceFile(dir.File("file"), Bytes("the new bytes"), options).Done());
+  ASSERT_TRUE(Replace(dir.File("file"), "the new bytes", options).Done());
   EXPECT_TRUE(mustCopy);
   EXPECT_EQ(keptWhenAsked, "old bytes");
   EXPECT_EQ(dir.Read("other"), "the new bytes");
@@ -444,7 +549,7 @@ TEST(ReplaceFile, AFileWithSeveralHardLinksKeepsThemAll) {
 // A writable file in a directory the user may not write takes no new name
 // there: it is overwritten where it lies, and its old bytes stay in keepDir
 // under its name, keepOld not asked; without keepDir it is refused.
-TEST(ReplaceFile, AFileInADirectoryThatCannotBeWrittenIsOverwrittenItsOldBytesKeptElsewhere) {
+TEST_P(Replacing, AFileInADirectoryThatCannotBeWrittenIsOverwrittenItsOldBytesKeptElsewhere) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   struct Case {
     const char* what;
@@ -464,12 +569,13 @@ TEST(ReplaceFile, AFileInADirectoryThatCannotBeWrittenIsOverwrittenItsOldBytesKe
     chmod(dir.File("art").c_str(), 0755);
     chmod(state.Path().c_str(), 0777);
     const std::string keepDir = (state.Path() / "quodline").string();
+    const NewContent content = Content("the new bytes");
     const int result = AsNobody([&] {
       ReplaceOptions options;
       if (c.keepDir) options.keepDir = keepDir;
       bool asked = false;
       options.keepOld = [&](bool) { return asked = true; };
-      const ReplaceResult r = ReplaceFile(dir.File("art/file"), Bytes("the new bytes"), options);
+      const ReplaceResult r = content.Into(dir.File("art/file"), options);
       const bool keptRight = r.keptCopy == (c.keepDir ? keepDir + "/file" : std::string());
       return static_cast<int>(r.step) * 4 + (asked ? 2 : 0) + (keptRight ? 1 : 0);
     });
@@ -514,7 +620,7 @@ std::string Attribute(const std::string& path, const char* name) {
 
 // The rename path gives the new file the old one's group, ACL and other
 // extended attributes.
-TEST(ReplaceFile, TheNewFileTakesTheGroupTheAclAndTheExtendedAttributes) {
+TEST_P(Replacing, TheNewFileTakesTheGroupTheAclAndTheExtendedAttributes) {
   TempDir dir;
   dir.Write("file", "old");
   const std::string file = dir.File("file");
@@ -523,7 +629,7 @@ TEST(ReplaceFile, TheNewFileTakesTheGroupTheAclAndTheExtendedAttributes) {
   const bool acls = setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
   const bool group = geteuid() == 0 && chown(file.c_str(), static_cast<uid_t>(-1), kNobody) == 0;
   const ino_t inode = Inode(file);
-  ASSERT_TRUE(ReplaceFile(file, Bytes("new"), ReplaceOptions{}).Done());
+  ASSERT_TRUE(Replace(file, "new", ReplaceOptions{}).Done());
   EXPECT_NE(Inode(file), inode) << "not the rename path";
   EXPECT_EQ(dir.Read("file"), "new");
   EXPECT_EQ(Attribute(file, "user.origin"), "scanner");
@@ -535,6 +641,72 @@ TEST(ReplaceFile, TheNewFileTakesTheGroupTheAclAndTheExtendedAttributes) {
     stat(file.c_str(), &st);
     EXPECT_EQ(st.st_gid, kNobody);
   }
+}
+
+// ---- Large content ----------------------------------------------------------
+
+// A field of /proc/self/status in kB, -1 when there is none.
+long StatusKilobytes(const std::string& field) {
+  const std::string status = testing_support::ReadFile("/proc/self/status");
+  const std::size_t at = status.find("\n" + field + ":");
+  return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
+}
+
+// The peak of resident memory starts again from what is resident now.
+bool ResetPeakMemory() {
+  const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  const bool reset = fd >= 0 && write(fd, "5", 1) == 1;
+  if (fd >= 0) close(fd);
+  return reset && StatusKilobytes("VmHWM") >= 0;
+}
+
+constexpr std::size_t kLargeBlock = 1 << 20;
+constexpr std::size_t kLargeBlocks = 50;
+
+// The large content's bytes from offset on; no block repeats another.
+std::string LargeBlock(std::size_t offset) {
+  std::string block(kLargeBlock, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((offset + i) % 251);
+  return block;
+}
+
+// 50 MB from a pipe, which cannot go back, fill the file while the memory
+// in use grows by no more than a few blocks.
+TEST(ReplaceFileFrom, FiftyMegabytesFromAPipeTakeNoMemoryOfTheirSize) {
+  TempDir dir;
+  dir.Write("file", "old");
+  if (!ResetPeakMemory()) GTEST_SKIP() << "the system keeps no resettable peak of memory";
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(pipeFds[0]);
+    for (std::size_t n = 0; n < kLargeBlocks; ++n) {
+      const std::string block = LargeBlock(n * kLargeBlock);
+      if (!WriteFully(pipeFds[1], Bytes(block).data(), block.size())) _exit(1);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  ASSERT_TRUE(ResetPeakMemory());
+  const long before = StatusKilobytes("VmRSS");
+  const ReplaceResult result = ReplaceFileFrom(dir.File("file"), pipeFds[0], ReplaceOptions{});
+  const long rise = StatusKilobytes("VmHWM") - before;
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(result.Done()) << result.error;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(rise, 8 * 1024) << "kB more than before";
+  ASSERT_EQ(fs::file_size(dir.File("file")), kLargeBlock * kLargeBlocks);
+  const int in = open(dir.File("file").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  std::string block(kLargeBlock, '\0');
+  for (std::size_t n = 0; n < kLargeBlocks; ++n) {
+    ASSERT_TRUE(ReadFully(in, reinterpret_cast<std::uint8_t*>(block.data()), block.size()));
+    ASSERT_EQ(block, LargeBlock(n * kLargeBlock)) << "block " << n;
+  }
+  close(in);
 }
 
 // The temporary files that stopped replacements of a file left: its name

@@ -1,5 +1,7 @@
 // The quodmerge program as a user runs it: its inputs, the merge file's
 // shape from the control file, exit codes and messages.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -336,6 +338,33 @@ TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {
       "/bin/sh", dir, {"-c", std::string(QUODMERGE_BIN) + " --lines 3 list.csv > /dev/full"});
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.err, "quodmerge: standard output: No space left on device\n");
+}
+
+// A disk that fills while the merge file takes the old one's place leaves
+// the old file byte for byte, whether a new file was to take its place or,
+// as it has a second name, it was being overwritten where it lies.
+TEST(Quodmerge, ADiskFullAtTheOutputLeavesTheOldFileByteForByte) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  std::string csv;
+  for (int i = 0; i < 5000; ++i) csv += "Person " + std::to_string(i) + ",1 Elm St,Leeds\n";
+  const std::string old = "Old Name\r\nOld Street\r\nOld Town\r\n";
+  for (const bool linked : {false, true}) {
+    TempDir dir;
+    dir.Write("list.csv", csv);
+    dir.Write("old.mrg", old);
+    std::filesystem::create_directory(dir.File("small"));
+    const std::string inner = std::string("mount -t tmpfs -o size=64k quodtest small || exit 99; ") +
+                              "cp old.mrg small/out.mrg; " + (linked ? "ln small/out.mrg small/other.mrg; " : "") +
+                              "TMPDIR=$PWD " + QUODMERGE_BIN +
+                              " --lines 3 list.csv -o small/out.mrg; echo $? > status; " +
+                              "cat small/out.mrg > after.mrg; ls -A small > listing";
+    const ProgramRun run = testing_support::RunProgram("/usr/bin/unshare", dir, {"-m", "sh", "-c", inner});
+    if (run.exitCode != 0) GTEST_SKIP() << "no small file system to be had: " << run.err;
+    EXPECT_EQ(dir.Read("status"), "1\n") << linked;
+    EXPECT_EQ(run.err, "quodmerge: small/out.mrg: No space left on device; the file is left as it was\n") << linked;
+    EXPECT_EQ(dir.Read("after.mrg"), old) << linked;
+    EXPECT_EQ(dir.Read("listing"), linked ? "other.mrg\nout.mrg\n" : "out.mrg\n") << linked;
+  }
 }
 
 TEST(Quodmerge, InputThatIsNoTextStopsAtOnce) {

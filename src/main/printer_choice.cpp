@@ -22,12 +22,13 @@ constexpr std::size_t kShownAtOnce = 15;
 // the menu's): fifteen entries and the prompt row, which also holds the note.
 constexpr int kLeft = 2, kTop = 2, kRight = 78, kBottom = 19;
 constexpr std::size_t kInnerWidth = kRight - kLeft - 1;
-constexpr std::size_t kTextWidth = kRight - kLeft - 7;
 constexpr int kFirstEntryRow = 1;
 constexpr int kPromptRow = kFirstEntryRow + static_cast<int>(kShownAtOnce);
 constexpr std::size_t kNumberLength = 3;
 // A number right-aligned with its point and a blank: "  1. ", "999. ".
 constexpr std::size_t kNumberColumns = kNumberLength + 2;
+// An entry's text after the mark of the current printer and its number.
+constexpr std::size_t kTextWidth = kInnerWidth - 2 - kNumberColumns;
 constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps it): ";
 constexpr std::string_view kEnvironmentNote = "QUODLINE_PRINTER decides now";
 // The note ends a column short of the window's last cell, which would

@@ -62,12 +62,12 @@ void WriteEntries(common::ProgramState& state, const std::vector<PrinterOffer>& 
   console.ClrScr();
   for (std::size_t i = first; i < std::min(offers.size(), first + kShownAtOnce); ++i) {
     console.GotoXY(1, kFirstEntryRow + static_cast<int>(i - first));
-    std::string text = offers[i].text;
+    // Cut on the screen's cells, one a character.
+    std::string text = platform::BytesForScreen(offers[i].text);
     if (text.size() > kTextWidth) text.resize(kTextWidth);
     const std::string number = std::to_string(i + 1) + ". ";
     const std::size_t pad = kNumberColumns - std::min(kNumberColumns, number.size());
-    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(pad, ' ') + number +
-                  platform::BytesForScreen(text));
+    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(pad, ' ') + number + text);
   }
   std::string note;
   if (state.pc.settings.printerFromEnvironment) {

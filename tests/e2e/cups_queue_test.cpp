@@ -118,6 +118,11 @@ TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
   TempDir dir;
   WriteData(dir, cups_test::kLetterhead);
   const std::vector<std::string> env = ChosenPrinterRun(dir);
+  // A description beyond ASCII, cut inside a letter: each letter as its glyph.
+  std::string reason;
+  ASSERT_TRUE(scheduler.AddQueue("office", rawDevice.Uri(), reason,
+                                 {"-D", "\xC3\x84" + std::string(44, 'a') + "\xC3\xBC" + "xyz"}))
+      << reason;
   const RunResult list = RunHeadless(dir, {}, "5\r2\r9\r", env);
   EXPECT_EQ(list.exitCode, 3) << list.stderrText;
   const std::vector<std::string> rows = testing_support::DumpLines(list.screen);
@@ -131,11 +136,13 @@ TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
   EXPECT_TRUE(shows("   2. CUPS epson (idle) - Dot matrix")) << list.screen;
   EXPECT_TRUE(shows("   3. CUPS jammed (stopped)")) << list.screen;
   EXPECT_TRUE(shows("   4. CUPS laser (idle) - Office laser")) << list.screen;
-  EXPECT_TRUE(shows("   5. PDF via laser (idle) - Office laser, as a 9-pin printer would print")) << list.screen;
-  EXPECT_TRUE(shows("   6. The screen, page by page")) << list.screen;
+  EXPECT_TRUE(shows("   5. CUPS office (idle) - \xC3\x84" + std::string(44, 'a') + "\xC3\xBCx\xE2\x94\x82"))
+      << list.screen;
+  EXPECT_TRUE(shows("   6. PDF via laser (idle) - Office laser, as a 9-pin printer would print")) << list.screen;
+  EXPECT_TRUE(shows("   7. The screen, page by page")) << list.screen;
   EXPECT_FALSE(shows("PDF via epson")) << "a raw queue has no driver to print a PDF";
 
-  const RunResult chosen = RunHeadless(dir, {}, "5\r2\r9\r5\r", env);
+  const RunResult chosen = RunHeadless(dir, {}, "5\r2\r9\r6\r", env);
   EXPECT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=cups-pdf laser\n");
   EXPECT_NE(chosen.screen.find("   9. Printer                                          -  PDF via laser"),
             std::string::npos)

@@ -18,19 +18,23 @@ using platform::PrinterKind;
 
 constexpr std::size_t kValueWidth = 19;
 constexpr std::size_t kShownAtOnce = 15;
-// The list window on the screen, inside the menu's frame: fifteen entries,
-// a row for the note under them and the prompt.
-constexpr int kLeft = 2, kTop = 2, kRight = 78, kBottom = 20;
-constexpr std::size_t kTextWidth = kRight - kLeft - 7;
+// The list window on the screen, inside the menu's frame (rows 1 and 20 are
+// the menu's): fifteen entries and the prompt row, which also holds the note.
+constexpr int kLeft = 2, kTop = 2, kRight = 78, kBottom = 19;
+constexpr std::size_t kInnerWidth = kRight - kLeft - 1;
 constexpr int kFirstEntryRow = 1;
-constexpr int kMoreRow = kFirstEntryRow + static_cast<int>(kShownAtOnce);
-constexpr int kPromptRow = kMoreRow + 1;
+constexpr int kPromptRow = kFirstEntryRow + static_cast<int>(kShownAtOnce);
 constexpr std::size_t kNumberLength = 3;
 // A number right-aligned with its point and a blank: "  1. ", "999. ".
 constexpr std::size_t kNumberColumns = kNumberLength + 2;
-constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps the printer): ";
-constexpr std::string_view kEnvironmentNote =
-    "  QUODLINE_PRINTER decides while it is set; the choice is kept for later.";
+// An entry's text after the mark of the current printer and its number.
+constexpr std::size_t kTextWidth = kInnerWidth - 2 - kNumberColumns;
+constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps it): ";
+constexpr std::string_view kEnvironmentNote = "QUODLINE_PRINTER decides now";
+// The note ends a column short of the window's last cell, which would
+// scroll the window when written.
+constexpr std::size_t kNoteEnd = kInnerWidth - 1;
+static_assert(kPrompt.size() + kNumberLength + 1 + kEnvironmentNote.size() <= kNoteEnd);
 constexpr std::uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
 constexpr std::uint8_t kPageDownScan = 81, kPageUpScan = 73;
 
@@ -58,20 +62,23 @@ void WriteEntries(common::ProgramState& state, const std::vector<PrinterOffer>& 
   console.ClrScr();
   for (std::size_t i = first; i < std::min(offers.size(), first + kShownAtOnce); ++i) {
     console.GotoXY(1, kFirstEntryRow + static_cast<int>(i - first));
-    std::string text = offers[i].text;
+    // Cut on the screen's cells, one a character.
+    std::string text = platform::BytesForScreen(offers[i].text);
     if (text.size() > kTextWidth) text.resize(kTextWidth);
     const std::string number = std::to_string(i + 1) + ". ";
     const std::size_t pad = kNumberColumns - std::min(kNumberColumns, number.size());
-    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(pad, ' ') + number +
-                  platform::BytesForScreen(text));
+    console.Write(std::string(offers[i].choice == current ? " *" : "  ") + std::string(pad, ' ') + number + text);
   }
-  console.GotoXY(1, kMoreRow);
+  std::string note;
   if (state.pc.settings.printerFromEnvironment) {
-    console.Write(kEnvironmentNote);
+    note = kEnvironmentNote;
   } else if (offers.size() > kShownAtOnce) {
-    console.Write("  PgDn and PgUp show more printers (" + std::to_string(first + 1) + " to " +
-                  std::to_string(std::min(offers.size(), first + kShownAtOnce)) + " of " +
-                  std::to_string(offers.size()) + ")");
+    note = "PgDn, PgUp: " + std::to_string(first + 1) + "-" +
+           std::to_string(std::min(offers.size(), first + kShownAtOnce)) + " of " + std::to_string(offers.size());
+  }
+  if (!note.empty()) {
+    console.GotoXY(static_cast<int>(kNoteEnd - note.size()) + 1, kPromptRow);
+    console.Write(note);
   }
   console.GotoXY(1, kPromptRow);
   console.Write(kPrompt);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/file_replace.h"
+#include "platform/text_codec.h"
 
 namespace platform {
 namespace {
@@ -99,7 +100,7 @@ std::string ChoiceText(const PrinterChoice& choice, std::size_t width) {
   const KindEntry* entry = EntryOf(choice.kind);
   std::string text =
       entry == nullptr ? choice.name : std::string(entry->shownBefore) + (entry->named ? choice.name : "");
-  if (text.size() > width) text.resize(width);
+  text.resize(PrefixBytes(text, width));
   return text;
 }
 

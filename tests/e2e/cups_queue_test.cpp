@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/cups_jobs.h"
@@ -117,6 +118,11 @@ TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
   TempDir dir;
   WriteData(dir, cups_test::kLetterhead);
   const std::vector<std::string> env = ChosenPrinterRun(dir);
+  // A description beyond ASCII, cut inside a letter: each letter as its glyph.
+  std::string reason;
+  ASSERT_TRUE(scheduler.AddQueue("office", rawDevice.Uri(), reason,
+                                 {"-D", "\xC3\x84" + std::string(44, 'a') + "\xC3\xBC" + "xyz"}))
+      << reason;
   const RunResult list = RunHeadless(dir, {}, "5\r2\r9\r", env);
   EXPECT_EQ(list.exitCode, 3) << list.stderrText;
   const std::vector<std::string> rows = testing_support::DumpLines(list.screen);
@@ -130,11 +136,13 @@ TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
   EXPECT_TRUE(shows("   2. CUPS epson (idle) - Dot matrix")) << list.screen;
   EXPECT_TRUE(shows("   3. CUPS jammed (stopped)")) << list.screen;
   EXPECT_TRUE(shows("   4. CUPS laser (idle) - Office laser")) << list.screen;
-  EXPECT_TRUE(shows("   5. PDF via laser (idle) - Office laser, as a 9-pin printer would print")) << list.screen;
-  EXPECT_TRUE(shows("   6. The screen, page by page")) << list.screen;
+  EXPECT_TRUE(shows("   5. CUPS office (idle) - \xC3\x84" + std::string(44, 'a') + "\xC3\xBCx\xE2\x94\x82"))
+      << list.screen;
+  EXPECT_TRUE(shows("   6. PDF via laser (idle) - Office laser, as a 9-pin printer would print")) << list.screen;
+  EXPECT_TRUE(shows("   7. The screen, page by page")) << list.screen;
   EXPECT_FALSE(shows("PDF via epson")) << "a raw queue has no driver to print a PDF";
 
-  const RunResult chosen = RunHeadless(dir, {}, "5\r2\r9\r5\r", env);
+  const RunResult chosen = RunHeadless(dir, {}, "5\r2\r9\r6\r", env);
   EXPECT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=cups-pdf laser\n");
   EXPECT_NE(chosen.screen.find("   9. Printer                                          -  PDF via laser"),
             std::string::npos)
@@ -259,6 +267,63 @@ TEST_F(CupsQueues, ARetryAfterTheQueueIsEnabledPrintsTheJob) {
   EXPECT_EQ(reasons[0], "CUPS queue jammed is stopped: out of paper");
   ASSERT_TRUE(stoppedDevice.WaitForJobs(1, kJobsTimeout)) << scheduler.Log();
   EXPECT_NE(stoppedDevice.Jobs()[0].find("printed after all"), std::string::npos);
+  unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
+}
+
+// Abort while a part is being sent: the queue stops once CUPS has the job
+// and before the document is whole (a document of many pieces, the queue
+// stopped by another thread as soon as the job is there); Abort cancels that
+// job, so nothing of it is printed and none is left in the queue.
+TEST_F(CupsQueues, AnAbortWhileAPartIsSentCancelsTheJobCupsAlreadyHas) {
+  for (const std::string& setting : scheduler.ClientEnvironment()) {
+    const std::size_t equals = setting.find('=');
+    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
+  cupsSetServer(nullptr);
+  TempDir dir;
+  auto pc = testing_support::HeadlessPC(dir, "");
+  pc->printer->Choose({platform::PrinterKind::kCupsRaw, "epson"});
+  bool stoppedMidway = false;
+  std::size_t abortedSize = 0;
+  // The time the document takes depends on the machine: a larger one until
+  // the queue is stopped while it is sent.
+  for (std::size_t size = std::size_t{16} << 20; !stoppedMidway && size <= (std::size_t{256} << 20); size *= 4) {
+    std::thread stopper([&] {
+      WaitUntil([&] { return scheduler.UnfinishedJobs("epson") > 0; }, kJobsTimeout);
+      const auto [code, output] = scheduler.RunClient({"cupsdisable", "-r", "door open", "epson"});
+      EXPECT_EQ(code, 0) << output;
+    });
+    printing::PrinterStream stream(*pc->printer, *pc->clock, *pc->display);
+    std::vector<std::string> reasons;
+    stream.SetRefusalHandler([&](const std::string& reason) {
+      reasons.push_back(reason);
+      return false;
+    });
+    const int completedBefore = scheduler.CompletedJobs("epson");
+    stream.Send(std::string(size, 'x'));
+    const bool printed = stream.EndJob();
+    stopper.join();
+    const int unfinished = scheduler.UnfinishedJobs("epson");
+    const int completed = scheduler.CompletedJobs("epson") - completedBefore;
+    if (printed) {
+      // The whole document was there before the queue stopped: try again.
+      ASSERT_TRUE(reasons.empty());
+      ASSERT_EQ(scheduler.RunClient({"cancel", "-a", "epson"}).first, 0);
+      ASSERT_EQ(scheduler.RunClient({"cupsenable", "epson"}).first, 0);
+      continue;
+    }
+    stoppedMidway = true;
+    abortedSize = size;
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0], "CUPS queue epson is stopped: door open");
+    EXPECT_EQ(unfinished, 0) << scheduler.Log();
+    EXPECT_EQ(completed, 1) << "the job CUPS had, cancelled";
+  }
+  EXPECT_TRUE(stoppedMidway) << "every document was whole before the queue stopped";
+  EXPECT_EQ(scheduler.RunClient({"cupsenable", "epson"}).first, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  for (const std::string& job : rawDevice.Jobs()) EXPECT_NE(job.size(), abortedSize) << "the cancelled job printed";
   unsetenv("CUPS_SERVER");
   cupsSetServer(nullptr);
 }

@@ -142,14 +142,20 @@ TEST_F(ChosenPrinter, MoreThanFifteenPrintersAreTurnedWithPgDnAndPgUp) {
   const RunResult first = RunHeadless(dir, {}, "5\r2\r9\r", Env());
   EXPECT_NE(first.screen.find("  15. lp13, the printer device"), std::string::npos) << first.screen;
   EXPECT_EQ(first.screen.find("16. lp14"), std::string::npos) << first.screen;
-  EXPECT_NE(first.screen.find("PgDn and PgUp show more printers (1 to 15 of 22)"), std::string::npos) << first.screen;
+  EXPECT_NE(first.screen.find("keeps it):" + std::string(11, ' ') + "PgDn, PgUp: 1-15 of 22 │"), std::string::npos)
+      << first.screen;
+  // The list sits inside the menu's frame: the menu's bottom row is its own.
+  const std::vector<std::string> rows = testing_support::DumpLines(first.screen);
+  ASSERT_GE(rows.size(), 20u);
+  EXPECT_EQ(rows[18].substr(0, std::string("│╘═").size()), "│╘═") << first.screen;
+  EXPECT_EQ(rows[19].substr(0, std::string("╘══").size()), "╘══") << first.screen;
 
   const RunResult turned = RunHeadless(dir, {}, "5\r2\r9\r1" + kPageDown, Env());
   EXPECT_NE(turned.screen.find("  16. lp14, the printer device"), std::string::npos) << turned.screen;
   EXPECT_NE(turned.screen.find("  22. The screen, page by page"), std::string::npos) << turned.screen;
   EXPECT_EQ(turned.screen.find("15. lp13"), std::string::npos) << turned.screen;
-  EXPECT_NE(turned.screen.find("(16 to 22 of 22)"), std::string::npos) << turned.screen;
-  EXPECT_NE(turned.screen.find("keeps the printer): 1 "), std::string::npos) << "the typed digit stays";
+  EXPECT_NE(turned.screen.find("PgDn, PgUp: 16-22 of 22"), std::string::npos) << turned.screen;
+  EXPECT_NE(turned.screen.find("keeps it): 1 "), std::string::npos) << "the typed digit stays";
 
   // Typed across the turns: 1, PgDn, PgUp, 7 is the 17th, lp15.
   RunHeadless(dir, {}, "5\r2\r9\r1" + kPageDown + kPageUp + "7\r", Env());

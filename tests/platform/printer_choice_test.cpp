@@ -66,6 +66,8 @@ TEST(PrinterChoice, EveryKindIsWrittenAndReadBackAndShownInTheMenuWidth) {
     EXPECT_EQ(*read, c.choice);
     EXPECT_EQ(ChoiceText(c.choice, 19), c.shown);
   }
+  // Cut by characters: a letter beyond ASCII in a queue's name counts as one.
+  EXPECT_EQ(ChoiceText({PrinterKind::kCupsRaw, "B\xC3\xBCro_Drucker_im_Keller"}, 19), "CUPS B\xC3\xBCro_Drucker_i");
 }
 
 TEST(PrinterChoice, ADamagedSettingsTextIsRefusedWhole) {

@@ -149,7 +149,14 @@ EditorFileForm EditorLoadedForm(const EditorInstance& instance);
 // The moments inside a change of the text at which it is neither the text
 // before the change nor the text after it; the ending signals are held
 // across them. A test may stop the program at each of them.
-enum class TextChangePoint : std::uint8_t { kResizeBegun, kResizeMoved, kResizeDone, kLineResized, kLineCopied };
+enum class TextChangePoint : std::uint8_t {
+  kResizeBegun,
+  kResizeMoved,
+  kResizeDone,
+  kLineResized,
+  kLineCopied,
+  kLineLoading,  // the line's characters in the line buffer, the old line's still after them
+};
 
 struct EditorEngine {
   explicit EditorEngine(platform::PC& machine) : pc(machine) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "editcore/commands.h"
@@ -208,6 +209,10 @@ void LoadLine(Session& s) {
   EngineState& st = s.st;
   if (st.LineLoaded) return;
   for (;;) {
+    // Until the buffer holds the whole line and nothing of the one before
+    // it, a hang-up would take it for the line being edited. Not held
+    // across SplitLongLine, which waits for a key.
+    std::optional<platform::EndingSignalsHeld> held(std::in_place);
     st.LineLoaded = true;
     st.lineCut = false;
     st.cutCells = 0;
@@ -250,6 +255,7 @@ void LoadLine(Session& s) {
       ++characters;
       ++st.StoredLength;
     }
+    ProbeChange(s, TextChangePoint::kLineLoading);
     if (!tooLong) {
       // Marks beyond the line's text lie after the line.
       if (!st.blockBeginInLine && s.in.BlockBegin > p) st.BlockBeginCell = kMarkAfter;
@@ -258,9 +264,11 @@ void LoadLine(Session& s) {
       break;
     }
     st.LineLoaded = false;
+    held.reset();
     SplitLongLine(s, charactersInSplitCells);
     if (st.lineCut) {
       // Loaded cut: the first cells only, the rest stays in the text.
+      held.emplace();
       st.LineLoaded = true;
       st.cutCells = static_cast<std::uint8_t>(cell);
       st.StoredLength = static_cast<std::uint8_t>(characters);

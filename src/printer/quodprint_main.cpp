@@ -316,10 +316,18 @@ std::string LimitText(printer::PageLimit limit, const Options& options) {
 // stopped. A PDF cut short is no document: its file is removed (left behind,
 // it would also push the next run to the next number), and standard output
 // is sent nothing, so a spooler behind it gets no half document.
-int FinishPdf(printer::PdfOutput& pdf, bool stopped, const std::string& pdfFile, int held) {
+int FinishPdf(printer::PdfOutput& pdf, bool stopped, bool toStdout, const std::string& pdfFile, int held) {
   const bool finished = pdf.Finish();
-  const std::string name = pdfFile.empty() ? "standard output" : pdfFile;
-  if (!finished) Complain(name + ": " + pdf.Error() + (pdfFile.empty() ? "" : "; the unfinished file is removed"));
+  if (!finished) {
+    // A file that could not be created is named by the error itself.
+    if (toStdout) {
+      Complain("standard output: " + pdf.Error());
+    } else if (pdfFile.empty()) {
+      Complain(pdf.Error());
+    } else {
+      Complain(pdfFile + ": " + pdf.Error() + "; the unfinished file is removed");
+    }
+  }
   if (!finished || stopped) {
     if (!pdfFile.empty()) unlink(pdfFile.c_str());
     if (held >= 0) close(held);
@@ -397,7 +405,7 @@ int Run(const Options& options) {
     Complain(error);
     status = 1;
   }
-  if (pdf) status = std::max(status, FinishPdf(*pdf, limited, pdfFile, held));
+  if (pdf) status = std::max(status, FinishPdf(*pdf, limited, toStdout, pdfFile, held));
   if (png && !png->Error().empty()) {
     Complain(png->Error());
     status = 1;

@@ -40,6 +40,7 @@ const HangUpCase kHangUpCases[] = {
     {"a line stored longer", "ab\r\ncd", "xyz" + kDown, {"xyzab\r\ncd"}},
     {"a line stored shorter", "abcdef\r\ngh", kDel + kDel + kDel + kDown, {"def\r\ngh"}},
     {"a line split", "abcd", kRight + kRight + kEnter, {"abcd", "ab\r\ncd"}},
+    {"a shorter line loaded after a longer one", "abcdef\r\ngh", "x" + kDown, {"xabcdef\r\ngh"}},
     {"a block copied",
      "ab\r\ncd\r\n",
      Ctrl('k') + "b" + kDown + Ctrl('k') + "k" + kDown + Ctrl('k') + "c",
@@ -60,17 +61,21 @@ TEST_P(HangUpTest, EveryMomentOfTheChangeGivesAWholeText) {
   const HangUpCase& c = GetParam();
   Rig rig;
   ASSERT_EQ(rig.Load(c.file), 0);
-  // The moments the keys pass, counted in a run of their own.
-  int points = 0;
+  // The moments the keys pass, found in a run of their own.
+  std::vector<editcore::TextChangePoint> moments;
   {
     Rig dry;
     dry.Load(c.file);
-    dry.engine.changeProbe = [&points](editcore::TextChangePoint) { ++points; };
+    dry.engine.changeProbe = [&moments](editcore::TextChangePoint point) { moments.push_back(point); };
     dry.Run(c.keys + kF1);
     ASSERT_EQ(dry.Text(), c.copies.back()) << "the keys do not make the change";
   }
+  const int points = static_cast<int>(moments.size());
   ASSERT_GT(points, 0);
   for (int point = 0; point < points; ++point) {
+    // A line is loaded before the first key too, when the text is the file.
+    std::vector<std::string> whole = c.copies;
+    if (moments[point] == editcore::TextChangePoint::kLineLoading) whole.push_back(c.file);
     CopyTarget target{&rig.in, {}};
     snprintf(target.path, sizeof target.path, "%s", rig.dir.File("copy").c_str());
     unlink(target.path);
@@ -88,7 +93,7 @@ TEST_P(HangUpTest, EveryMomentOfTheChangeGivesAWholeText) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "moment " << point;
     const std::string copy = rig.dir.Read("copy");
-    EXPECT_NE(std::find(c.copies.begin(), c.copies.end(), copy), c.copies.end())
+    EXPECT_NE(std::find(whole.begin(), whole.end(), copy), whole.end())
         << "moment " << point << " of " << points << ": " << testing::PrintToString(copy);
   }
 }

@@ -387,6 +387,11 @@ TEST(QuodprintProgram, ErrorsNameTheOutput) {
       std::string("printf 'Page' | '") + QUODPRINT_BIN + "' > /dev/full 2> '" + dir.File("full") + "'";
   EXPECT_NE(std::system(full.c_str()), 0);
   EXPECT_EQ(dir.Read("full"), "quodprint: standard output: No space left on device\n");
+  // A PDF file that cannot be created is named once, and not as standard output.
+  const std::string missing = std::string("printf 'Page' | '") + QUODPRINT_BIN + "' -o '" + dir.File("none/x.pdf") +
+                              "' 2> '" + dir.File("missing") + "'";
+  EXPECT_NE(std::system(missing.c_str()), 0);
+  EXPECT_EQ(dir.Read("missing"), "quodprint: " + dir.File("none/x.pdf") + ": No such file or directory\n");
 }
 
 // As quodline's spooler every print job is a run of its own, so every job

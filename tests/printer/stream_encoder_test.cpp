@@ -146,6 +146,10 @@ TEST(StreamEncoder, CommandsGoByteForByteUnderEveryTable) {
       // A code the printer does not know: the byte after ESC is kept, the
       // text goes on.
       "\x1b{x{ and \x1b\x81"s,
+      // Ended inside a command, right after a character of another set:
+      // the set is put back before the command, not into its parameters.
+      "@\x1b"s,
+      "@[\x1b\x33"s,
   };
   for (const std::string& dos : commands) {
     const std::string text = platform::Cp437ToText(dos);

@@ -32,7 +32,8 @@ inline void TakeCommandByte(Printed& printed, std::string& sequence, const print
   sequence += static_cast<char>(byte);
   if (reader.Inside()) return;
   if (sequence.size() == 3 && sequence[0] == '\x1b' && sequence[1] == 'R') {
-    set = static_cast<std::uint8_t>(sequence[2]);
+    // As the printer does, a number that is no set leaves the set as it is.
+    if (const auto n = static_cast<std::uint8_t>(sequence[2]); n < printer::kInternationalSets) set = n;
     ++printed.setChanges;
   } else {
     if (sequence == "\x1b@") set = 0;

@@ -118,14 +118,18 @@ char32_t ComposedCharacter(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
-std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout) {
+// The pieces of the text; unfinished is where a command that the text
+// leaves open at its end begins (the pieces' count when there is none).
+std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std::size_t& unfinished) {
   std::vector<Piece> pieces;
   pieces.reserve(text.size());
   CommandReader reader;
+  std::size_t commandStart = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t cp = platform::NextCharacter(text, pos);
     if (reader.Inside() || (cp < 0x80 && IsControlByte(static_cast<std::uint8_t>(cp)))) {
+      if (!reader.Inside()) commandStart = pieces.size();
       const std::uint8_t byte = CommandByte(cp);
       reader.Take(byte);
       const bool reset = reader.Ended() == kResetPrinter;
@@ -141,6 +145,7 @@ std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout) {
       pieces.push_back({Piece::Kind::kForm, character, 0, FallbackForm(character).value_or("?")});
     }
   }
+  unfinished = reader.Inside() ? commandStart : pieces.size();
   return pieces;
 }
 
@@ -205,12 +210,20 @@ void AppendSelection(std::string& out, int set) {
 
 void Append(std::string& out, std::string_view text, const TableChoice& choice, bool switching) {
   const TableLayout layout = LayoutOf(choice.table, switching);
-  const std::vector<Piece> pieces = Pieces(text, layout);
+  std::size_t unfinished = 0;
+  const std::vector<Piece> pieces = Pieces(text, layout, unfinished);
   const std::vector<int> chosen = ChosenSets(pieces, layout);
   const std::string selection = TableSelection(choice);
   int current = layout.ownSet;
   std::size_t step = 0;
-  for (const Piece& piece : pieces) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // The own set comes back ahead of a command the text leaves open, which
+    // would take the selection for its own bytes.
+    if (i == unfinished && current != layout.ownSet) {
+      AppendSelection(out, layout.ownSet);
+      current = layout.ownSet;
+    }
+    const Piece& piece = pieces[i];
     switch (piece.kind) {
       case Piece::Kind::kCommand:
         out += static_cast<char>(piece.value);

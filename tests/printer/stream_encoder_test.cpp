@@ -146,6 +146,10 @@ TEST(StreamEncoder, CommandsGoByteForByteUnderEveryTable) {
       // A code the printer does not know: the byte after ESC is kept, the
       // text goes on.
       "\x1b{x{ and \x1b\x81"s,
+      // A command the text leaves open at its end: the set comes back
+      // before it, not into its bytes.
+      "\x87\x1b"s,
+      "\x82\x1bK\x05\x00ab"s,
   };
   for (const std::string& dos : commands) {
     const std::string text = platform::Cp437ToText(dos);
@@ -180,6 +184,7 @@ TEST(StreamEncoder, TheSelectionAndTheSetPutBack) {
             "a\x1b@\x1bR\x02"
             "b\x1bR\x00@\x1bR\x02"s);
   EXPECT_EQ(Printed("a\x1b@b", {}), "a\x1b@b");
+  EXPECT_EQ(Printed("\u00E7\x1b", {CharacterTable::SpainII}), "\x1bR\x01\\\x1bR\x0b\x1b"s);
   EXPECT_EQ(Printed("a\x1b@b", {CharacterTable::Pc437, true}),
             "a\x1b@\x1bR\x00"
             "b"s);

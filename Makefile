@@ -12,10 +12,12 @@ FUZZ_DIR := build/fuzz
 DATA_DIR := $(RUN_DIR)/data
 PREVIEW_DIR := build/preview
 FUZZ_TIME ?= 60
-# The image loaders ask for what an image's header declares before quodlogo
-# can refuse it, and take a refusal as a failed load; the memory is not
-# touched. So a single allocation may be of any size, may be refused, and
-# only what the fuzzers really use is limited.
+# quodlogo refuses an image as soon as its size is known and decodes in a
+# bounded process of its own; the image target decodes in the fuzzer's
+# process, and a loader may still ask for what a header declares before
+# the size is known (BMP's header buffer), taking a refusal as a failed
+# load; the memory is not touched. So a single allocation may be of any
+# size, may be refused, and only what the fuzzers really use is limited.
 FUZZ_MALLOC_MB ?= 1048576
 FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band text_codec csv_reader vcard_reader logo_image
 

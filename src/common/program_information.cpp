@@ -1,21 +1,26 @@
 #include "common/program_information.h"
 
-#include <iostream>
+#include <cstdio>
 
 namespace common {
+
+bool WriteInformation(std::string_view program, std::string_view usage, bool help) {
+  if (help) {
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
+  } else {
+    std::printf("%.*s %.*s\n", static_cast<int>(program.size()), program.data(), static_cast<int>(kVersion.size()),
+                kVersion.data());
+  }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
 
 bool AnswerInformationRequest(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
                               bool& ok) {
   for (const std::string& arg : args) {
-    if (arg == "--help") {
-      std::cout << usage;
-    } else if (arg == "--version") {
-      std::cout << program << ' ' << kVersion << '\n';
-    } else {
-      continue;
+    if (arg == "--help" || arg == "--version") {
+      ok = WriteInformation(program, usage, arg == "--help");
+      return true;
     }
-    ok = static_cast<bool>(std::cout.flush());
-    return true;
   }
   return false;
 }

@@ -8,6 +8,10 @@ namespace common {
 // The version that the title screens and every program's --version show.
 inline constexpr std::string_view kVersion = "3.0C";
 
+// Writes the usage text (help) or the program's name and version on
+// standard output; false when it could not be written whole.
+bool WriteInformation(std::string_view program, std::string_view usage, bool help);
+
 // Answers --help with the usage text and --version with the program's name
 // and version, on standard output, before anything needs a terminal. The
 // programs' own parameters never begin with "--", so neither can be taken

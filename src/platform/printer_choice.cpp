@@ -50,7 +50,7 @@ std::string Env(const char* name) {
 // An XDG base directory: the variable when it holds an absolute path, else
 // the fallback under the home directory.
 std::string BaseDirectory(const char* variable, const char* underHome) {
-  const std::string set = Env(variable);
+  std::string set = Env(variable);
   if (!set.empty() && set.front() == '/') return set;
   return Env("HOME") + "/" + underHome;
 }

@@ -69,7 +69,8 @@ std::string PathOf(const PrinterChoice& choice) {
 
 }  // namespace
 
-PrinterPort::PrinterPort(std::string target, int stallLimitMs) : PrinterPort(ChoiceFromTarget(target), stallLimitMs) {}
+PrinterPort::PrinterPort(const std::string& target, int stallLimitMs)
+    : PrinterPort(ChoiceFromTarget(target), stallLimitMs) {}
 
 PrinterPort::PrinterPort(PrinterChoice choice, int stallLimitMs)
     : choice_(std::move(choice)), target_(PathOf(choice_)), stallLimitMs_(stallLimitMs) {}

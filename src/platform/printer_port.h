@@ -38,7 +38,7 @@ class PrinterPort {
   // How long a device may take no byte at all before that is a refusal.
   static constexpr int kStallLimitMs = 30000;
 
-  explicit PrinterPort(std::string target, int stallLimitMs = kStallLimitMs);
+  explicit PrinterPort(const std::string& target, int stallLimitMs = kStallLimitMs);
   explicit PrinterPort(PrinterChoice choice, int stallLimitMs = kStallLimitMs);
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;

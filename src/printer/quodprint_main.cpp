@@ -427,12 +427,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.help || options.version) {
-    if (options.help) {
-      std::fputs(kUsage, stdout);
-    } else {
-      std::printf("quodprint %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
-    }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return common::WriteInformation("quodprint", kUsage, options.help) ? 0 : 1;
   }
   return Run(options);
 }

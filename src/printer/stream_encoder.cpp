@@ -118,8 +118,8 @@ char32_t ComposedCharacter(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
-// The text's pieces; unfinished is the first piece of a command that the
-// text leaves unfinished at its end, else the number of pieces.
+// The pieces of the text; unfinished is where a command that the text
+// leaves open at its end begins (the pieces' count when there is none).
 std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std::size_t& unfinished) {
   std::vector<Piece> pieces;
   pieces.reserve(text.size());
@@ -210,20 +210,20 @@ void AppendSelection(std::string& out, int set) {
 
 void Append(std::string& out, std::string_view text, const TableChoice& choice, bool switching) {
   const TableLayout layout = LayoutOf(choice.table, switching);
-  // A command the text leaves unfinished would take the return to the own
-  // set for its parameters: the return comes before it.
-  std::size_t returnAt = 0;
-  const std::vector<Piece> pieces = Pieces(text, layout, returnAt);
+  std::size_t unfinished = 0;
+  const std::vector<Piece> pieces = Pieces(text, layout, unfinished);
   const std::vector<int> chosen = ChosenSets(pieces, layout);
   const std::string selection = TableSelection(choice);
   int current = layout.ownSet;
   std::size_t step = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& piece = pieces[i];
-    if (i == returnAt && current != layout.ownSet) {
+    // The own set comes back ahead of a command the text leaves open, which
+    // would take the selection for its own bytes.
+    if (i == unfinished && current != layout.ownSet) {
       AppendSelection(out, layout.ownSet);
       current = layout.ownSet;
     }
+    const Piece& piece = pieces[i];
     switch (piece.kind) {
       case Piece::Kind::kCommand:
         out += static_cast<char>(piece.value);

@@ -275,12 +275,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.help || options.version) {
-    if (options.help) {
-      std::fputs(kUsage, stdout);
-    } else {
-      std::printf("quodlogo %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
-    }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return common::WriteInformation("quodlogo", kUsage, options.help) ? 0 : 1;
   }
   return Run(options);
 }

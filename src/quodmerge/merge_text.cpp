@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/text_codec.h"
 #include "printer/stream_encoder.h"
 
@@ -36,24 +37,6 @@ bool IsPlain(std::string_view line) {
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The C library's Unicode case tables, whatever locale the user runs in.
 locale_t UnicodeLocale() {
   static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
@@ -79,7 +62,7 @@ std::string MapLetters(std::string_view utf8, bool upper) {
       continue;
     }
     const wint_t mapped = locale == nullptr ? cp : upper ? towupper_l(cp, locale) : towlower_l(cp, locale);
-    AppendUtf8(out, static_cast<char32_t>(mapped));
+    platform::AppendUtf8(out, static_cast<char32_t>(mapped));
   }
   return out;
 }

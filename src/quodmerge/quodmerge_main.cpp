@@ -373,12 +373,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (help || version) {
-    if (help) {
-      std::fputs(kUsage, stdout);
-    } else {
-      std::printf("quodmerge %.*s\n", static_cast<int>(common::kVersion.size()), common::kVersion.data());
-    }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return common::WriteInformation("quodmerge", kUsage, help) ? 0 : 1;
   }
   return Run(request);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The example jobs that the CUPS tests print: their data, their keys from
 // the main menu, and what they send between their pauses.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -11,6 +12,9 @@
 #include "support/test_support.h"
 
 namespace cups_test {
+
+// How long the scheduler may take to pass a run's jobs to the devices.
+inline constexpr auto kJobsTimeout = std::chrono::seconds(60);
 
 struct JobCase {
   const char* what;

@@ -16,6 +16,7 @@
 namespace {
 
 using cups_test::JobCase;
+using cups_test::kJobsTimeout;
 using cups_test::kLabels;
 using cups_test::kLetterhead;
 using cups_test::kPausedEnvelopes;
@@ -28,8 +29,6 @@ using testing_support::RunHeadless;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WaitUntil;
-
-constexpr auto kJobsTimeout = std::chrono::seconds(60);
 
 // A scheduler with one raw queue whose device is the listener.
 class CupsPrinting : public ::testing::Test {

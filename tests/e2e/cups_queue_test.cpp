@@ -22,6 +22,7 @@
 namespace {
 
 using cups_test::JobCase;
+using cups_test::kJobsTimeout;
 using testing_support::CupsScheduler;
 using testing_support::DeviceListener;
 using testing_support::RunHeadless;
@@ -29,7 +30,6 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WaitUntil;
 
-constexpr auto kJobsTimeout = std::chrono::seconds(60);
 // A printer that takes PDF as it is, its default media A4.
 constexpr const char* kPdfPpd = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"

@@ -53,6 +53,10 @@ TEST(InformationOptions, AnswerWithoutStartingTheMenus) {
       {QUODEDIT_BIN, "logo.ptn --version", "quodedit 3.0C"},
       {QUODPRINT_BIN, "--help", "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic]"},
       {QUODPRINT_BIN, "--version", "quodprint 3.0C"},
+      {QUODLOGO_BIN, "--help", "Usage: quodlogo [OPTIONS] [-o NAME.PTN] [IMAGE]"},
+      {QUODLOGO_BIN, "--version", "quodlogo 3.0C"},
+      {QUODMERGE_BIN, "--help", "Usage: quodmerge [OPTIONS] [FILE...] -o NAME.MRG"},
+      {QUODMERGE_BIN, "--version", "quodmerge 3.0C"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -90,7 +94,7 @@ TEST(InformationOptions, TheSummaryNamesEveryParameter) {
 }
 
 TEST(InformationOptions, AnOutputThatCannotBeWrittenIsAFailure) {
-  for (const char* binary : {QUODLINE_BIN, QUODEDIT_BIN, QUODPRINT_BIN}) {
+  for (const char* binary : {QUODLINE_BIN, QUODEDIT_BIN, QUODPRINT_BIN, QUODLOGO_BIN, QUODMERGE_BIN}) {
     for (const char* option : {"--help", "--version"}) {
       TempDir dir;
       EXPECT_NE(RunProgram(dir, binary, option, " >/dev/full").exitCode, 0) << binary << ' ' << option;

@@ -1,13 +1,10 @@
 // quodedit runs whose keys arrive in steps, so that the test can change the
 // world between them: a save that fails until its cause is gone, and the
 // program ended by a hang-up or a termination request.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/piped_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,82 +39,51 @@ class SteppedRun {
  public:
   SteppedRun(const fs::path& workDir, const fs::path& dumpDir, const std::vector<std::string>& args,
              const Start& start = {})
-      : dumps_(dumpDir) {
-    int in[2];
-    if (pipe(in) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      const int err = open((dumpDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(err, 2);
-      if (chdir(workDir.c_str()) != 0) _exit(126);
-      setenv("QUODLINE_CONSOLE", "headless", 1);
-      setenv("QUODLINE_SCREEN", (dumpDir / "screen").c_str(), 1);
-      setenv("QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").c_str(), 1);
-      setenv("HOME", (dumpDir / "home").c_str(), 1);
-      setenv("XDG_STATE_HOME", (dumpDir / "home" / "state").c_str(), 1);
-      if (start.fileSizeLimit != RLIM_INFINITY) {
-        // Only the soft limit, so that the test may lift it again. SIGXFSZ
-        // keeps its default: the program has to keep it from ending it.
-        const rlimit limit{start.fileSizeLimit, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      if (start.user != 0 && (setgid(start.user) != 0 || setuid(start.user) != 0)) _exit(125);
-      std::vector<char*> argv = {const_cast<char*>(QUODEDIT_BIN)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(QUODEDIT_BIN, argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    keys_ = in[1];
-  }
-  ~SteppedRun() {
-    if (keys_ >= 0) close(keys_);
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+      : dumps_(dumpDir), run_(Piped(workDir, dumpDir, args, start)) {}
 
   // Sends keys and waits until the program has read them and is waiting
   // for the next one.
   void Keys(const std::string& keys) {
-    ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int unread = 1;
-    while (unread > 0 && std::chrono::steady_clock::now() < deadline) {
-      ioctl(keys_, FIONREAD, &unread);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(unread, 0) << "the program stopped reading keys";
-    WaitUntilReadingKeys();
+    run_.Keys(keys);
+    if (!::testing::Test::HasFatalFailure()) WaitUntilReadingKeys();
   }
   // Ends the input: the program writes its dumps and ends if still waiting.
-  int Finish() {
-    close(keys_);
-    keys_ = -1;
-    return Wait();
-  }
-  int Signal(int sig) {
-    kill(pid_, sig);
-    return Wait();
-  }
+  int Finish() { return run_.Finish(); }
+  int Signal(int sig) { return run_.Signal(sig); }
   // The limit on file sizes is lifted while the program runs.
   void LiftFileSizeLimit() {
     const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-    ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, &none, nullptr), 0);
+    ASSERT_EQ(prlimit(run_.Pid(), RLIMIT_FSIZE, &none, nullptr), 0);
   }
   std::string Screen() const { return testing_support::ReadFile((dumps_ / "screen").string()); }
   std::string Stderr() const { return testing_support::ReadFile((dumps_ / "stderr").string()); }
 
  private:
+  static testing_support::PipedStart Piped(const fs::path& workDir, const fs::path& dumpDir,
+                                           const std::vector<std::string>& args, const Start& start) {
+    return {QUODEDIT_BIN,
+            args,
+            workDir.string(),
+            (dumpDir / "stderr").string(),
+            {{"QUODLINE_SCREEN", (dumpDir / "screen").string()},
+             {"QUODLINE_PRINTER", (dumpDir / "LPT1.PRN").string()},
+             {"HOME", (dumpDir / "home").string()},
+             {"XDG_STATE_HOME", (dumpDir / "home" / "state").string()}},
+            [start] {
+              if (start.fileSizeLimit != RLIM_INFINITY) {
+                // Only the soft limit, so that the test may lift it again. SIGXFSZ
+                // keeps its default: the program has to keep it from ending it.
+                const rlimit limit{start.fileSizeLimit, RLIM_INFINITY};
+                setrlimit(RLIMIT_FSIZE, &limit);
+              }
+              if (start.user != 0 && (setgid(start.user) != 0 || setuid(start.user) != 0)) _exit(125);
+            }};
+  }
+
   // The program blocks in a read of its keys once the last key's work is
   // done; where the kernel does not tell, a pause stands in.
   void WaitUntilReadingKeys() {
-    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    const std::string wchan = "/proc/" + std::to_string(run_.Pid()) + "/wchan";
     const auto reading = [&] { return testing_support::ReadFile(wchan).find("pipe_read") != std::string::npos; };
     if (!reading() && testing_support::ReadFile(wchan).find_first_not_of('0') == std::string::npos) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -130,17 +97,8 @@ class SteppedRun {
     }
   }
 
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return status_;
-  }
-
   fs::path dumps_;
-  pid_t pid_ = -1;
-  int keys_ = -1;
-  int status_ = -1;
+  testing_support::PipedRun run_;
 };
 
 mode_t ModeOf(const fs::path& path) {

@@ -1,19 +1,12 @@
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/control_record.h"
+#include "support/piped_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -311,76 +304,26 @@ TEST_F(SettingsSession, TheMenusStandOverTheMainMenu) {
   }
 }
 
-}  // namespace
-
 // quodline headless in dir, its keys through a pipe, so that a test can let
 // another run go between two of its keys.
-class PipedRun {
- public:
-  explicit PipedRun(const TempDir& dir) : dir_(dir) {
-    int in[2];
-    if (pipe(in) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      if (chdir(dir.Path().c_str()) != 0) _exit(126);
-      const int err = open(dir.File(".piped-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-      setenv("QUODLINE_CONSOLE", "headless", 1);
-      setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
-      execl(QUODLINE_BIN, QUODLINE_BIN, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    keys_ = in[1];
-  }
-  ~PipedRun() {
-    if (keys_ >= 0) close(keys_);
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Sends keys and waits until the program has read them all.
-  void Keys(const std::string& keys) {
-    ASSERT_EQ(write(keys_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int unread = 1;
-    while (unread > 0 && std::chrono::steady_clock::now() < deadline) {
-      ioctl(keys_, FIONREAD, &unread);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(unread, 0) << "the program stopped reading keys";
-  }
-  // The last keys; then the end of the input, and the exit code.
-  int Finish(const std::string& keys) {
-    Keys(keys);
-    close(keys_);
-    keys_ = -1;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::string Stderr() const { return dir_.Read(".piped-stderr"); }
-
- private:
-  const TempDir& dir_;
-  pid_t pid_ = -1;
-  int keys_ = -1;
-  bool ended_ = false;
-};
+testing_support::PipedStart QuodlineInDir(const TempDir& dir) {
+  return {QUODLINE_BIN,
+          {},
+          dir.Path().string(),
+          dir.File(".piped-stderr"),
+          {{"QUODLINE_PRINTER", dir.File("LPT1.PRN")}},
+          {}};
+}
 
 TEST_F(SettingsSession, TwoRunsSavingInTurnKeepBothChanges) {
-  PipedRun first(dir);
+  testing_support::PipedRun first(QuodlineInDir(dir));
   // Three letterheads, then out of Program Variables to the save question.
   first.Keys("5\r3\r1\r3\r0\r0\r");
   // Meanwhile another run sets the mailing column and saves.
   const RunResult second = RunHeadless(dir, {}, "5\r4\r1\r44\r0\r0\ry\r0\r");
   ASSERT_EQ(second.exitCode, 0) << second.stderrText;
-  EXPECT_EQ(first.Finish("y\r0\r"), 0) << first.Stderr();
+  first.Keys("y\r0\r");
+  EXPECT_EQ(first.Finish(), 0) << dir.Read(".piped-stderr");
   EXPECT_EQ(dir.Read("Quodline.def"), Expected([](ControlRecord& r) {
               r.LetterheadCount = 3;
               r.MailColumn = 44;
@@ -407,3 +350,5 @@ TEST_F(SettingsSession, ACountOutOfRangeIsUsedInRangeAndWrittenOnlyBySaving) {
   EXPECT_EQ(record.LineupLabels, 9);
   EXPECT_EQ(record.MailColumn, 1);
 }
+
+}  // namespace

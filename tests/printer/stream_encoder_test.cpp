@@ -150,6 +150,8 @@ TEST(StreamEncoder, CommandsGoByteForByteUnderEveryTable) {
       // the set is put back before the command, not into its parameters.
       "@\x1b"s,
       "@[\x1b\x33"s,
+      "\x87\x1b"s,
+      "\x82\x1bK\x05\x00ab"s,
   };
   for (const std::string& dos : commands) {
     const std::string text = platform::Cp437ToText(dos);
@@ -184,6 +186,7 @@ TEST(StreamEncoder, TheSelectionAndTheSetPutBack) {
             "a\x1b@\x1bR\x02"
             "b\x1bR\x00@\x1bR\x02"s);
   EXPECT_EQ(Printed("a\x1b@b", {}), "a\x1b@b");
+  EXPECT_EQ(Printed("\u00E7\x1b", {CharacterTable::SpainII}), "\x1bR\x01\\\x1bR\x0b\x1b"s);
   EXPECT_EQ(Printed("a\x1b@b", {CharacterTable::Pc437, true}),
             "a\x1b@\x1bR\x00"
             "b"s);

@@ -11,6 +11,7 @@
 #include "common/program_state.h"
 #include "platform/fd_io.h"
 #include "platform/file_lock.h"
+#include "platform/printer_choice.h"
 
 namespace common {
 namespace {
@@ -77,6 +78,9 @@ std::optional<ControlFile::SaveTarget> ControlFile::LocateForSave(const platform
 bool ControlFile::Replace(const SaveTarget& file, const RecordBytes& bytes, std::string& error,
                           platform::ReplaceOptions options) {
   options.tempStem = ".quodline.def.";
+  // A control file in a folder that takes no new name is overwritten where
+  // it lies; its old record is kept in the user's state directory meanwhile.
+  if (options.keepDir.empty()) options.keepDir = platform::UserStateDirectory();
   if (const auto result = platform::ReplaceFile(file.target, bytes, options); !result.Done()) {
     const bool device = result.step == platform::ReplaceStep::kNotRegular && result.error == EINVAL;
     error = device ? "it is not a regular file" : std::strerror(result.error);

@@ -13,6 +13,7 @@
 #include "logoedit/editor_screens.h"
 #include "platform/ending_signals.h"
 #include "platform/file_replace.h"
+#include "platform/printer_choice.h"
 #include "platform/program_exit.h"
 #include "printing/print_jobs.h"
 
@@ -229,15 +230,6 @@ std::string DirectoryFromEnvironment(const char* variable, const char* fallback)
   return value != nullptr && value[0] != '\0' ? value : fallback;
 }
 
-// Where a save keeps the old file that its folder takes no backup of: the
-// user's state directory (a relative $XDG_STATE_HOME counts as none).
-std::string KeepDirectory() {
-  const std::string state = DirectoryFromEnvironment("XDG_STATE_HOME", "");
-  if (state.starts_with('/')) return state + "/quodline";
-  const std::string home = DirectoryFromEnvironment("HOME", "");
-  return home.empty() ? std::string() : home + "/.local/state/quodline";
-}
-
 // From here on a hang-up keeps the unsaved text beside the file.
 void ArmHangUpRescue(LogoEditor& editor) {
   const std::string name = editcore::EditorFileName(editor.instance);
@@ -298,7 +290,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   common::RegisterGraphicsDrivers(state);
   LoadControlRecord(editor);
   editor.engine.printerTable = common::TableChoiceOf(common::ReadSpareSettings(state.record));
-  editor.engine.keepDir = KeepDirectory();
+  editor.engine.keepDir = platform::UserStateDirectory();
   console.TextColor(kYellow);
   editor.fileName = AskFileName(state, args);
   state.graphics.GraphicsFirstUse = true;

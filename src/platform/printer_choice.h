@@ -29,8 +29,9 @@ std::string ChoiceText(const PrinterChoice& choice, std::size_t width);
 // The user's settings of both programs, kept apart from the data folder's
 // control file: $XDG_CONFIG_HOME/quodline/settings ($HOME/.config without it).
 std::string UserSettingsPath();
-// The directory of the virtual printers' memory: $XDG_STATE_HOME/quodline
-// ($HOME/.local/state without it).
+// The user's state directory: the virtual printers' memory, and the old
+// version of a file that a save overwrote where its folder takes no
+// backup: $XDG_STATE_HOME/quodline ($HOME/.local/state without it).
 std::string UserStateDirectory();
 
 // The settings as text and back: a first line naming the format, then one

@@ -130,6 +130,37 @@ TEST(SharedDirectory, ASaveThatIsNotAllowedLeavesEveryFileAsItWas) {
   }
 }
 
+// The settings saved by a user who may write the control file but not its
+// folder: the record is overwritten where it lies, and the old one is kept
+// in the user's state directory until the new one is on disk.
+TEST(SharedDirectory, TheSettingsSaveInAFolderThatTakesNoNewName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run quodline as another user";
+  TempDir dir;
+  const std::string before = testing_support::ControlFileBytes();
+  dir.Write("Quodline.def", before);
+  chmod(dir.File("Quodline.def").c_str(), 0666);
+  // Leaving the settings looks for the logo.
+  dir.Write("quodline.PTN", "X\r\n");
+  const std::string state = dir.File(".state");
+  fs::create_directory(state);
+  ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0);
+  chmod(dir.Path().c_str(), 0755);
+  // The screen is dumped where the user may write.
+  TempDir dumps;
+  chmod(dumps.Path().c_str(), 0777);
+  const std::string screen = "QUODLINE_SCREEN=" + dumps.File("screen");
+  const RunResult r = RunHeadless(
+      dir, {std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody, "--clear-groups", QUODLINE_BIN},
+      "5\r3\r1\r7\r0\r0\ry\r0\r", {screen}, "/usr/bin/setpriv");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(dir.Read("Quodline.def"), testing_support::ControlFileBytes([](common::ControlRecord& c) {
+              c.DisplayKind.Set("C");
+              c.LetterheadCount = 7;
+            }));
+  EXPECT_EQ(Owner(dir.File("Quodline.def")), 0u);
+  EXPECT_EQ(DataEntries(dir), (std::vector<std::string>{".state", "Quodline.def", "quodline.PTN"}));
+}
+
 // ---- FIFOs ----------------------------------------------------------------
 
 struct FifoCase {

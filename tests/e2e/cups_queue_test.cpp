@@ -92,6 +92,20 @@ class CupsQueues : public ::testing::Test {
     ASSERT_EQ(code, 0) << output;
   }
 
+  // For the tests that print from this process: the CUPS library talks to
+  // the test's scheduler (it reads CUPS_SERVER again after cupsSetServer).
+  void UseSchedulerHere() const {
+    for (const std::string& setting : scheduler.ClientEnvironment()) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    cupsSetServer(nullptr);
+  }
+  static void LeaveScheduler() {
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+  }
+
   // The settings of a run that prints on the printer its settings file
   // names, no printer devices about.
   std::vector<std::string> ChosenPrinterRun(const TempDir& dir) const {
@@ -244,12 +258,7 @@ TEST_F(CupsQueues, AStoppedQueueIsARefusalWithItsReasonAndAbortLeavesNoJob) {
 // The refusal handler stands for the box: the first time it is asked, the
 // queue is enabled meanwhile and the user retries.
 TEST_F(CupsQueues, ARetryAfterTheQueueIsEnabledPrintsTheJob) {
-  for (const std::string& setting : scheduler.ClientEnvironment()) {
-    const std::size_t equals = setting.find('=');
-    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-  }
-  // The library reads CUPS_SERVER again.
-  cupsSetServer(nullptr);
+  UseSchedulerHere();
   TempDir dir;
   auto pc = testing_support::HeadlessPC(dir, "");
   pc->printer->Choose({platform::PrinterKind::kCupsRaw, "jammed"});
@@ -267,8 +276,7 @@ TEST_F(CupsQueues, ARetryAfterTheQueueIsEnabledPrintsTheJob) {
   EXPECT_EQ(reasons[0], "CUPS queue jammed is stopped: out of paper");
   ASSERT_TRUE(stoppedDevice.WaitForJobs(1, kJobsTimeout)) << scheduler.Log();
   EXPECT_NE(stoppedDevice.Jobs()[0].find("printed after all"), std::string::npos);
-  unsetenv("CUPS_SERVER");
-  cupsSetServer(nullptr);
+  LeaveScheduler();
 }
 
 // Abort while a part is being sent: the queue stops once CUPS has the job
@@ -276,11 +284,7 @@ TEST_F(CupsQueues, ARetryAfterTheQueueIsEnabledPrintsTheJob) {
 // stopped by another thread as soon as the job is there); Abort cancels that
 // job, so nothing of it is printed and none is left in the queue.
 TEST_F(CupsQueues, AnAbortWhileAPartIsSentCancelsTheJobCupsAlreadyHas) {
-  for (const std::string& setting : scheduler.ClientEnvironment()) {
-    const std::size_t equals = setting.find('=');
-    setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-  }
-  cupsSetServer(nullptr);
+  UseSchedulerHere();
   TempDir dir;
   auto pc = testing_support::HeadlessPC(dir, "");
   pc->printer->Choose({platform::PrinterKind::kCupsRaw, "epson"});
@@ -324,8 +328,7 @@ TEST_F(CupsQueues, AnAbortWhileAPartIsSentCancelsTheJobCupsAlreadyHas) {
   EXPECT_EQ(scheduler.RunClient({"cupsenable", "epson"}).first, 0);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   for (const std::string& job : rawDevice.Jobs()) EXPECT_NE(job.size(), abortedSize) << "the cancelled job printed";
-  unsetenv("CUPS_SERVER");
-  cupsSetServer(nullptr);
+  LeaveScheduler();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -12,6 +11,7 @@
 #include "common/virtual_printer.h"
 #include "logoedit/editor_screens.h"
 #include "platform/ending_signals.h"
+#include "platform/environment.h"
 #include "platform/file_replace.h"
 #include "platform/printer_choice.h"
 #include "platform/program_exit.h"
@@ -225,17 +225,12 @@ std::string RescueNow(const HangUpRescue& rescue) {
   return kept ? std::string(kKeptIn) + where : std::string(kLost);
 }
 
-std::string DirectoryFromEnvironment(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && value[0] != '\0' ? value : fallback;
-}
-
 // From here on a hang-up keeps the unsaved text beside the file.
 void ArmHangUpRescue(LogoEditor& editor) {
   const std::string name = editcore::EditorFileName(editor.instance);
   const auto hostPath = editor.state.pc.files.ResolveForCreate(name);
-  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, DirectoryFromEnvironment("HOME", ""),
-                       DirectoryFromEnvironment("TMPDIR", "/tmp"));
+  PrepareRescueTargets(editor.rescue.targets, hostPath.value_or(""), name, platform::EnvironmentOr("HOME"),
+                       platform::EnvironmentOr("TMPDIR", "/tmp"));
   editor.rescue.instance = &editor.instance;
   platform::SetEndingSignalAction(RescueOnHangUp, &editor.rescue, editor.state.pc.settings.headless);
 }

@@ -33,9 +33,16 @@ std::string Directory(const std::string& path) {
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+// The hidden name a temporary file of target starts with unless told
+// otherwise: ".name."; the leftovers are found by it.
+std::string HiddenStem(const std::string& target) { return "." + BaseName(target) + "."; }
+
+// The random letters that end a fresh name, as mkstemp's "XXXXXX" does.
+constexpr std::size_t kFreshLetters = 6;
+
 std::string FreshName(const std::string& stem) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[6] = {};
+  unsigned char random[kFreshLetters] = {};
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
     for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
   }
@@ -70,7 +77,7 @@ bool Overwrite(int fd, const ContentWriter& write) {
 
 std::string TempStem(const std::string& target, const ReplaceOptions& options) {
   std::string stem = Directory(target) + "/";
-  if (options.tempStem.empty()) return stem + "." + BaseName(target) + ".";
+  if (options.tempStem.empty()) return stem + HiddenStem(target);
   return stem + options.tempStem;
 }
 
@@ -209,7 +216,7 @@ bool MakeDirectories(const std::string& dir) {
 std::optional<std::string> CopyIntoKeepDir(const std::string& target, const std::string& keepDir) {
   if (keepDir.empty() || !MakeDirectories(keepDir)) return std::nullopt;
   const std::string name = keepDir + "/" + BaseName(target);
-  const auto copy = CopyToFreshName(target, keepDir + "/." + BaseName(target) + ".");
+  const auto copy = CopyToFreshName(target, keepDir + "/" + HiddenStem(target));
   if (!copy) return std::nullopt;
   if (rename(copy->c_str(), name.c_str()) != 0) {
     const int error = errno;
@@ -354,14 +361,13 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
 
 std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target) {
   std::vector<ReplaceLeftover> found;
-  const std::string prefix = "." + BaseName(target) + ".";
+  const std::string prefix = HiddenStem(target);
   const std::string dir = Directory(target);
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return found;
-  constexpr std::size_t kRandomLength = 6;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + kRandomLength || !name.starts_with(prefix)) continue;
+    if (name.size() != prefix.size() + kFreshLetters || !name.starts_with(prefix)) continue;
     const std::string_view ending = name.substr(prefix.size());
     if (!std::all_of(ending.begin(), ending.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {

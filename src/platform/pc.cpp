@@ -1,20 +1,15 @@
 #include "platform/pc.h"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/environment.h"
 #include "platform/headless_display.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace platform {
 namespace {
-
-std::string Env(const char* name, const std::string& fallback = {}) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
 
 // Detection follows the adapter setting; going back to text mode clears the
 // text screen.
@@ -29,18 +24,18 @@ void WireConsole(PC& pc) { pc.console = std::make_unique<Console>(pc.screen, *pc
 
 PlatformSettings PlatformSettings::FromEnvironment() {
   PlatformSettings s;
-  s.headless = Env("QUODLINE_CONSOLE", "terminal") == "headless";
-  const std::string printer = Env("QUODLINE_PRINTER");
+  s.headless = EnvironmentOr("QUODLINE_CONSOLE", "terminal") == "headless";
+  const std::string printer = EnvironmentOr("QUODLINE_PRINTER");
   s.printerFromEnvironment = !printer.empty();
   s.printer = s.printerFromEnvironment ? ChoiceFromTarget(printer) : LoadPrinterChoice(s.settingsWarning);
-  const std::string mode = Env("QUODLINE_VIDEO_MODE");
+  const std::string mode = EnvironmentOr("QUODLINE_VIDEO_MODE");
   if (mode == "7") s.videoMode = 7;
   if (mode == "3") s.videoMode = 3;
-  s.adapter = Env("QUODLINE_ADAPTER", "vga");
-  s.screenDump = Env("QUODLINE_SCREEN");
-  s.attrsDump = Env("QUODLINE_SCREEN_ATTRS");
-  s.graphicsDumpPrefix = Env("QUODLINE_GRAPHICS_DUMP");
-  s.realDelay = Env("QUODLINE_DELAY", s.headless ? "virtual" : "real") == "real";
+  s.adapter = EnvironmentOr("QUODLINE_ADAPTER", "vga");
+  s.screenDump = EnvironmentOr("QUODLINE_SCREEN");
+  s.attrsDump = EnvironmentOr("QUODLINE_SCREEN_ATTRS");
+  s.graphicsDumpPrefix = EnvironmentOr("QUODLINE_GRAPHICS_DUMP");
+  s.realDelay = EnvironmentOr("QUODLINE_DELAY", s.headless ? "virtual" : "real") == "real";
   return s;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/printer_choice.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
 
+#include "platform/environment.h"
 #include "platform/file_replace.h"
 #include "platform/text_codec.h"
 
@@ -42,17 +42,12 @@ const KindEntry* EntryOf(PrinterKind kind) {
   return nullptr;
 }
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string();
-}
-
 // An XDG base directory: the variable when it holds an absolute path, else
 // the fallback under the home directory.
 std::string BaseDirectory(const char* variable, const char* underHome) {
-  std::string set = Env(variable);
+  std::string set = EnvironmentOr(variable);
   if (!set.empty() && set.front() == '/') return set;
-  return Env("HOME") + "/" + underHome;
+  return EnvironmentOr("HOME") + "/" + underHome;
 }
 
 // A device is named below the device directory, never above it.

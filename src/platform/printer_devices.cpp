@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
+
+#include "platform/environment.h"
 
 namespace platform {
 namespace {
@@ -25,8 +26,7 @@ bool ByNumber(const std::string& a, const std::string& b) { return a.size() != b
 }  // namespace
 
 std::string PrinterDeviceDirectory() {
-  const char* set = std::getenv("QUODLINE_PRINTER_DEVICES");
-  return set != nullptr && *set != '\0' ? std::string(set) : std::string("/dev");
+  return EnvironmentOr("QUODLINE_PRINTER_DEVICES", "/dev");
 }
 
 std::vector<std::string> WritablePrinterDevices(const std::string& directory) {

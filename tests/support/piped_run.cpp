@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/test_support.h"
+
 namespace testing_support {
 
 PipedRun::PipedRun(const PipedStart& start) {
@@ -28,11 +30,7 @@ PipedRun::PipedRun(const PipedStart& start) {
     setenv("QUODLINE_CONSOLE", "headless", 1);
     for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
     if (start.beforeExec) start.beforeExec();
-    std::vector<char*> argv = {const_cast<char*>(start.binary.c_str())};
-    for (const std::string& a : start.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(start.binary.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(start.binary, start.args);
   }
   close(in[0]);
   keys_ = in[1];
@@ -71,7 +69,7 @@ int PipedRun::Signal(int sig) {
 int PipedRun::Wait() {
   int status = 0;
   waitpid(pid_, &status, 0);
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  status_ = ExitCodeOf(status);
   return status_;
 }
 

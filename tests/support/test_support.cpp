@@ -92,10 +92,7 @@ std::string ScreenText(const platform::PC& pc) {
   return text;
 }
 
-namespace {
-
-// In a forked child: becomes the program, or ends with 127.
-[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
+void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(binary.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -103,7 +100,7 @@ namespace {
   _exit(127);
 }
 
-}  // namespace
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
                       const std::vector<std::string>& extraEnv, const std::string& binary) {
@@ -134,7 +131,7 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
   int status = 0;
   waitpid(pid, &status, 0);
   RunResult result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = ExitCodeOf(status);
   result.screen = ReadFile(screenPath);
   result.attrs = ReadFile(attrsPath);
   result.printer = ReadFile(dir.File("LPT1.PRN"));
@@ -160,7 +157,7 @@ ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read(".out"), dir.Read(".err")};
+  return {ExitCodeOf(status), dir.Read(".out"), dir.Read(".err")};
 }
 
 std::string ControlFileBytes(const std::function<void(common::ControlRecord&)>& edit) {

@@ -55,6 +55,12 @@ struct RunResult {
   std::string stderrText;
 };
 
+// In a forked child: becomes the program, or ends with 127.
+[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& args);
+// A waitpid status as a shell reports it: the exit code, or 128 and the
+// signal that ended the program.
+int ExitCodeOf(int status);
+
 // Runs the quodline binary headless in dir with the keys on standard input.
 // Its settings and state directories are dir/.config and dir/.state; an
 // empty QUODLINE_PRINTER= among the extra settings leaves the printer to them.

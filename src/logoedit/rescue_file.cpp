@@ -93,12 +93,6 @@ void PrepareRescueTargets(RescueTargets& targets, const std::string& hostPath, c
   CopyPath(targets.temp, temp.empty() || name.empty() ? std::string() : temp + "/" + name);
 }
 
-int CreateRescueFile(const RescueTargets& targets) {
-  char name[kRescuePathLimit];
-  const int fd = CreateIn(targets.beside, name);
-  return fd >= 0 ? fd : CreateIn(targets.home, name);
-}
-
 bool WriteRescueCopy(const RescueTargets& targets, RescueWriter write, const void* context,
                      char (&where)[kRescuePathLimit]) {
   for (const char* base : {targets.beside, targets.home, targets.temp}) {

@@ -24,19 +24,14 @@ struct RescueTargets {
 void PrepareRescueTargets(RescueTargets& targets, const std::string& hostPath, const std::string& dosName,
                           const std::string& home, const std::string& temp = "");
 
-// Writes the copy into a file of its own (as CreateRescueFile names it):
-// true and where when write gave all of it to the disk. A copy that could
+// Writes the copy into a file that did not exist before: "<base>.save", else
+// "<base>.save.1", "<base>.save.2" and so on, readable and writable by the
+// owner only; true and where when write gave all of it to the disk. A copy that could
 // not be written whole (a full disk, the file-size limit, a write error) is
 // removed and the next place tried; a file-size limit that is only soft is
 // lifted for it. Uses only async-signal-safe calls.
 using RescueWriter = bool (*)(const void* context, int fd);
 bool WriteRescueCopy(const RescueTargets& targets, RescueWriter write, const void* context,
                      char (&where)[kRescuePathLimit]);
-
-// Creates a file that did not exist before: "<base>.save", else
-// "<base>.save.1", "<base>.save.2" and so on, beside the file and then at
-// home, readable and writable by the owner only. Returns its descriptor, or
-// -1. Uses only async-signal-safe calls.
-int CreateRescueFile(const RescueTargets& targets);
 
 }  // namespace logoedit

@@ -22,12 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
+bool WriteString(const void* context, int fd) {
+  const auto& text = *static_cast<const std::string*>(context);
+  return platform::WriteFully(fd, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 std::string WriteRescue(const RescueTargets& targets, const std::string& text) {
-  const int fd = CreateRescueFile(targets);
-  if (fd < 0) return "";
-  const ssize_t n = write(fd, text.data(), text.size());
-  close(fd);
-  return n == static_cast<ssize_t>(text.size()) ? "ok" : "";
+  char where[kRescuePathLimit];
+  return WriteRescueCopy(targets, WriteString, &text, where) ? "ok" : "";
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -89,7 +91,7 @@ TEST(RescueFile, NothingIsCreatedWithoutAnyWritablePlace) {
   TempDir dir;
   RescueTargets targets;
   PrepareRescueTargets(targets, dir.File("gone/logo.ptn"), "", "");
-  EXPECT_EQ(CreateRescueFile(targets), -1);
+  EXPECT_EQ(WriteRescue(targets, "t"), "");
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 

@@ -164,6 +164,14 @@ std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, true); }
 
 std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
 
+std::string ComparableText(std::string_view utf8) {
+  std::string out;
+  for (char c : LowerCase(utf8)) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+  }
+  return out;
+}
+
 std::string ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -38,6 +38,10 @@ bool HasText(std::string_view line);
 std::string UpperCase(std::string_view utf8);
 std::string LowerCase(std::string_view utf8);
 
+// Lower case without blanks, punctuation and symbols, so that names match
+// however they are written: "U.S.A." is "usa", "Post-Code" "postcode".
+std::string ComparableText(std::string_view utf8);
+
 // UTF-8 text in code page 437 bytes, as a printer with that table gets
 // it: a character the code page lacks in its ASCII form ("EUR" for the euro
 // sign, "e" for an e with a caron), "?" where there is none.

@@ -85,32 +85,11 @@ std::string BackupName(const std::string& name) {
   return name + ".BAK";
 }
 
-// Keeps the old file under the backup name: a hard link where the file is
-// the user's own and replaced by a new one, else a copy. The backup is made
-// under a fresh name and renamed into place, so no name in the directory is
-// ever opened for writing; an older backup is replaced.
+// Keeps the old file under the backup name of its DOS name.
 bool MakeBackup(const platform::PC& pc, const std::string& dosName, const std::string& hostFile, bool mustCopy) {
   const std::string backupDos = BackupName(dosName);
   const auto backup = pc.files.Resolve(backupDos) ? pc.files.Resolve(backupDos) : pc.files.ResolveForCreate(backupDos);
-  if (!backup) return false;
-  struct stat fileStat {};
-  struct stat backupStat {};
-  if (stat(hostFile.c_str(), &fileStat) == 0 && stat(backup->c_str(), &backupStat) == 0 &&
-      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino && !mustCopy) {
-    // The backup name is the file itself, which a new file replaces; a file
-    // overwritten where it lies needs the backup to be a copy.
-    return true;
-  }
-  const auto slash = backup->find_last_of('/');
-  const std::string stem = backup->substr(0, slash + 1) + "." + backup->substr(slash + 1) + ".";
-  auto staging = mustCopy ? std::nullopt : platform::LinkToFreshName(hostFile, stem);
-  if (!staging) staging = platform::CopyToFreshName(hostFile, stem);
-  if (!staging) return false;
-  if (rename(staging->c_str(), backup->c_str()) != 0) {
-    unlink(staging->c_str());
-    return false;
-  }
-  return true;
+  return backup && platform::KeepAsBackup(hostFile, *backup, mustCopy);
 }
 
 // The result of a save that stopped at the step.

@@ -359,6 +359,29 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
   return std::nullopt;
 }
 
+bool KeepAsBackup(const std::string& file, const std::string& backup, bool mustCopy) {
+  struct stat fileStat {};
+  struct stat backupStat {};
+  if (stat(file.c_str(), &fileStat) == 0 && stat(backup.c_str(), &backupStat) == 0 &&
+      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino && !mustCopy) {
+    // The backup name is the file itself, which a new file replaces; a file
+    // overwritten where it lies needs the backup to be a copy.
+    return true;
+  }
+  const std::size_t slash = backup.find_last_of('/');
+  const std::string stem = backup.substr(0, slash + 1) + "." + backup.substr(slash + 1) + ".";
+  auto staging = mustCopy ? std::nullopt : LinkToFreshName(file, stem);
+  if (!staging) staging = CopyToFreshName(file, stem);
+  if (!staging) return false;
+  if (rename(staging->c_str(), backup.c_str()) != 0) {
+    const int error = errno;
+    unlink(staging->c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 std::vector<ReplaceLeftover> FindReplaceLeftovers(const std::string& target) {
   std::vector<ReplaceLeftover> found;
   const std::string prefix = HiddenStem(target);

@@ -32,6 +32,12 @@ std::optional<std::string> CopyToFreshName(const std::string& from, const std::s
 // A hard link to the file under a fresh name made the same way.
 std::optional<std::string> LinkToFreshName(const std::string& from, const std::string& stem);
 
+// Keeps the file under the backup name (a keepOld step): a hard link where
+// the file is replaced by a new one, else a copy, made under a fresh name
+// beside the backup and renamed into place, so that an older backup is
+// replaced whole and no name is ever opened for writing. False with errno.
+bool KeepAsBackup(const std::string& file, const std::string& backup, bool mustCopy);
+
 // The step at which replacing a file stopped. kNotRegular and kRefused come
 // before anything is written: the target is a device, FIFO, socket or
 // directory, or one the user may not write. At kWrite the new content could

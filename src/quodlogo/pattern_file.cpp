@@ -1,9 +1,6 @@
 #include "quodlogo/pattern_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <span>
 
@@ -11,30 +8,6 @@
 
 namespace quodlogo {
 namespace {
-
-// Keeps the old file under the backup name: a hard link where the file is
-// replaced by a new one, else a copy, made under a fresh name and renamed
-// into place, so that an older backup is replaced whole.
-bool KeepOld(const std::string& file, const std::string& backup, bool mustCopy) {
-  struct stat fileStat {};
-  struct stat backupStat {};
-  if (stat(file.c_str(), &fileStat) == 0 && stat(backup.c_str(), &backupStat) == 0 &&
-      fileStat.st_dev == backupStat.st_dev && fileStat.st_ino == backupStat.st_ino) {
-    return true;  // the backup name is the file itself
-  }
-  const std::size_t slash = backup.find_last_of('/');
-  const std::string stem = backup.substr(0, slash + 1) + "." + backup.substr(slash + 1) + ".";
-  auto staging = mustCopy ? std::nullopt : platform::LinkToFreshName(file, stem);
-  if (!staging) staging = platform::CopyToFreshName(file, stem);
-  if (!staging) return false;
-  if (std::rename(staging->c_str(), backup.c_str()) != 0) {
-    const int error = errno;
-    std::remove(staging->c_str());
-    errno = error;
-    return false;
-  }
-  return true;
-}
 
 std::string StepFailure(const platform::ReplaceResult& result, const std::string& backup) {
   switch (result.step) {
@@ -66,7 +39,7 @@ bool ReplacePatternFile(const std::string& path, const std::string& bytes, std::
   const std::string backup = BackupName(path);
   platform::ReplaceOptions options;
   options.newFileMode = platform::UmaskedFileMode();
-  options.keepOld = [&](bool mustCopy) { return KeepOld(*target, backup, mustCopy); };
+  options.keepOld = [&](bool mustCopy) { return platform::KeepAsBackup(*target, backup, mustCopy); };
   const platform::ReplaceResult result = platform::ReplaceFile(
       *target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
   if (result.Done()) return true;

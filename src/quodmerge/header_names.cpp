@@ -93,19 +93,9 @@ constexpr std::string_view kFieldNames[] = {"name",   "given name",   "middle na
                                             "street", "house number", "extended address", "PO box",      "town",
                                             "region", "postcode",     "country",          "address type"};
 
-// Lower case, without blanks, punctuation and symbols.
-std::string Comparable(std::string_view name) {
-  std::string out;
-  for (char c : LowerCase(name)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
-  }
-  return out;
-}
-
 std::optional<CardField> PlainMeaning(std::string_view comparable) {
   for (const HeaderName& entry : kHeaderNames) {
-    if (Comparable(entry.name) == comparable) return entry.field;
+    if (ComparableText(entry.name) == comparable) return entry.field;
   }
   return std::nullopt;
 }
@@ -128,7 +118,7 @@ std::size_t NumberedAddress(std::string_view comparable) {
 std::string_view CardFieldName(CardField field) { return kFieldNames[static_cast<std::size_t>(field)]; }
 
 std::optional<ColumnMeaning> MeaningOfHeader(std::string_view name) {
-  const std::string comparable = Comparable(name);
+  const std::string comparable = ComparableText(name);
   if (comparable.empty()) return std::nullopt;
   if (const auto field = PlainMeaning(comparable); field && *field != CardField::kAddressType) {
     return ColumnMeaning{*field, ""};

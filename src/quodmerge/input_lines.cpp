@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/text_codec.h"
+#include "quodmerge/merge_text.h"
 
 namespace quodmerge {
 namespace {
@@ -40,21 +41,10 @@ std::size_t InputLines::LinesAhead() const {
 
 bool InputLines::Convert(std::string_view bytes, bool last) {
   raw_.append(bytes);
-  char* in = raw_.data();
-  std::size_t inLeft = raw_.size();
-  char out[kBlock];
-  while (inLeft > 0) {
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    const std::size_t done = iconv(converter_, &in, &inLeft, &outPtr, &outLeft);
-    buffer_.append(out, static_cast<std::size_t>(outPtr - out));
-    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    if (errno == EINVAL && !last) break;
-    Fail(LinesAhead(), errno == EINVAL ? "a character is cut off at the end" : "not valid " + encoding_);
-    return false;
-  }
-  raw_.erase(0, raw_.size() - inLeft);
-  return true;
+  std::string reason;
+  if (ConvertPart(converter_, encoding_, raw_, last, buffer_, reason)) return true;
+  Fail(LinesAhead(), std::move(reason));
+  return false;
 }
 
 bool InputLines::Fill() {

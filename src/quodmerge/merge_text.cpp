@@ -83,6 +83,25 @@ bool IsUtf8(std::string_view bytes) {
   return check.Complete();
 }
 
+bool ConvertPart(iconv_t converter, const std::string& encoding, std::string& raw, bool last, std::string& utf8,
+                 std::string& reason) {
+  char* in = raw.data();
+  std::size_t inLeft = raw.size();
+  char out[1 << 16];
+  while (inLeft > 0) {
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    const std::size_t done = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+    utf8.append(out, static_cast<std::size_t>(outPtr - out));
+    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    if (errno == EINVAL && !last) break;
+    reason = errno == EINVAL ? "a character is cut off at the end" : "not valid " + encoding;
+    return false;
+  }
+  raw.erase(0, raw.size() - inLeft);
+  return true;
+}
+
 bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::string& utf8, std::string& reason) {
   iconv_t cd = iconv_open("UTF-8", encoding.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -90,22 +109,8 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
     return false;
   }
   utf8.clear();
-  std::string in(bytes);
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char buffer[4096];
-  bool ok = true;
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    utf8.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      reason = errno == EINVAL ? "a character is cut off at the end" : "not valid " + encoding;
-      ok = false;
-      break;
-    }
-  }
+  std::string raw(bytes);
+  const bool ok = ConvertPart(cd, encoding, raw, true, utf8, reason);
   iconv_close(cd);
   return ok;
 }
@@ -158,6 +163,14 @@ bool HasText(std::string_view line) {
 std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, true); }
 
 std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
+
+std::string ComparableText(std::string_view utf8) {
+  std::string out;
+  for (char c : LowerCase(utf8)) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+  }
+  return out;
+}
 
 std::string ToCp437(std::string_view utf8) {
   std::string out;

@@ -1,4 +1,6 @@
 #pragma once
+#include <iconv.h>
+
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,13 @@ bool IsUtf8(std::string_view bytes);
 // Bytes of the named encoding as UTF-8 (the charset of a vCard value);
 // false with iconv's reason when they do not convert.
 bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::string& utf8, std::string& reason);
+
+// The bytes of `raw` through a converter opened from the encoding, appended
+// to utf8 and taken from raw; unless `last`, a character cut off at the end
+// stays in raw for the bytes that follow. False with the reason when they
+// do not convert.
+bool ConvertPart(iconv_t converter, const std::string& encoding, std::string& raw, bool last, std::string& utf8,
+                 std::string& reason);
 
 // An address line as the merge file may hold it: control characters (a
 // Ctrl-Z would end the file for its readers, a tab has no width) become
@@ -28,6 +37,10 @@ bool HasText(std::string_view line);
 // them ("Österreich" gives "ÖSTERREICH", "ß" "SS").
 std::string UpperCase(std::string_view utf8);
 std::string LowerCase(std::string_view utf8);
+
+// Lower case without blanks, punctuation and symbols, so that names match
+// however they are written: "U.S.A." is "usa", "Post-Code" "postcode".
+std::string ComparableText(std::string_view utf8);
 
 // UTF-8 text in code page 437 bytes, as a printer with that table gets
 // it: a character the code page lacks in its ASCII form ("EUR" for the euro

@@ -65,17 +65,6 @@ constexpr std::string_view kPlainLines = "{town}, {region} {code}";
 // The countries a layout remembers.
 constexpr std::size_t kRemembered = 16;
 
-// Lower case without blanks and punctuation: "U.S.A." is "usa".
-std::string Comparable(std::string_view text) {
-  std::string out;
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  for (char c : ascii ? std::string(text) : LowerCase(text)) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
-    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
-  }
-  return out;
-}
-
 struct CountryName {
   std::string comparable;
   const PostalFormat* format;
@@ -88,11 +77,11 @@ const std::vector<CountryName>& CountryNames() {
     std::vector<CountryName> all;
     for (const PostalFormat& format : kFormats) {
       for (std::string_view name : {format.code, format.alpha3, format.english})
-        all.push_back({Comparable(name), &format});
+        all.push_back({ComparableText(name), &format});
       for (std::size_t start = 0; start < format.names.size();) {
         std::size_t end = format.names.find('|', start);
         if (end == std::string_view::npos) end = format.names.size();
-        all.push_back({Comparable(format.names.substr(start, end - start)), &format});
+        all.push_back({ComparableText(format.names.substr(start, end - start)), &format});
         start = end + 1;
       }
     }
@@ -135,7 +124,7 @@ const PostalFormat* HomeFormat(std::string_view home) {
 }  // namespace
 
 const PostalFormat* FindCountry(std::string_view value) {
-  const CountryName wanted{Comparable(value), nullptr};
+  const CountryName wanted{ComparableText(value), nullptr};
   if (wanted.comparable.empty()) return nullptr;
   const std::vector<CountryName>& names = CountryNames();
   const auto found = std::lower_bound(names.begin(), names.end(), wanted);
@@ -152,7 +141,7 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   country.format = value.empty() ? HomeFormat(home_) : FindCountry(value);
   if (value.empty()) return country;
   const bool atHome =
-      country.format != nullptr ? country.format->code == home_ : Comparable(value) == Comparable(home_);
+      country.format != nullptr ? country.format->code == home_ : ComparableText(value) == ComparableText(home_);
   if (atHome) return country;
   // A code alone says little to the sorting office abroad: the name.
   const bool codeOnly = country.format != nullptr && value.size() == 2 && UpperCase(value) == country.format->code;

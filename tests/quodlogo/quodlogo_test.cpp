@@ -361,6 +361,19 @@ TEST(Quodlogo, AnOutputFileIsReplacedOnlyByASuccessfulRun) {
   EXPECT_EQ(folder.err, "quodlogo: folder: Is a directory\n");
 }
 
+// A pattern whose backup name is a second name of it is overwritten where
+// it lies; the backup becomes a copy of the old pattern.
+TEST(Quodlogo, ABackupThatIsASecondNameOfThePatternBecomesACopy) {
+  TempDir dir;
+  dir.Write("QUODLINE.PTN", "old pattern\r\n");
+  dir.Write("good.pbm", logo_test::Pbm({"#.#"}));
+  std::filesystem::create_hard_link(dir.Path() / "QUODLINE.PTN", dir.Path() / "QUODLINE.BAK");
+  const ProgramRun made = Quodlogo(dir, {"--dots", "3x1", "-o", "QUODLINE.PTN", "good.pbm"});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(dir.Read("QUODLINE.PTN"), "# #\r\n");
+  EXPECT_EQ(dir.Read("QUODLINE.BAK"), "old pattern\r\n");
+}
+
 TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {
   TempDir dir;
   dir.Write("LOGO.PTN", "old\r\n");

@@ -145,6 +145,20 @@ TEST(MergeText, EncodingsInAndOut) {
   // clang-format on
 }
 
+TEST(MergeText, ACharacterSplitBetweenReadsConvertsWhole) {
+  MergeOptions named = Shape(2);
+  named.inputEncoding = "UTF-8";
+  // The input is read 64 KiB at a time: the ü's two bytes fall either side.
+  const std::string first(65533, 'a');
+  const Converted split = Convert(first + ",b\n\xc3\xbc,Leeds\n", named);
+  EXPECT_TRUE(split.read);
+  EXPECT_EQ(split.messages, std::vector<std::string>{});
+  EXPECT_EQ(split.text, Lines({first, "b", "ü", "Leeds"}));
+  const Converted cut = Convert("Ann,Leeds\n\xc3", named);
+  EXPECT_FALSE(cut.read);
+  EXPECT_EQ(cut.messages.back(), "in: row 2: line 2: a character is cut off at the end");
+}
+
 TEST(MergeVcard, EveryVersionInPostalOrder) {
   struct Case {
     const char* what;

@@ -145,13 +145,10 @@ class LineFiller {
 
 std::size_t LetterCommandLength(std::string_view text, std::size_t pos) {
   if (!printer::IsControlByte(static_cast<std::uint8_t>(text[pos]))) return 0;
-  // A parameter or data byte of code page 437's upper half stands in the
-  // decoded text as its character.
   printer::CommandReader reader;
   std::size_t end = pos;
   do {
-    const char32_t cp = platform::NextCharacter(text, end);
-    reader.Take(cp < 0x80 ? static_cast<std::uint8_t>(cp) : platform::Cp437UpperByte(cp).value_or('?'));
+    reader.Take(printer::DecodedCommandByte(platform::NextCharacter(text, end)));
   } while (reader.Inside() && end < text.size());
   return end - pos;
 }

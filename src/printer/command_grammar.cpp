@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text_codec.h"
+
 namespace printer {
 namespace {
 
@@ -84,6 +86,11 @@ constexpr auto kIndex = [] {
 }();
 
 }  // namespace
+
+std::uint8_t DecodedCommandByte(char32_t cp) {
+  if (cp < 0x80) return static_cast<std::uint8_t>(cp);
+  return platform::Cp437UpperByte(cp).value_or(static_cast<std::uint8_t>('?'));
+}
 
 const CommandForm* EscCommandForm(std::uint8_t code) { return kIndex[code]; }
 

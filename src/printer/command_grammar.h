@@ -16,6 +16,11 @@ inline constexpr std::uint8_t kEsc = 0x1B;
 // A control byte (0 to 31 and 127) is a command of its own, one byte long.
 constexpr bool IsControlByte(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
+// A command byte as decoded text (platform/text_codec.h) holds it: a byte
+// below 128 as itself, a byte of code page 437's upper half as the character
+// decoding made of it; '?' for any other character.
+std::uint8_t DecodedCommandByte(char32_t cp);
+
 // How the data after an ESC command's fixed parameters is counted.
 enum class CommandData : std::uint8_t {
   kNone,

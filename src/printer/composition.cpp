@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/text_codec.h"
+
 namespace printer {
 namespace {
 
@@ -63,6 +65,18 @@ std::optional<char32_t> Composed(char32_t base, char32_t mark) {
       [](const Composition& a, const Composition& b) { return a.base != b.base ? a.base < b.base : a.mark < b.mark; });
   if (it == end || it->base != base || it->mark != mark) return std::nullopt;
   return it->composed;
+}
+
+char32_t NextComposedCharacter(std::string_view text, std::size_t& pos) {
+  char32_t cp = platform::NextCharacter(text, pos);
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    const auto composed = Composed(cp, platform::NextCharacter(text, next));
+    if (!composed) break;
+    cp = *composed;
+    pos = next;
+  }
+  return cp;
 }
 
 }  // namespace printer

@@ -76,7 +76,7 @@ class DiscRaster {
 // Limits on the paper one run may use, against a small stream that feeds a
 // mountain of it: so many pages in all, and so many pages in a row on which
 // nothing is printed. Every raster keeps to them; past one it writes no more
-// pages, and Passed() says so.
+// pages.
 struct PageLimits {
   int pages = 20000;
   int blankInARow = 1000;
@@ -110,7 +110,6 @@ class PageRaster : public PageSink {
   // is told once, at the page that would have gone past it.
   void SetLimits(PageLimits limits) { limits_ = limits; }
   void OnLimitPassed(std::function<void(PageLimit)> passed) { onPassed_ = std::move(passed); }
-  PageLimit Passed() const { return passed_; }
 
  private:
   // Blackens the pixels of the page's first `rows` rows that the fine

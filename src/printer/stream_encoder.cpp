@@ -97,27 +97,6 @@ struct Piece {
   std::string_view form;
 };
 
-// A command byte of decoded text: the byte below 128 itself, else the code
-// page 437 byte that decoding made a character of.
-std::uint8_t CommandByte(char32_t cp) {
-  if (cp < 0x80) return static_cast<std::uint8_t>(cp);
-  return platform::Cp437UpperByte(cp).value_or(static_cast<std::uint8_t>('?'));
-}
-
-// The character that starts at text[pos] with the combining marks after it
-// composed into it, as far as the tables need (NFC).
-char32_t ComposedCharacter(std::string_view text, std::size_t& pos) {
-  char32_t cp = platform::NextCharacter(text, pos);
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    const auto composed = Composed(cp, platform::NextCharacter(text, next));
-    if (!composed) break;
-    cp = *composed;
-    pos = next;
-  }
-  return cp;
-}
-
 // The pieces of the text; unfinished is where a command that the text
 // leaves open at its end begins (the pieces' count when there is none).
 std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std::size_t& unfinished) {
@@ -130,14 +109,14 @@ std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std:
     const char32_t cp = platform::NextCharacter(text, pos);
     if (reader.Inside() || (cp < 0x80 && IsControlByte(static_cast<std::uint8_t>(cp)))) {
       if (!reader.Inside()) commandStart = pieces.size();
-      const std::uint8_t byte = CommandByte(cp);
+      const std::uint8_t byte = DecodedCommandByte(cp);
       reader.Take(byte);
       const bool reset = reader.Ended() == kResetPrinter;
       pieces.push_back({reset ? Piece::Kind::kReset : Piece::Kind::kCommand, byte, 0, {}});
       continue;
     }
     pos = start;
-    const char32_t character = ComposedCharacter(text, pos);
+    const char32_t character = NextComposedCharacter(text, pos);
     const SetMask sets = SetsHolding(character, layout);
     if (sets != 0) {
       pieces.push_back({Piece::Kind::kText, character, sets, {}});

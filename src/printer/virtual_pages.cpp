@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/fd_io.h"
 #include "printer/byte_source.h"
 #include "printer/page_raster.h"
 #include "printer/paper_units.h"
@@ -54,21 +55,9 @@ void PrintOnce(std::string_view bytes, PageRaster& raster, std::optional<Printer
 
 bool ReadAll(int fd, std::string& bytes, std::string& error) {
   bytes.clear();
-  if (lseek(fd, 0, SEEK_SET) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (lseek(fd, 0, SEEK_SET) == 0 && platform::ReadToEnd(fd, bytes)) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 }  // namespace

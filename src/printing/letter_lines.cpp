@@ -43,19 +43,6 @@ int PrintedColumns(std::string_view character, const printer::TableChoice& table
   return columns;
 }
 
-// Past one character and the combining marks that the printer composes with
-// it into one.
-void PassCharacter(std::string_view line, std::size_t& pos) {
-  char32_t base = platform::NextCharacter(line, pos);
-  while (pos < line.size()) {
-    std::size_t next = pos;
-    const auto composed = printer::Composed(base, platform::NextCharacter(line, next));
-    if (!composed) return;
-    base = *composed;
-    pos = next;
-  }
-}
-
 std::vector<Unit> SplitUnits(std::string_view line, const printer::TableChoice& table) {
   std::vector<Unit> units;
   for (std::size_t pos = 0; pos < line.size();) {
@@ -71,7 +58,7 @@ std::vector<Unit> SplitUnits(std::string_view line, const printer::TableChoice& 
       kind = Unit::kCommand;
       pos = std::min(line.size(), pos + n);
     } else {
-      PassCharacter(line, pos);
+      printer::NextComposedCharacter(line, pos);
     }
     const std::string_view bytes = line.substr(start, pos - start);
     const int columns = kind == Unit::kCharacter ? PrintedColumns(bytes, table) : kind == Unit::kBlank ? 1 : 0;
@@ -158,13 +145,10 @@ class LineFiller {
 
 std::size_t LetterCommandLength(std::string_view text, std::size_t pos) {
   if (!printer::IsControlByte(static_cast<std::uint8_t>(text[pos]))) return 0;
-  // A parameter or data byte of code page 437's upper half stands in the
-  // decoded text as its character.
   printer::CommandReader reader;
   std::size_t end = pos;
   do {
-    const char32_t cp = platform::NextCharacter(text, end);
-    reader.Take(cp < 0x80 ? static_cast<std::uint8_t>(cp) : platform::Cp437UpperByte(cp).value_or('?'));
+    reader.Take(printer::DecodedCommandByte(platform::NextCharacter(text, end)));
   } while (reader.Inside() && end < text.size());
   return end - pos;
 }

@@ -29,6 +29,8 @@ constexpr std::size_t kNumberLength = 3;
 constexpr std::size_t kNumberColumns = kNumberLength + 2;
 // An entry's text after the mark of the current printer and its number.
 constexpr std::size_t kTextWidth = kInnerWidth - 2 - kNumberColumns;
+// Less of a description than this says nothing.
+constexpr std::size_t kShortestDescription = 8;
 constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps it): ";
 constexpr std::string_view kEnvironmentNote = "QUODLINE_PRINTER decides now";
 // The note ends a column short of the window's last cell, which would
@@ -38,14 +40,27 @@ static_assert(kPrompt.size() + kNumberLength + 1 + kEnvironmentNote.size() <= kN
 constexpr std::uint8_t kEnter = 13, kEscape = 27, kBackspace = 8;
 constexpr std::uint8_t kPageDownScan = 81, kPageUpScan = 73;
 
-std::string QueueText(const platform::CupsQueue& queue, bool throughVirtualPrinter) {
-  std::string text = (throughVirtualPrinter ? "PDF via " : "CUPS ") + queue.name;
-  text += " (" + platform::CupsStateText(queue.state) + ")";
+// A queue's entry within the width: its kind, name and state whole, then of
+// its description as much as there is room for, then for the virtual
+// printer what it does; what finds no room is left out.
+std::string QueueText(const platform::CupsQueue& queue, bool throughVirtualPrinter, std::size_t width) {
+  const auto cells = [](std::string_view text) { return platform::CharacterCount(text); };
+  const std::string head =
+      (throughVirtualPrinter ? "PDF via " : "CUPS ") + queue.name + " (" + platform::CupsStateText(queue.state) + ")";
+  constexpr std::string_view kJoint = " - ";
+  const std::string tail = throughVirtualPrinter ? "as a 9-pin prints" : "";
+  std::string rest = tail;
   // CUPS describes a queue by its name when it was given no description.
-  const bool described = !queue.description.empty() && queue.description != queue.name;
-  if (described) text += " - " + queue.description;
-  if (throughVirtualPrinter) text += std::string(described ? ", " : " - ") + "as a 9-pin printer would print it";
-  return text;
+  const std::string& description = queue.description;
+  if (!description.empty() && description != queue.name) {
+    const std::string after = tail.empty() ? "" : ", " + tail;
+    const std::size_t taken = cells(head) + kJoint.size() + cells(after);
+    if (taken + kShortestDescription <= width) {
+      rest = description.substr(0, platform::PrefixBytes(description, width - taken)) + after;
+    }
+  }
+  if (rest.empty() || cells(head) + kJoint.size() + cells(rest) > width) return head;
+  return head + std::string(kJoint) + rest;
 }
 
 // A number in the list's range, or 0.
@@ -123,10 +138,10 @@ std::vector<PrinterOffer> PrinterOffers() {
   }
   const std::vector<platform::CupsQueue> queues = platform::ListCupsQueues();
   for (const platform::CupsQueue& queue : queues) {
-    offers.push_back({{PrinterKind::kCupsRaw, queue.name}, QueueText(queue, false)});
+    offers.push_back({{PrinterKind::kCupsRaw, queue.name}, QueueText(queue, false, kTextWidth)});
   }
   for (const platform::CupsQueue& queue : queues) {
-    if (queue.hasDriver) offers.push_back({{PrinterKind::kCupsPdf, queue.name}, QueueText(queue, true)});
+    if (queue.hasDriver) offers.push_back({{PrinterKind::kCupsPdf, queue.name}, QueueText(queue, true, kTextWidth)});
   }
   offers.push_back({{PrinterKind::kScreen, ""}, "The screen, page by page"});
   return offers;
@@ -147,7 +162,10 @@ void ChoosePrinter(common::ProgramState& state) {
   if (!state.pc.settings.printerFromEnvironment) state.pc.printer->Choose(chosen);
   std::string error;
   if (!platform::SavePrinterChoice(chosen, error)) {
-    common::FileErrorBox(state, common::kDataErrorRect, {"The printer is not kept for later:", error});
+    // While QUODLINE_PRINTER decides, the choice is not even this run's.
+    const char* what = state.pc.settings.printerFromEnvironment ? "The printer is not kept for later:"
+                                                                : "The printer holds for this run, not kept for later:";
+    common::FileErrorBox(state, common::kDataErrorRect, {what, error});
   }
 }
 

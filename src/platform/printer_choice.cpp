@@ -1,14 +1,17 @@
 #include "platform/printer_choice.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 
 #include "platform/environment.h"
+#include "platform/fd_io.h"
 #include "platform/file_replace.h"
+#include "platform/quoted_text.h"
 #include "platform/text_codec.h"
 
 namespace platform {
@@ -59,11 +62,13 @@ bool SafeDeviceName(std::string_view name) {
   return true;
 }
 
-// A queue name as CUPS allows it: printable, no blank, "/", "\\" or "#".
+// A queue name as CUPS allows it: no control byte, blank, "/", "\\" or
+// "#"; the bytes of letters beyond ASCII are kept as they are.
 bool SafeQueueName(std::string_view name) {
   if (name.empty() || name.size() > 127) return false;
   for (const char c : name) {
-    if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '#') return false;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 127 || byte == '/' || byte == '\\' || byte == '#') return false;
   }
   return true;
 }
@@ -83,6 +88,36 @@ std::optional<PrinterChoice> ParsePrinter(std::string_view value) {
   }
   return std::nullopt;
 }
+
+// What reading the settings file found. A file that is not regular (a FIFO
+// would keep the reader waiting) is not read.
+enum class SettingsFound { kNone, kRead, kTooLong, kUnreadable };
+
+SettingsFound ReadSettingsFile(const std::string& path, std::string& text, std::string& error) {
+  const int fd = OpenRegularForReading(path);
+  if (fd < 0) {
+    if (errno == ENOENT) return SettingsFound::kNone;
+    error = errno == EINVAL || errno == EISDIR ? "not a regular file" : std::strerror(errno);
+    return SettingsFound::kUnreadable;
+  }
+  text.assign(kLongestSettings + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = std::strerror(errno);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text.resize(got);
+  if (!error.empty()) return SettingsFound::kUnreadable;
+  return got > kLongestSettings ? SettingsFound::kTooLong : SettingsFound::kRead;
+}
+
+// A settings file of this program, damaged or not, or an empty one: only
+// such a file takes a new choice.
+bool IsSettingsText(std::string_view text) { return text.empty() || text.substr(0, text.find('\n')) == kFormat; }
 
 }  // namespace
 
@@ -122,12 +157,12 @@ std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::strin
     if (end == std::string_view::npos) return std::nullopt;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || line.substr(0, equals) != kPrinterSetting || printer) {
-      error = "a setting is unknown or given twice: " + std::string(line);
+      error = "a setting is unknown or given twice: " + QuotedForMessage(line);
       return std::nullopt;
     }
     printer = ParsePrinter(line.substr(equals + 1));
     if (!printer) {
-      error = "not a printer this program knows: " + std::string(line);
+      error = "not a printer this program knows: " + QuotedForMessage(line);
       return std::nullopt;
     }
     text.remove_prefix(end + 1);
@@ -139,16 +174,21 @@ std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::strin
 PrinterChoice LoadPrinterChoice(std::string& warning) {
   warning.clear();
   const std::string path = UserSettingsPath();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text(kLongestSettings + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text;
   std::string error;
-  const auto choice = text.size() <= kLongestSettings ? ParseUserSettings(text, error) : std::nullopt;
-  if (choice) return *choice;
-  if (error.empty()) error = "not a quodline settings file";
-  warning = path + ": " + error + "; the printer is the printer file LPT1.PRN";
+  switch (ReadSettingsFile(path, text, error)) {
+    case SettingsFound::kNone:
+      return {};
+    case SettingsFound::kRead:
+      if (const auto choice = ParseUserSettings(text, error)) return *choice;
+      break;
+    case SettingsFound::kTooLong:
+      error = "not a quodline settings file";
+      break;
+    case SettingsFound::kUnreadable:
+      break;
+  }
+  warning = QuotedForMessage(path) + ": " + error + "; the printer is the printer file LPT1.PRN";
   return {};
 }
 
@@ -158,14 +198,22 @@ bool SavePrinterChoice(const PrinterChoice& printer, std::string& error) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
   const auto target = FinalLinkTarget(path);
   if (!target) {
-    error = path + ": " + std::strerror(ELOOP);
+    error = QuotedForMessage(path) + ": " + std::strerror(ELOOP);
     return false;
   }
-  const std::string text = FormatUserSettings(printer);
+  // Another program's file by this name is left as it is.
+  std::string text;
+  const SettingsFound found = ReadSettingsFile(*target, text, error);
+  if (found == SettingsFound::kUnreadable || (found != SettingsFound::kNone && !IsSettingsText(text))) {
+    if (found != SettingsFound::kUnreadable) error = "not a quodline settings file";
+    error = QuotedForMessage(path) + ": " + error;
+    return false;
+  }
+  text = FormatUserSettings(printer);
   const ReplaceResult result =
       ReplaceFile(*target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {});
   if (result.Done()) return true;
-  error = path + ": " + std::strerror(result.error);
+  error = QuotedForMessage(path) + ": " + std::strerror(result.error);
   return false;
 }
 

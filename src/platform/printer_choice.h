@@ -41,10 +41,13 @@ std::string FormatUserSettings(const PrinterChoice& printer);
 std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::string& error);
 
 // The printer the settings file names: the printer file when there is no
-// file yet; the printer file and a warning when it is damaged.
+// file yet; the printer file and a warning (one line, the file's bytes
+// quoted) when it is damaged, another program's or no regular file.
 PrinterChoice LoadPrinterChoice(std::string& warning);
-// Writes the settings file whole (the directories made as needed); false
-// with the reason when it could not.
+// Writes the settings file whole (the directories made as needed), through
+// a link to its target; false with the reason when it could not. Only a
+// file that is missing, empty or begins with the format line is written: a
+// file of another program by that name is never overwritten.
 bool SavePrinterChoice(const PrinterChoice& printer, std::string& error);
 
 }  // namespace platform

@@ -152,7 +152,8 @@ TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
   EXPECT_TRUE(shows("   4. CUPS laser (idle) - Office laser")) << list.screen;
   EXPECT_TRUE(shows("   5. CUPS office (idle) - \xC3\x84" + std::string(44, 'a') + "\xC3\xBCx\xE2\x94\x82"))
       << list.screen;
-  EXPECT_TRUE(shows("   6. PDF via laser (idle) - Office laser, as a 9-pin printer would print")) << list.screen;
+  // Every entry whole within its row.
+  EXPECT_TRUE(shows("   6. PDF via laser (idle) - Office laser, as a 9-pin prints ")) << list.screen;
   EXPECT_TRUE(shows("   7. The screen, page by page")) << list.screen;
   EXPECT_FALSE(shows("PDF via epson")) << "a raw queue has no driver to print a PDF";
 
@@ -161,6 +162,68 @@ TEST_F(CupsQueues, TheListShowsEveryQueueWithItsStateAndTheNumberTypedIsKept) {
   EXPECT_NE(chosen.screen.find("   9. Printer                                          -  PDF via laser"),
             std::string::npos)
       << chosen.screen;
+}
+
+// Long names and descriptions in 80 columns: the description is cut, the
+// kind and the name never; what does not fit whole is left out.
+TEST_F(CupsQueues, AnEntryTooLongForItsRowLosesItsDescriptionNeverItsKindOrName) {
+  const std::string longName(52, 'L');
+  const std::string description = "LaserJet 4250 in room 2.17, beside the coffee machine";
+  std::string reason;
+  for (const std::string& name : {std::string("Upstairs"), longName}) {
+    ASSERT_TRUE(scheduler.AddQueue(name, pdfDevice.Uri(), reason, {"-D", description, "-P", ppd.File("pdf.ppd")}))
+        << reason;
+  }
+  TempDir dir;
+  WriteData(dir, cups_test::kLetterhead);
+  const RunResult list = RunHeadless(dir, {}, "5\r2\r9\r", ChosenPrinterRun(dir));
+  // The entry from its number's point to the list's right frame.
+  const auto entry = [&](const std::string& start) {
+    for (const std::string& row : testing_support::DumpLines(list.screen)) {
+      const std::size_t at = row.find(". " + start);
+      if (at == std::string::npos) continue;
+      const std::size_t end = row.find("\xE2\x94\x82", at);
+      std::string text = row.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return "no entry " + start;
+  };
+  EXPECT_EQ(entry("CUPS Upstairs"), "CUPS Upstairs (idle) - LaserJet 4250 in room 2.17, beside the coffee")
+      << list.screen;
+  EXPECT_EQ(entry("PDF via Upstairs"), "PDF via Upstairs (idle) - LaserJet 4250 in room 2, as a 9-pin prints")
+      << list.screen;
+  EXPECT_EQ(entry("CUPS " + longName), "CUPS " + longName + " (idle)") << list.screen;
+  EXPECT_EQ(entry("PDF via " + longName), "PDF via " + longName + " (idle)") << list.screen;
+}
+
+// A queue's name beyond ASCII: chosen from the list, kept as its bytes, and
+// printed on by the next run without a word.
+TEST_F(CupsQueues, AQueueNamedBeyondAsciiIsChosenAndUsedInTheNextRun) {
+  const std::string name = "qu\xC3\xBCml";
+  std::string reason;
+  ASSERT_TRUE(scheduler.AddQueue(name, rawDevice.Uri(), reason)) << reason;
+  TempDir dir;
+  WriteData(dir, cups_test::kLetterhead);
+  const std::vector<std::string> env = ChosenPrinterRun(dir);
+  const RunResult list = RunHeadless(dir, {}, "5\r2\r9\r", env);
+  std::string number;
+  for (const std::string& row : testing_support::DumpLines(list.screen)) {
+    const std::size_t at = row.find(". CUPS " + name + " (idle)");
+    if (at == std::string::npos) continue;
+    const std::size_t from = row.find_last_of(' ', at);
+    number = row.substr(from + 1, at - from - 1);
+  }
+  ASSERT_FALSE(number.empty()) << list.screen;
+  RunHeadless(dir, {}, "5\r2\r9\r" + number + "\r", env);
+  ASSERT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=cups " + name + "\n");
+
+  rawDevice.Clear();
+  const RunResult r = RunHeadless(dir, {}, cups_test::kLetterhead.keys, env);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "");
+  EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+  ASSERT_TRUE(rawDevice.WaitForJobs(1, kJobsTimeout)) << scheduler.Log();
+  EXPECT_NE(rawDevice.Jobs()[0].find("Jane Sample"), std::string::npos);
 }
 
 TEST_F(CupsQueues, TheRawQueueGetsAJobAPartWithTheBytesOfARunIntoAFile) {

@@ -2,6 +2,7 @@
 // printer devices in the list, both programs printing on it, and the screen
 // as a printer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -79,6 +80,76 @@ TEST_F(ChosenPrinter, TheChoiceIsKeptAtOnceReadBackAndADamagedFileGivesThePrinte
       << damaged.stderrText;
   EXPECT_FALSE(damaged.printer.empty()) << "the letterhead goes to the printer file";
   EXPECT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=cups\n") << "kept until chosen";
+}
+
+// The list without devices or queues: 1 the printer file, 2 the screen.
+TEST_F(ChosenPrinter, AnotherProgramsFileIsNeverOverwrittenAndTheChoiceHoldsForTheRun) {
+  const std::string other = "[core]\n\teditor = vi\n";
+  dir.Write("other.conf", other);
+  fs::create_directories(dir.Path() / ".config/quodline");
+  fs::create_symlink("../../other.conf", dir.Path() / ".config/quodline/settings");
+
+  const RunResult box = RunHeadless(dir, {}, "5\r2\r9\r2\r", Env());
+  EXPECT_EQ(box.exitCode, 3);
+  EXPECT_NE(box.screen.find("The printer holds for this run, not kept for later:"), std::string::npos) << box.screen;
+  EXPECT_NE(box.screen.find("not a quodline settings file"), std::string::npos) << box.screen;
+  EXPECT_EQ(dir.Read("other.conf"), other);
+
+  // After the box the menu shows the screen, and a letterhead goes there,
+  // not into the printer file; the other file stays as it was.
+  EXPECT_EQ(PrinterRow(Env()), "LPT1.PRN file      ");
+  const RunResult menu = RunHeadless(dir, {}, "5\r2\r9\r2\r\r", Env());
+  EXPECT_NE(menu.screen.find(std::string(kPrinterRow) + "The screen"), std::string::npos) << menu.screen;
+  fs::remove(dir.File("LPT1.PRN"));
+  const RunResult job = RunHeadless(dir, {},
+                                    "5\r2\r9\r2\r\r0\r0\rn\r2\r\x1b\x1b"
+                                    "0\r",
+                                    Env());
+  EXPECT_EQ(job.exitCode, 0) << job.stderrText;
+  EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+  EXPECT_EQ(dir.Read("other.conf"), other);
+  EXPECT_TRUE(fs::is_symlink(dir.File(".config/quodline/settings")));
+  EXPECT_NE(job.stderrText.find(".config/quodline/settings: not a quodline settings file"), std::string::npos)
+      << job.stderrText;
+
+  // A link to a settings file is written through.
+  dir.Write("real.settings", "quodline settings 1\nprinter=file\n");
+  fs::remove(dir.File(".config/quodline/settings"));
+  fs::create_symlink("../../real.settings", dir.Path() / ".config/quodline/settings");
+  RunHeadless(dir, {}, "5\r2\r9\r2\r", Env());
+  EXPECT_EQ(dir.Read("real.settings"), "quodline settings 1\nprinter=screen\n");
+  EXPECT_TRUE(fs::is_symlink(dir.File(".config/quodline/settings")));
+}
+
+// Both programs read the settings before they draw anything: a FIFO in its
+// place is said in one line, and the run prints on the printer file.
+TEST_F(ChosenPrinter, AFifoAsTheSettingsFileIsRefusedAndBothProgramsGoOn) {
+  fs::create_directories(dir.Path() / ".config/quodline");
+  ASSERT_TRUE(testing_support::MakeSpecialFile(dir.File(".config/quodline/settings"), S_IFIFO));
+  dir.Write("logo.ptn", "##\r\n");
+  const std::string line =
+      dir.File(".config/quodline/settings") + ": not a regular file; the printer is the printer file LPT1.PRN\n";
+  struct Case {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string keys;
+  };
+  // quodedit prints the logo (F3) and leaves (F9).
+  const Case cases[] = {
+      {QUODLINE_BIN, {}, "2\r0\r"},
+      {QUODEDIT_BIN, {"logo.ptn"}, std::string("\r\0=\0C", 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binary);
+    fs::remove(dir.File("LPT1.PRN"));
+    std::vector<std::string> args = {"-s", "KILL", "20", c.binary};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunHeadless(dir, args, c.keys, Env(), "/usr/bin/timeout");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::string program = fs::path(c.binary).filename().string();
+    EXPECT_EQ(r.stderrText, program + ": " + line);
+    EXPECT_FALSE(r.printer.empty());
+  }
 }
 
 TEST_F(ChosenPrinter, QuodlinePrinterDecidesWhileItIsSet) {

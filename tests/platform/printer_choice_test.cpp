@@ -55,6 +55,11 @@ TEST(PrinterChoice, EveryKindIsWrittenAndReadBackAndShownInTheMenuWidth) {
        "printer=cups-pdf Office_Laser_2nd_floor",
        "PDF via Office_Lase"},
       {{PrinterKind::kScreen, ""}, "printer=screen", "The screen"},
+      // Letters beyond ASCII are bytes of a queue's name like any other.
+      {{PrinterKind::kCupsRaw, "qu\xC3\xBCml"}, "printer=cups qu\xC3\xBCml", "CUPS qu\xC3\xBCml"},
+      {{PrinterKind::kCupsPdf, "\xE5\x8D\xB0\xE5\x88\xB7"},
+       "printer=cups-pdf \xE5\x8D\xB0\xE5\x88\xB7",
+       "PDF via \xE5\x8D\xB0\xE5\x88\xB7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -80,6 +85,13 @@ TEST(PrinterChoice, ADamagedSettingsTextIsRefusedWhole) {
       "quodline settings 1\nprinter=file LPT2.PRN\n",
       "quodline settings 1\nprinter=printer\n",
       "quodline settings 1\nprinter=cups ep son\n",
+      // What no queue's name holds: control bytes, DEL, "/", "\\" and "#".
+      "quodline settings 1\nprinter=cups ep\x1bson\n",
+      "quodline settings 1\nprinter=cups ep\tson\n",
+      "quodline settings 1\nprinter=cups ep\x7fson\n",
+      "quodline settings 1\nprinter=cups ep/son\n",
+      "quodline settings 1\nprinter=cups ep\\son\n",
+      "quodline settings 1\nprinter=cups-pdf ep#son\n",
       "quodline settings 1\nprinter=device ../../etc/passwd\n",
       "quodline settings 1\nprinter=device /etc/passwd\n",
       "quodline settings 1\nprinter=screen\nprinter=file\n",
@@ -111,6 +123,93 @@ TEST(PrinterChoice, TheSettingsFileIsKeptUnderTheConfigDirectoryAndADamagedOneGi
   EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
   EXPECT_NE(warning.find(dir.File("config/quodline/settings")), std::string::npos) << warning;
   EXPECT_NE(warning.find("LPT1.PRN"), std::string::npos) << warning;
+}
+
+TEST(PrinterChoice, AFileOfAnotherProgramIsNeverOverwrittenAndALinkToSettingsIsWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::string content;  // of the file the settings name leads to
+    bool throughLink;
+    bool written;
+  };
+  const std::string ours = "quodline settings 1\nprinter=cups epson\n";
+  const Case cases[] = {
+      {"a link to another program's file", "[core]\neditor=vi\n", true, false},
+      {"another program's file in its place", "[core]\neditor=vi\n", false, false},
+      {"a long file of another program", std::string(5000, 'x'), false, false},
+      {"the format line further down", "# mine\nquodline settings 1\nprinter=screen\n", false, false},
+      {"a link to a settings file", ours, true, true},
+      {"a link to a damaged settings file", "quodline settings 1\nprinter=cups\n", true, true},
+      {"a settings file longer than any", "quodline settings 1\n" + std::string(5000, '#'), false, true},
+      {"an empty file", "", false, true},
+  };
+  const PrinterChoice screen{PrinterKind::kScreen, ""};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+    std::filesystem::create_directories(dir.Path() / "config/quodline");
+    const std::string target = c.throughLink ? "elsewhere.conf" : "config/quodline/settings";
+    dir.Write(target, c.content);
+    if (c.throughLink) std::filesystem::create_symlink(dir.File(target), dir.File("config/quodline/settings"));
+    std::string error;
+    EXPECT_EQ(SavePrinterChoice(screen, error), c.written);
+    EXPECT_EQ(dir.Read(target), c.written ? "quodline settings 1\nprinter=screen\n" : c.content);
+    EXPECT_EQ(std::filesystem::is_symlink(dir.File("config/quodline/settings")), c.throughLink);
+    if (!c.written) {
+      EXPECT_EQ(error, dir.File("config/quodline/settings") + ": not a quodline settings file");
+      std::string warning;
+      EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+      EXPECT_NE(warning.find(": not a quodline settings file; the printer is the printer file LPT1.PRN"),
+                std::string::npos)
+          << warning;
+    }
+  }
+}
+
+TEST(PrinterChoice, ASettingsFileThatIsNoRegularFileIsRefusedWithOneLine) {
+  for (const unsigned type : {unsigned{S_IFIFO}, unsigned{S_IFDIR}}) {
+    TempDir dir;
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+    std::filesystem::create_directories(dir.Path() / "config/quodline");
+    const std::string path = dir.File("config/quodline/settings");
+    if (type == S_IFDIR) {
+      std::filesystem::create_directory(path);
+    } else {
+      ASSERT_TRUE(testing_support::MakeSpecialFile(path, type));
+    }
+    std::string warning;
+    EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+    EXPECT_EQ(warning, path + ": not a regular file; the printer is the printer file LPT1.PRN");
+    std::string error;
+    EXPECT_FALSE(SavePrinterChoice({PrinterKind::kScreen, ""}, error));
+    EXPECT_EQ(error, path + ": not a regular file");
+    EXPECT_EQ(testing_support::FileType(path), type);
+  }
+}
+
+TEST(PrinterChoice, TheWarningQuotesTheBytesTheFileAndItsNameHold) {
+  TempDir dir;
+  const ScopedEnv config("XDG_CONFIG_HOME", dir.File("conf\x1b[1m"));
+  std::filesystem::create_directories(dir.Path() / "conf\x1b[1m/quodline");
+  struct Case {
+    std::string text;
+    std::string quoted;  // the line as the warning repeats it
+  };
+  const Case cases[] = {
+      {"quodline settings 1\nprinter=cups \x1b[2J\x1b]0;owned\x07\n",
+       "not a printer this program knows: printer=cups \\x1b[2J\\x1b]0;owned\\x07"},
+      {"quodline settings 1\n\x1b[31mred=\xff\n", "a setting is unknown or given twice: \\x1b[31mred=\\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    dir.Write("conf\x1b[1m/quodline/settings", c.text);
+    std::string warning;
+    EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+    EXPECT_EQ(warning, dir.File("conf\\x1b[1m/quodline/settings") + ": " + c.quoted +
+                           "; the printer is the printer file LPT1.PRN");
+    EXPECT_EQ(warning.find('\x1b'), std::string::npos);
+  }
 }
 
 TEST(PrinterChoice, TheBaseDirectoriesFallBackToTheHomeDirectory) {

@@ -12,6 +12,7 @@
 #include "platform/fd_io.h"
 #include "platform/file_lock.h"
 #include "platform/printer_choice.h"
+#include "platform/program_exit.h"
 
 namespace common {
 namespace {
@@ -110,12 +111,17 @@ bool ControlFile::Save(const platform::DosFiles& files, const ControlRecord& rec
   return Replace(*file, SerializeRecord(record), error, options);
 }
 
-bool ControlFile::SaveChanges(const platform::DosFiles& files, ControlRecord& record, std::string& error) {
+bool ControlFile::SaveChanges(const platform::DosFiles& files, ControlRecord& record, std::string& error,
+                              const platform::LockWait& waitForLock) {
   const auto file = LocateForSave(files, error);
   if (!file) return false;
   // Held until the new record has taken the old one's place, so that a run
   // saving at the same time reads the record this one writes.
-  const platform::LockedFile lock(file->target);
+  const platform::LockedFile lock(file->target, waitForLock);
+  if (lock.GaveUp()) {
+    error = std::string(kControlFileName) + " is in use by another program";
+    return false;
+  }
   RecordBytes bytes = SerializeRecord(record);
   RecordBytes disk{};
   if (hasBaseline_ && lock.Held() && platform::ReadFully(lock.Descriptor(), disk.data(), disk.size()) &&
@@ -135,6 +141,44 @@ void SaveFailedBox(ProgramState& state, const std::string& reason) {
   for (const std::string& line : Wrapped(reason, 48)) lines.push_back(line);
   FileErrorBox(state, kPatternErrorRect, lines);
 }
+
+// Waiting for the lock another program holds: quietly at first, then the
+// question in the save box after every stretch of patience.
+constexpr int kLockPollMs = 100;
+constexpr int kLockPatienceMs = 2000;
+constexpr std::uint8_t kEscape = 27;
+
+struct LockWaiting {
+  ProgramState& state;
+  std::int64_t askAtMs;
+  bool gaveUp = false;
+
+  bool WaitOrGiveUp() {
+    platform::Console& console = state.console;
+    if (state.pc.clock->NowMs() < askAtMs) {
+      console.Delay(kLockPollMs);
+      return true;
+    }
+    console.ClrScr();
+    console.Write(std::string(" ") + kControlFileName + " is in use by another program.");
+    console.GotoXY(1, 2);
+    console.Write(" Wait (w) or give up (Esc)? ");
+    for (;;) {
+      const platform::Keystroke key = console.ReadKey();
+      if (key.Interrupt()) throw platform::ProgramExit{platform::kInterruptedExitCode, ""};
+      if (key.ch == kEscape) {
+        gaveUp = true;
+        return false;
+      }
+      if (key.ch == 'w' || key.ch == 'W') break;
+    }
+    console.ClrScr();
+    console.GotoXY(1, 2);
+    console.Write(std::string(" Waiting for ") + kControlFileName + " ...");
+    askAtMs = state.pc.clock->NowMs() + kLockPatienceMs;
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -175,9 +219,13 @@ void LoadControlFile(ProgramState& state) {
 }
 
 bool SaveControlFile(ProgramState& state) {
+  LockWaiting waiting{state, state.pc.clock->NowMs() + kLockPatienceMs};
   std::string error;
-  if (state.controlFile.SaveChanges(state.pc.files, state.record, error)) return true;
-  SaveFailedBox(state, error);
+  if (state.controlFile.SaveChanges(state.pc.files, state.record, error,
+                                    [&waiting] { return waiting.WaitOrGiveUp(); })) {
+    return true;
+  }
+  if (!waiting.gaveUp) SaveFailedBox(state, error);
   return false;
 }
 

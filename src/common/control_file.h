@@ -4,6 +4,7 @@
 
 #include "common/control_record.h"
 #include "platform/dos_files.h"
+#include "platform/file_lock.h"
 #include "platform/file_replace.h"
 
 namespace common {
@@ -35,8 +36,11 @@ class ControlFile {
   // changed since this run loaded or last saved them, onto the record as the
   // file holds it now (read under the file's lock), so that a change another
   // run saved meanwhile is kept; record then holds what was written. A file
-  // missing, damaged or of another version by now is replaced whole.
-  bool SaveChanges(const platform::DosFiles& files, ControlRecord& record, std::string& error);
+  // missing, damaged or of another version by now is replaced whole. While
+  // another process holds the lock, waitForLock decides (none: the save
+  // waits until the lock is free); when it gives up, nothing is written.
+  bool SaveChanges(const platform::DosFiles& files, ControlRecord& record, std::string& error,
+                   const platform::LockWait& waitForLock = {});
 
   // The host file the control file was found at or written to.
   const std::string& HostPath() const { return hostPath_; }
@@ -70,7 +74,9 @@ void CreateControlFile(ProgramState& state, bool keepReplaced = false);
 void LoadControlFile(ProgramState& state);
 
 // Saving from the settings. A failure shows the red "File ERROR" box with the
-// reason and returns false.
+// reason and returns false. While another program holds the file's lock,
+// the save waits, and after a while asks in the current window (the save
+// box) whether to wait on or give up; giving up returns false, no box shown.
 bool SaveControlFile(ProgramState& state);
 
 }  // namespace common

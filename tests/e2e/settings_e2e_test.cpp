@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -328,6 +331,48 @@ TEST_F(SettingsSession, TwoRunsSavingInTurnKeepBothChanges) {
               r.LetterheadCount = 3;
               r.MailColumn = 44;
             }));
+}
+
+// Another program holding the control file's lock (this test, here): the
+// save waits, then asks in the save box; w waits on and asks again, Esc
+// gives up and the file stays as it was.
+TEST_F(SettingsSession, ASaveWhileAnotherProgramHoldsTheLockAsksAndCanGiveUp) {
+  const int held = open(dir.File("Quodline.def").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string toTheSave = "5\r3\r1\r3\r0\r0\ry\r";
+  for (const std::string& more : {std::string(), std::string("w"), std::string("ww")}) {
+    const RunResult asking = RunHeadless(dir, {}, toTheSave + more);
+    EXPECT_EQ(asking.exitCode, 3) << testing::PrintToString(more);
+    const auto lines = DumpLines(asking.screen);
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[11], "│ │ │ Quodline.def is in use by another program.                │          │   │")
+        << testing::PrintToString(more);
+    EXPECT_EQ(lines[12], "│ │ │ Wait (w) or give up (Esc)?                                │          │   │")
+        << testing::PrintToString(more);
+  }
+  const RunResult givenUp = RunHeadless(dir, {},
+                                        toTheSave +
+                                            "w\x1b"
+                                            "0\r");
+  EXPECT_EQ(givenUp.exitCode, 0) << givenUp.stderrText;
+  EXPECT_EQ(dir.Read("Quodline.def"), created);
+  close(held);
+}
+
+// The lock let go while the box asks: w saves.
+TEST_F(SettingsSession, ASaveGoesOnOnceTheLockIsLetGo) {
+  const int held = open(dir.File("Quodline.def").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  testing_support::PipedRun run(QuodlineInDir(dir));
+  // Keys are read one at a time as they are asked for: once the box has read
+  // the x, which it passes over, it waits for the next.
+  run.Keys("5\r3\r1\r3\r0\r0\ry\rx");
+  close(held);
+  run.Keys("w0\r");
+  EXPECT_EQ(run.Finish(), 0) << dir.Read(".piped-stderr");
+  EXPECT_EQ(dir.Read("Quodline.def"), Expected([](ControlRecord& r) { r.LetterheadCount = 3; }));
 }
 
 TEST_F(SettingsSession, ACountOutOfRangeIsUsedInRangeAndWrittenOnlyBySaving) {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -422,6 +425,70 @@ TEST_F(SettingsMenus, AFailedSaveShowsItsBoxAndNoConfirmation) {
   EXPECT_FALSE(run.EverShown("saved on disk"));
   EXPECT_EQ(run.Delays(), std::vector<int>{1000});
   EXPECT_EQ(run.state->windows.Depth(), 1u);
+}
+
+// The lock of the control file taken by another open file (flock locks
+// belong to the open file, so this process stands for another program).
+// The waiting goes by the program's clock: quiet for 2 s, then the question
+// in the save box, after each w 2 s more.
+TEST_F(SettingsMenus, ASaveWaitsForTheLockOnTheProgramsClockAndAsksEveryTwoSeconds) {
+  const std::vector<int> twoSeconds(20, 100);
+  const auto delays = [](std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::int64_t letGoAtMs;  // when the lock is let go; -1 never
+    std::vector<int> delays;
+    int asked;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"given up at once", "0\ry\r\x1b", -1, delays({{1000}, twoSeconds}), 1, false},
+      {"waited on, then given up", "0\ry\rxw\x1b", -1, delays({{1000}, twoSeconds, twoSeconds}), 2, false},
+      {"let go within the first 2 s", "0\ry\r", 2000, delays({{1000}, std::vector<int>(11, 100), {1500}}), 0, true},
+      {"let go while asking, then w", "0\ry\rw", 3000, delays({{1000}, twoSeconds, {1500}}), 1, true},
+  };
+  const std::string question = " Quodline.def is in use by another program.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = testing_support::ControlFileBytes();
+    dir.Write("Quodline.def", before);
+    int held = open(dir.File("Quodline.def").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::vector<std::string> screens;
+    const MenuRun run = Run(
+        [&](common::ProgramState& s) {
+          s.console.SetBeforeWait([&] {
+            screens.push_back(ScreenText(s.pc));
+            if (held >= 0 && c.letGoAtMs >= 0 && s.pc.clock->NowMs() >= c.letGoAtMs) {
+              close(held);
+              held = -1;
+            }
+          });
+          ProgramVariablesFromMainMenu(s, true);
+        },
+        c.keys, [](ControlRecord& r) { r.LetterheadCount = 9; });
+    if (held >= 0) close(held);
+    ASSERT_FALSE(run.outOfKeys);
+    EXPECT_EQ(run.Delays(), c.delays);
+    const auto shown = [&](const std::string& text) {
+      return std::count_if(screens.begin(), screens.end(),
+                           [&](const std::string& screen) { return screen.find(text) != std::string::npos; });
+    };
+    // Each question waits for one key; x is passed over.
+    EXPECT_EQ(shown(question), c.asked + (c.keys.find('x') != std::string::npos ? 1 : 0));
+    EXPECT_EQ(shown(" Wait (w) or give up (Esc)? "), shown(question));
+    EXPECT_EQ(shown("   The new defaults have been saved on disk") > 0, c.saved);
+    EXPECT_FALSE(shown("File ERROR"));
+    EXPECT_EQ(dir.Read("Quodline.def") != before, c.saved);
+    EXPECT_EQ(run.state->record.LetterheadCount, 9) << "kept in memory";
+    EXPECT_EQ(run.state->windows.Depth(), 1u);
+  }
 }
 
 TEST_F(SettingsMenus, ProgramVariablesCannotBeLeftWhileTheLogoIsMissing) {

@@ -15,6 +15,7 @@
 #include "platform/file_replace.h"
 #include "platform/printer_choice.h"
 #include "platform/program_exit.h"
+#include "platform/quoted_text.h"
 #include "printing/print_jobs.h"
 
 namespace logoedit {
@@ -91,7 +92,8 @@ constexpr std::string_view kUnknownWriteError = "Unknown write error";
 [[noreturn]] void EndWithStatus(LogoEditor& editor, const std::string& text, const std::string& file = "") {
   ShowStatus(editor, text);
   editor.state.console.GotoXY(1, kScreenRows);
-  throw platform::ProgramExit{1, "quodedit: " + (file.empty() ? text : file + ": " + text)};
+  // The text names the file, which may hold any byte.
+  throw platform::ProgramExit{1, "quodedit: " + platform::QuotedForMessage(file.empty() ? text : file + ": " + text)};
 }
 
 void LoadControlRecord(LogoEditor& editor) {
@@ -222,7 +224,7 @@ std::string RescueNow(const HangUpRescue& rescue) {
   bool kept = false;
   char where[kRescuePathLimit];
   if (!Rescue(rescue, kept, where)) return "";
-  return kept ? std::string(kKeptIn) + where : std::string(kLost);
+  return kept ? std::string(kKeptIn) + platform::QuotedForMessage(where) : std::string(kLost);
 }
 
 // From here on a hang-up keeps the unsaved text beside the file.
@@ -352,11 +354,12 @@ bool SaveEditedFile(LogoEditor& editor) {
     // is told where once the terminal is back.
     const std::string where = "Old version kept in " + editor.engine.keptCopy;
     if (editor.lastResult == 0) ShowStatus(editor, where);
+    const std::string shownName = platform::QuotedForMessage(name);
+    const std::string shownCopy = platform::QuotedForMessage(editor.engine.keptCopy);
     editor.closingNote = editor.lastResult == 0
-                             ? "quodedit: " + name +
-                                   " saved; its folder takes no backup, so the old version is kept in " +
-                                   editor.engine.keptCopy
-                             : "quodedit: the old version of " + name + " is kept in " + editor.engine.keptCopy;
+                             ? "quodedit: " + shownName +
+                                   " saved; its folder takes no backup, so the old version is kept in " + shownCopy
+                             : "quodedit: the old version of " + shownName + " is kept in " + shownCopy;
   }
   return editor.lastResult == 0;
 }

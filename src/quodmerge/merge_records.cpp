@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/fd_io.h"
+#include "platform/quoted_text.h"
 #include "quodmerge/csv_reader.h"
 #include "quodmerge/header_names.h"
 #include "quodmerge/input_lines.h"
@@ -292,7 +293,7 @@ bool StartTable(Context& context, std::span<const std::string> first, Table& tab
     table.names.assign(first.begin(), first.end());
     table.groups = mapping.columns.empty() ? std::vector<AddressColumns>{} : GroupColumns(mapping);
     if (!mapping.columns.empty() && context.options.templates.empty()) {
-      context.messages.Say(context.shown + ": columns: " + DescribeMapping(mapping, first));
+      context.messages.Say(context.shown + ": columns: " + platform::QuotedForMessage(DescribeMapping(mapping, first)));
     }
   }
   std::string reason;

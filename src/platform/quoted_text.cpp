@@ -53,10 +53,7 @@ std::string QuotedForMessage(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte == '\\') {
-      out += "\\\\";
-      ++at;
-    } else if (byte >= 0x20 && byte < 0x7F) {
+    if (byte >= 0x20 && byte < 0x7F) {
       out += static_cast<char>(byte);
       ++at;
     } else if (const std::size_t length = byte >= 0x80 ? ValidSequenceLength(bytes, at) : 0; length > 0) {

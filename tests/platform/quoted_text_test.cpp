@@ -24,7 +24,7 @@ TEST(QuotedForMessage, RepeatsTextAndEscapesWhatATerminalWouldActOn) {
       {"\xc0\xaf", "\\xc0\\xaf"},           // overlong '/'
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // surrogate
       {"\xe2\x82", "\\xe2\\x82"},           // cut short
-      {"back\\x1b", "back\\\\x1b"},
+      {"C:\\LETTERS\\LOGO.PTN", "C:\\LETTERS\\LOGO.PTN"},
       {std::string("nul\0end", 7), "nul\\x00end"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::QuotedForMessage(c.bytes), c.quoted) << c.quoted;

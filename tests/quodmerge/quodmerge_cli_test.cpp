@@ -251,15 +251,14 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
   }
 }
 
-// The column line repeats the header's names as the one quoting of file
-// bytes gives them: a control byte never reaches the terminal, and a
-// backslash the file holds is told from the quoting's own.
+// The column line repeats the header's names: a control byte in them never
+// reaches the terminal, and a backslash stays as the file has it.
 TEST(Quodmerge, TheColumnLineQuotesTheHeadersBytes) {
   TempDir dir;
   dir.Write("c.csv", "Name,Street\x1b[0m,City\\\r\nAnn Lee,1 Road,Leeds\r\n");
   const ProgramRun run = QuodmergeInC(dir, {"c.csv"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "quodmerge: c.csv: columns: name=Name, town=City\\\\\n");
+  EXPECT_EQ(run.err, "quodmerge: c.csv: columns: name=Name, town=City\\\n");
 }
 
 TEST(Quodmerge, TheHomeCountryFromTheOptionOrTheLocale) {

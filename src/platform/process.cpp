@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,9 +62,17 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // The child is named to the signal handlers before a signal can come.
+  EndingSignalsPassed passing;
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : EndingSignals()) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     const int err = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     close(status[0]);
     close(status[1]);
     if (handover >= 0) close(handover);
@@ -72,12 +81,16 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   if (pid == 0) {
     if (handover >= 0) setenv(kScreenHandoverVariable, std::to_string(handover).c_str(), 1);
     DefaultSignalsForChild();
+    HangUpWithParent(parent);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     execv(path.c_str(), argv.data());
     const int err = errno;
     ssize_t ignored = write(status[1], &err, sizeof err);
     (void)ignored;
     _exit(127);
   }
+  passing.PassTo(pid);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   close(status[1]);
   if (handover >= 0) close(handover);
   int execError = 0;
@@ -85,8 +98,14 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   while ((n = read(status[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
   }
   close(status[0]);
-  int childStatus = 0;
-  while (waitpid(pid, &childStatus, 0) < 0 && errno == EINTR) {
+  // The child stays a zombie, its number unused, until it is no longer
+  // named to the handlers.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  passing.PassTo(0);
+  // A signal that came meanwhile may have collected it already.
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   return n == static_cast<ssize_t>(sizeof execError) ? DosCodeForErrno(execError) : 0;
 }

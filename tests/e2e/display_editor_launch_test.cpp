@@ -195,6 +195,7 @@ TEST_F(LaunchSession, TheEditorEndsWithQuodlineAndKeepsItsText) {
     }
     EXPECT_TRUE(testing_support::WaitFor([&] { return testing_support::ProcessEnded(editor); }, milliseconds(1000)))
         << c.what;
+    if (!testing_support::ProcessEnded(editor)) kill(editor, SIGKILL);
     EXPECT_EQ(dir.Read("quodline.ptn.save").substr(0, 4), "X#\r\n") << c.what;
     EXPECT_EQ(dir.Read("quodline.ptn"), "#\r\n") << c.what;
   }

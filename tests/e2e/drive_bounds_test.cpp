@@ -138,6 +138,7 @@ TEST_F(MappedDrive, ALetterFromAboveTheDriveIsAFileThatCannotBeFound) {
               r.Directory.Set("\\..\\..\\");
               r.TextName.Set("letter.txt");
               r.PrintText = true;
+              r.SkipLines = 0;
             }));
   testing_support::OutsideWatch watch({top, mid}, {"mid", "drive", "elsewhere"});
   const Outcome r = Run(QUODLINE_BIN, sub, {}, "2\r");

@@ -107,6 +107,7 @@ TEST(RunProgram, AnEndingSignalEndsTheChildFirst) {
     EXPECT_GE(took, c.atLeastMs) << c.what;
     EXPECT_LE(took, c.atMostMs) << c.what;
     EXPECT_TRUE(testing_support::ProcessEnded(runner.child)) << c.what;
+    if (!testing_support::ProcessEnded(runner.child)) kill(runner.child, SIGKILL);
   }
 }
 
@@ -121,6 +122,7 @@ TEST(RunProgram, TheChildIsHungUpWhenTheParentIsKilled) {
   EXPECT_TRUE(
       testing_support::WaitFor([&] { return testing_support::ProcessEnded(runner.child); }, milliseconds(1000)));
   EXPECT_EQ(dir.Read("hup"), "hung up\n");
+  if (!testing_support::ProcessEnded(runner.child)) kill(runner.child, SIGKILL);
 }
 
 }  // namespace

@@ -250,4 +250,6 @@ EndingSignalsHeld::EndingSignalsHeld() {
 
 EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
+void EndingSignalsHeld::ReleaseInChild() const { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
 }  // namespace platform

@@ -95,6 +95,8 @@ class EndingSignalsHeld {
   ~EndingSignalsHeld();
   EndingSignalsHeld(const EndingSignalsHeld&) = delete;
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  // In a child between fork and exec, which never runs the destructor.
+  void ReleaseInChild() const;
 
  private:
   sigset_t old_;

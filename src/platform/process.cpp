@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,35 +61,34 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  // The child is named to the signal handlers before a signal can come.
   EndingSignalsPassed passing;
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int sig : EndingSignals()) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &before);
   const pid_t parent = getpid();
-  const pid_t pid = fork();
+  pid_t pid;
+  int forkError = 0;
+  {
+    // The child is named to the signal handlers before a signal can come.
+    const EndingSignalsHeld held;
+    pid = fork();
+    if (pid == 0) {
+      if (handover >= 0) setenv(kScreenHandoverVariable, std::to_string(handover).c_str(), 1);
+      DefaultSignalsForChild();
+      HangUpWithParent(parent);
+      held.ReleaseInChild();
+      execv(path.c_str(), argv.data());
+      const int err = errno;
+      ssize_t ignored = write(status[1], &err, sizeof err);
+      (void)ignored;
+      _exit(127);
+    }
+    if (pid < 0) forkError = errno;
+    if (pid > 0) passing.PassTo(pid);
+  }
   if (pid < 0) {
-    const int err = errno;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     close(status[0]);
     close(status[1]);
     if (handover >= 0) close(handover);
-    return DosCodeForErrno(err);
+    return DosCodeForErrno(forkError);
   }
-  if (pid == 0) {
-    if (handover >= 0) setenv(kScreenHandoverVariable, std::to_string(handover).c_str(), 1);
-    DefaultSignalsForChild();
-    HangUpWithParent(parent);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    execv(path.c_str(), argv.data());
-    const int err = errno;
-    ssize_t ignored = write(status[1], &err, sizeof err);
-    (void)ignored;
-    _exit(127);
-  }
-  passing.PassTo(pid);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   close(status[1]);
   if (handover >= 0) close(handover);
   int execError = 0;

@@ -66,6 +66,11 @@ std::vector<std::string_view> SplitElements(std::string_view path) {
   return parts;
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 std::string Parent(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -112,6 +117,27 @@ DosFiles DosFiles::FromEnvironment() {
   return DosFiles(DriveMap::FromEnvironment(), cwd);
 }
 
+std::optional<std::vector<std::string_view>> DosFiles::WorkingElementsBelow(const std::string& root) const {
+  const std::string_view cwd = workingDirectory_;
+  const auto below = [&](const std::string& base) -> std::optional<std::string_view> {
+    if (base == "/") return cwd;
+    if (cwd == base) return std::string_view();
+    if (cwd.starts_with(base + "/")) return cwd.substr(base.size());
+    return std::nullopt;
+  };
+  auto rest = below(WithoutTrailingSlashes(root));
+  // The working directory is a path without links; the root may name its
+  // directory through one.
+  if (!rest) {
+    if (char* real = realpath(root.c_str(), nullptr)) {
+      rest = below(real);
+      std::free(real);
+    }
+  }
+  if (!rest) return std::nullopt;
+  return SplitElements(*rest);
+}
+
 std::optional<std::string> DosFiles::CurrentDirectory(char drive) const {
   const int index = std::toupper(static_cast<unsigned char>(drive)) - 'A';
   if (index < 0 || index >= 26) return std::nullopt;
@@ -120,20 +146,10 @@ std::optional<std::string> DosFiles::CurrentDirectory(char drive) const {
   // Only the current drive has a directory of its own; the others stand at
   // their root.
   if (index != CurrentDrive() - 'A') return std::string();
-  std::string base = *root;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string rest;
-  if (base == "/") {
-    rest = workingDirectory_;
-  } else if (workingDirectory_ == base) {
-    return std::string();
-  } else if (workingDirectory_.starts_with(base + "/")) {
-    rest = workingDirectory_.substr(base.size());
-  } else {
-    return std::nullopt;
-  }
+  const auto elements = WorkingElementsBelow(*root);
+  if (!elements) return std::nullopt;
   std::string dos;
-  for (const std::string_view element : SplitElements(rest)) {
+  for (const std::string_view element : *elements) {
     if (!dos.empty()) dos += '\\';
     dos += element;
   }
@@ -146,6 +162,17 @@ std::optional<std::string> DosFiles::ResolveForCreate(std::string_view dosName) 
   return ResolvePath(dosName, true);
 }
 
+std::optional<DosFiles::WalkStart> DosFiles::StartOf(int drive, bool absolute, bool onCurrentDrive) const {
+  const auto& root = drives_.roots[static_cast<std::size_t>(drive)];
+  if (!root) return std::nullopt;
+  const bool bounded = WithoutTrailingSlashes(*root) != "/";
+  if (absolute || !onCurrentDrive) return WalkStart{*root, bounded ? std::optional<std::size_t>(0) : std::nullopt};
+  if (!bounded) return WalkStart{workingDirectory_, std::nullopt};
+  // Outside the drive the working directory is as far up as a name may go.
+  const auto elements = WorkingElementsBelow(*root);
+  return WalkStart{workingDirectory_, elements ? elements->size() : 0};
+}
+
 std::optional<std::string> DosFiles::ResolvePath(std::string_view dosName, bool forCreate) const {
   int drive = 'C' - 'A';
   bool onCurrentDrive = true;
@@ -154,10 +181,11 @@ std::optional<std::string> DosFiles::ResolvePath(std::string_view dosName, bool 
     onCurrentDrive = drive == 'C' - 'A';
     dosName.remove_prefix(2);
   }
-  const auto& root = drives_.roots[static_cast<std::size_t>(drive)];
-  if (!root) return std::nullopt;
   const bool absolute = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
-  std::string path = (absolute || !onCurrentDrive) ? *root : workingDirectory_;
+  auto start = StartOf(drive, absolute, onCurrentDrive);
+  if (!start) return std::nullopt;
+  std::string path = std::move(start->path);
+  std::optional<std::size_t>& climbable = start->climbable;
 
   const auto elements = SplitElements(dosName);
   if (elements.empty()) return std::nullopt;
@@ -165,9 +193,11 @@ std::optional<std::string> DosFiles::ResolvePath(std::string_view dosName, bool 
     const std::string_view element = elements[i];
     if (element == ".") continue;
     if (element == "..") {
+      if (climbable && (*climbable)-- == 0) return std::nullopt;
       path = Parent(path);
       continue;
     }
+    if (climbable) ++*climbable;
     auto entry = FindEntry(path, element);
     if (!entry) {
       if (forCreate && i + 1 == elements.size()) return Join(path, element);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +18,14 @@ struct DriveMap {
 // "/" both separate, and every element is matched without regard to case.
 // The current drive is C:; its current directory is the process's working
 // directory. A drive that is not mapped has no disk in it.
+//
+// As on DOS, ".." never climbs above a drive's root: a name that would is
+// not found, and cannot be created. ".." is taken element by element, so a
+// link inside the drive is followed into, but "LINK\.." is the directory
+// that holds the link. When the working directory lies outside drive C's
+// host directory, a relative name starts there and ".." may not climb above
+// it either. A drive whose host directory is "/" has nothing above it: ".."
+// at its root stays there, as on the host.
 class DosFiles {
  public:
   DosFiles(DriveMap drives, std::string workingDirectory);
@@ -36,6 +45,16 @@ class DosFiles {
   std::optional<std::string> CurrentDirectory(char drive) const;
 
  private:
+  // Where a walk through a name starts: the host directory, and how many
+  // levels ".." may climb from it (none: no bound).
+  struct WalkStart {
+    std::string path;
+    std::optional<std::size_t> climbable;
+  };
+  std::optional<WalkStart> StartOf(int drive, bool absolute, bool onCurrentDrive) const;
+  // The working directory's path elements below the host directory root,
+  // or none when it lies outside.
+  std::optional<std::vector<std::string_view>> WorkingElementsBelow(const std::string& root) const;
   std::optional<std::string> ResolvePath(std::string_view dosName, bool forCreate) const;
   // The entry of dir named name, preferring an exact match.
   std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) const;

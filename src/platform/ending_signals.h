@@ -1,5 +1,6 @@
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <span>
@@ -47,8 +48,43 @@ void WriteEndingSignalNote();
 void IgnoreFileSizeSignal();
 
 // In a child between fork and exec: the signals that the program ignores
-// and its child should not are given their default action back.
+// and its child should not are given their default action back, and those
+// it catches too, so that one that comes before the exec ends the child
+// instead of running the program's handler in it.
 void DefaultSignalsForChild();
+
+// How long the program waits for a child program that an ending signal was
+// passed on to, before it kills it.
+inline constexpr int kChildEndLimitMs = 5000;
+
+// While it lives, and once PassTo has named the child program that runs in
+// the foreground (the logo editor), an ending signal that the program does
+// not ignore ends that child first: the child is hung up, as when the
+// program dies without a word (see HangUpWithParent), so that it keeps what
+// it would keep on a hang-up whatever the signal was. The program waits
+// until the child has ended, kills it after kChildEndLimitMs, and only then
+// ends as it would have without a child, giving the terminal back. One at a
+// time.
+class EndingSignalsPassed {
+ public:
+  EndingSignalsPassed();
+  ~EndingSignalsPassed();
+  EndingSignalsPassed(const EndingSignalsPassed&) = delete;
+  EndingSignalsPassed& operator=(const EndingSignalsPassed&) = delete;
+
+  // The child that gets them (0: none); named with the ending signals held,
+  // and forgotten before it is collected, so that no signal goes to a
+  // number that another process may have by then.
+  void PassTo(pid_t child);
+};
+
+// Whether an ending signal had to kill the child, which could then not give
+// the terminal back itself.
+bool ChildKilledAfterLimit();
+
+// In a child between fork and exec: the child gets a hang-up when the
+// parent ends, however it ends; one whose parent has already gone ends.
+void HangUpWithParent(pid_t parent);
 
 // Holds back the ending signals while it lives, so that a file being
 // replaced is never left half done; one that came meanwhile arrives when it
@@ -59,6 +95,8 @@ class EndingSignalsHeld {
   ~EndingSignalsHeld();
   EndingSignalsHeld(const EndingSignalsHeld&) = delete;
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  // In a child between fork and exec, which never runs the destructor.
+  void ReleaseInChild() const;
 
  private:
   sigset_t old_;

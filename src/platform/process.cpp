@@ -61,22 +61,33 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  const pid_t pid = fork();
+  EndingSignalsPassed passing;
+  const pid_t parent = getpid();
+  pid_t pid;
+  int forkError = 0;
+  {
+    // The child is named to the signal handlers before a signal can come.
+    const EndingSignalsHeld held;
+    pid = fork();
+    if (pid == 0) {
+      if (handover >= 0) setenv(kScreenHandoverVariable, std::to_string(handover).c_str(), 1);
+      DefaultSignalsForChild();
+      HangUpWithParent(parent);
+      held.ReleaseInChild();
+      execv(path.c_str(), argv.data());
+      const int err = errno;
+      ssize_t ignored = write(status[1], &err, sizeof err);
+      (void)ignored;
+      _exit(127);
+    }
+    if (pid < 0) forkError = errno;
+    if (pid > 0) passing.PassTo(pid);
+  }
   if (pid < 0) {
-    const int err = errno;
     close(status[0]);
     close(status[1]);
     if (handover >= 0) close(handover);
-    return DosCodeForErrno(err);
-  }
-  if (pid == 0) {
-    if (handover >= 0) setenv(kScreenHandoverVariable, std::to_string(handover).c_str(), 1);
-    DefaultSignalsForChild();
-    execv(path.c_str(), argv.data());
-    const int err = errno;
-    ssize_t ignored = write(status[1], &err, sizeof err);
-    (void)ignored;
-    _exit(127);
+    return DosCodeForErrno(forkError);
   }
   close(status[1]);
   if (handover >= 0) close(handover);
@@ -85,8 +96,14 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   while ((n = read(status[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
   }
   close(status[0]);
-  int childStatus = 0;
-  while (waitpid(pid, &childStatus, 0) < 0 && errno == EINTR) {
+  // The child stays a zombie, its number unused, until it is no longer
+  // named to the handlers.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  passing.PassTo(0);
+  // A signal that came meanwhile may have collected it already.
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   return n == static_cast<ssize_t>(sizeof execError) ? DosCodeForErrno(execError) : 0;
 }

@@ -16,7 +16,9 @@ inline constexpr int kDosGeneralFailure = 31;
 inline constexpr const char* kScreenHandoverVariable = "QUODLINE_SCREEN_FD";
 
 // Runs a program file as a child process, without a shell, and waits for it.
-// The child gets the screen to start on. Returns 0 when the child was
+// The child gets the screen to start on. It does not outlive this program:
+// an ending signal hangs it up first (EndingSignalsPassed), and it is hung
+// up when this program dies without a word. Returns 0 when the child was
 // started, else the DOS error code: 2 when the file does not exist or cannot
 // be executed, 8 when the system has no memory or processes for it.
 int RunProgram(const std::string& path, const std::vector<std::string>& args, const ScreenMemory& screen);

@@ -89,6 +89,10 @@ struct EmergencyRestore {
   char sizeRestore[32] = {};
   volatile sig_atomic_t sizeRestoreLength = 0;
   volatile sig_atomic_t armed = 0;
+  // The terminal is lent to a child program. A signal that ends the program
+  // meanwhile ends the child first, which gives the terminal back itself;
+  // one that had to be killed could not, so the program does.
+  volatile sig_atomic_t lent = 0;
   struct sigaction crashActionsBefore[std::size(kCrashSignals)] = {};
   alignas(16) char signalStack[kSignalStackBytes] = {};
 };
@@ -106,8 +110,9 @@ void Wake() {
 }
 
 void RestoreInEmergency() {
-  if (!emergency.armed) return;
+  if (!emergency.armed && !(emergency.lent && ChildKilledAfterLimit())) return;
   emergency.armed = 0;
+  emergency.lent = 0;
   emergency.leave.WriteTo(emergency.fd);
   const auto sizeLength = static_cast<std::size_t>(emergency.sizeRestoreLength);
   const ssize_t written = write(emergency.fd, emergency.sizeRestore, sizeLength);
@@ -517,6 +522,7 @@ TerminalSession::TerminalSession(ScreenMemory& screen, const Graphics& graphics)
 
 TerminalSession::~TerminalSession() {
   emergency.armed = 0;
+  emergency.lent = 0;
   if (!suspended_) {
     if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
     WriteAll(outFd_, releaseBytes_);
@@ -865,6 +871,7 @@ void TerminalSession::LeaveGraphics() {
 void TerminalSession::Suspend() {
   if (suspended_) return;
   emergency.armed = 0;
+  emergency.lent = 1;
   if (graphicsShown_) WriteAll(outFd_, renderer_->Remove());
   WriteAll(outFd_, releaseBytes_);
   endwin();
@@ -876,6 +883,7 @@ void TerminalSession::Suspend() {
 void TerminalSession::Resume() {
   if (!suspended_) return;
   suspended_ = false;
+  emergency.lent = 0;
   reset_prog_mode();
   WriteAll(outFd_, ownBytes_);
   emergency.armed = 1;

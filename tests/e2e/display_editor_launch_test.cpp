@@ -1,8 +1,14 @@
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/control_record.h"
+#include "platform/ending_signals.h"
+#include "support/piped_run.h"
+#include "support/process_probe.h"
 #include "support/test_support.h"
 
 namespace {
@@ -140,6 +146,58 @@ TEST_F(LaunchSession, AnEditorThatCannotBeStartedIsReported) {
     const RunResult back = Run("1\r2\r\r");
     EXPECT_EQ(back.screen, menu.screen) << c.what;
     EXPECT_EQ(back.attrs, menu.attrs) << c.what;
+  }
+}
+
+// The logo editor does not outlive quodline: a signal that ends quodline
+// hangs the editor up first, which keeps its unsaved text; a quodline
+// killed outright leaves it a hang-up all the same.
+TEST_F(LaunchSession, TheEditorEndsWithQuodlineAndKeepsItsText) {
+  InstallProgram(QUODEDIT_BIN, bin / "quodedit");
+  struct Case {
+    const char* what;
+    int sig;
+  };
+  const Case cases[] = {
+      {"quodline killed", SIGKILL},
+      {"quodline terminated", SIGTERM},
+      {"quodline hung up", SIGHUP},
+      {"quodline interrupted", SIGINT},
+  };
+  using std::chrono::milliseconds;
+  for (const Case& c : cases) {
+    fs::remove(dir.File("quodline.ptn.save"));
+    testing_support::PipedRun run({(bin / "quodline").string(),
+                                   {},
+                                   dir.Path().string(),
+                                   dir.File(".stderr"),
+                                   {{"HOME", dir.File("home")},
+                                    {"XDG_STATE_HOME", dir.File(".state")},
+                                    {"XDG_CONFIG_HOME", dir.File(".config")},
+                                    {"QUODLINE_PRINTER", dir.File("LPT1.PRN")}},
+                                   {}});
+    run.Keys("1\r2\r\rX");
+    pid_t editor = -1;
+    ASSERT_TRUE(testing_support::WaitFor(
+        [&] {
+          const auto children = testing_support::ChildrenOf(run.Pid());
+          editor = children.empty() ? -1 : children.front();
+          return editor > 0 && testing_support::ReadingAPipe(editor);
+        },
+        milliseconds(20000)))
+        << c.what;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.Signal(c.sig), 128 + c.sig) << c.what;
+    // quodline waited for the editor; killed, it could not.
+    if (c.sig != SIGKILL) {
+      EXPECT_TRUE(testing_support::ProcessEnded(editor)) << c.what;
+      EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(platform::kChildEndLimitMs + 2000)) << c.what;
+    }
+    EXPECT_TRUE(testing_support::WaitFor([&] { return testing_support::ProcessEnded(editor); }, milliseconds(1000)))
+        << c.what;
+    if (!testing_support::ProcessEnded(editor)) kill(editor, SIGKILL);
+    EXPECT_EQ(dir.Read("quodline.ptn.save").substr(0, 4), "X#\r\n") << c.what;
+    EXPECT_EQ(dir.Read("quodline.ptn"), "#\r\n") << c.what;
   }
 }
 

@@ -361,6 +361,45 @@ TEST(Quodlogo, AnOutputFileIsReplacedOnlyByASuccessfulRun) {
   EXPECT_EQ(folder.err, "quodlogo: folder: Is a directory\n");
 }
 
+// The pattern never replaces the image it is made from, whatever name
+// reaches it; an image read through a pipe is no file that could be lost.
+TEST(Quodlogo, AnOutputThatIsTheImageItselfIsRefused) {
+  const std::string image = logo_test::Pbm({"#.#"});
+  const std::string quodlogo = std::string("'") + QUODLOGO_BIN + "' --dots 3x1 -o ";
+  const struct {
+    const char* what;
+    std::string command;
+    std::string output;
+  } cases[] = {
+      {"the same name", quodlogo + "logo.pbm logo.pbm", "logo.pbm"},
+      {"a hard link", quodlogo + "hard.pbm logo.pbm", "hard.pbm"},
+      {"a symbolic link as the output", quodlogo + "soft.pbm logo.pbm", "soft.pbm"},
+      {"a symbolic link as the image", quodlogo + "logo.pbm soft.pbm", "logo.pbm"},
+      {"standard input redirected from it", quodlogo + "logo.pbm < logo.pbm", "logo.pbm"},
+      {"standard input through a link", quodlogo + "hard.pbm - < soft.pbm", "hard.pbm"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("logo.pbm", image);
+    std::filesystem::create_hard_link(dir.Path() / "logo.pbm", dir.Path() / "hard.pbm");
+    std::filesystem::create_symlink("logo.pbm", dir.Path() / "soft.pbm");
+    const ProgramRun run = testing_support::RunProgram("/bin/sh", dir, {"-c", c.command});
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "quodlogo: " + c.output + ": is the image itself; write the pattern to another file\n")
+        << c.what;
+    EXPECT_EQ(dir.Read("logo.pbm"), image) << c.what;
+    EXPECT_FALSE(dir.Exists("logo.BAK") || dir.Exists("hard.BAK") || dir.Exists("soft.BAK")) << c.what;
+  }
+  TempDir dir;
+  dir.Write("logo.pbm", image);
+  const ProgramRun piped =
+      testing_support::RunProgram("/bin/sh", dir, {"-c", "cat logo.pbm | " + quodlogo + "logo.pbm"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(dir.Read("logo.pbm"), "# #\r\n");
+  EXPECT_EQ(dir.Read("logo.BAK"), image);
+}
+
 // A pattern whose backup name is a second name of it is overwritten where
 // it lies; the backup becomes a copy of the old pattern.
 TEST(Quodlogo, ABackupThatIsASecondNameOfThePatternBecomesACopy) {

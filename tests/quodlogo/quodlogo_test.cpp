@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,39 @@ TEST(Quodlogo, TheEndOfFileMarkOnlyForDos) {
   EXPECT_EQ(dos.out, "#\r\n\x1a");
 }
 
+// A PNG's chunks, each its type and data.
+struct PngChunk {
+  std::string type;
+  std::string data;
+};
+
+std::vector<PngChunk> ChunksOf(const std::string& png) {
+  std::vector<PngChunk> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(png[at + i])); };
+    const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The PNG of the chunks, each with its right length and checksum.
+std::string PngOf(const std::vector<PngChunk>& chunks) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (const PngChunk& chunk : chunks) png += logo_test::PngChunk(chunk.type, chunk.data);
+  return png;
+}
+
+// The PNG with the chunks of the type changed as given.
+std::string Changed(const std::string& png, const std::string& type, const std::function<void(std::string&)>& change) {
+  std::vector<PngChunk> chunks = ChunksOf(png);
+  for (PngChunk& chunk : chunks) {
+    if (chunk.type == type) change(chunk.data);
+  }
+  return PngOf(chunks);
+}
+
 TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
   const std::string png = logo_test::Saved(kShape, "png");
   struct Case {
@@ -450,8 +484,31 @@ TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
     std::string image;
     std::string err;
   };
+  // The chunks up to the image data, which the end chunk follows.
+  std::vector<PngChunk> head = ChunksOf(png);
+  ASSERT_GE(head.size(), 3u);
+  ASSERT_EQ(head.back().type, "IEND");
+  head.pop_back();
+  const std::string idat = head.back().data;
+  ASSERT_EQ(head.back().type, "IDAT");
+  head.pop_back();
+  const std::string cutShort = "quodlogo: image: the image ends early: the file is cut short\n";
+  // Every row is there, the file ends before its end chunk.
+  const std::string withoutEnd = png.substr(0, png.size() - 12);
+  const std::string declaringAGibibyte = PngOf(head) + logo_test::BigEndian32(0x3fffffff) + "IDAT" + idat;
+  // The zlib stream's last byte is its Adler-32's.
+  const std::string wrongAdler = Changed(png, "IDAT", [](std::string& data) { data.back() ^= 1; });
+  std::string wrongCrc = withoutEnd;
+  wrongCrc.back() ^= 1;
+  wrongCrc += png.substr(png.size() - 12);
   const Case cases[] = {
       {{"missing.png"}, "", "quodlogo: missing.png: No such file or directory\n"},
+      {{"image"}, withoutEnd, cutShort},
+      {{"image"}, declaringAGibibyte, cutShort},
+      {{"image"},
+       wrongAdler,
+       "quodlogo: image: the checksum of the image data (Adler-32) is wrong: the file is damaged\n"},
+      {{"image"}, wrongCrc, "quodlogo: image: Fatal error reading PNG image file: IDAT: CRC error\n"},
       {{"image"}, "just some text\n", "quodlogo: image: Unrecognized image file format\n"},
       {{"image"}, "", "quodlogo: image: the file is empty\n"},
       {{"-"}, "", "quodlogo: standard input: the file is empty\n"},

@@ -428,6 +428,21 @@ TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {
   EXPECT_EQ(out.err, "quodlogo: standard output: File too large\n");
 }
 
+// A raster image is decoded without loading the drawing library or the
+// printing one: their many libraries cost more to load than a small logo
+// costs to decode. The loader's own listing tells what was loaded.
+TEST(Quodlogo, ARasterImageLoadsNeitherTheDrawingNorThePrintingLibraries) {
+  TempDir dir;
+  dir.Write("logo.png", logo_test::Saved(kShape, "png"));
+  const ProgramRun run = testing_support::RunProgram(
+      "/bin/sh", dir, {"-c", std::string("LD_DEBUG=files '") + QUODLOGO_BIN + "' -o LOGO.PTN logo.png"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.err.find("libgdk_pixbuf"), std::string::npos) << "no listing of the libraries loaded";
+  for (const char* library : {"librsvg", "libcairo", "libpango", "libcups"}) {
+    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " is loaded";
+  }
+}
+
 TEST(Quodlogo, TheVersionAsTheOtherProgramsGiveIt) {
   TempDir dir;
   const ProgramRun run = Quodlogo(dir, {"--version"});

@@ -11,8 +11,6 @@ namespace common {
 namespace {
 
 using namespace platform::colours;
-constexpr int kLogoColour = 3;
-constexpr int kLogoLeft = 200, kLogoTop = 50;
 // EGA and VGA both show the logo in 640 x 350.
 constexpr int kVgaLogoMode = 1;
 constexpr int kCgaFallbackMode = 4;
@@ -160,16 +158,6 @@ void DisplayLogo(ProgramState& state, const LogoDrawing& drawing) {
   }
   release();
   BackToText(state);
-}
-
-void DrawLogoLine(platform::Graphics& graphics, int lineNumber, std::string_view line) {
-  // One pixel a character: continuation bytes of UTF-8 take no place.
-  int column = 0;
-  for (const char c : line) {
-    if (platform::IsContinuationByte(c)) continue;
-    ++column;
-    if (c != ' ') graphics.PutPixel(kLogoLeft + column, kLogoTop + lineNumber, kLogoColour);
-  }
 }
 
 void DrawPatternFile(ProgramState& state) {

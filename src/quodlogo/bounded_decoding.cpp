@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/fd_io.h"
@@ -84,6 +86,34 @@ void BoundThisProcess(const DecodeLimits& limits) {
   Lower(RLIMIT_DATA, data, data);
   Lower(RLIMIT_FSIZE, kMostErrorBytes, kMostErrorBytes);
   signal(SIGXCPU, SIG_DFL);
+  // Text past the cap is cut (the write fails), the decoder goes on.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+// The decoding process ends with the program: it is killed when its parent
+// dies, and ends at once when the parent died before it could ask.
+bool FollowParent(pid_t parent) { return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent; }
+
+// The decoding process's descriptors: 0 the image (nothing for one in
+// memory), 1 nothing, 2 the error file (nothing without one), 3 the
+// channel, and no other, so that it holds neither the program's output nor
+// any file the program has open.
+constexpr int kChannel = 3;
+bool KeepOwnDescriptors(int image, int channel, int errors) {
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) return false;
+  const int wanted[] = {image >= 0 ? image : nothing, nothing, errors >= 0 ? errors : nothing, channel};
+  constexpr int kKept = static_cast<int>(std::size(wanted));
+  // Moved above the places first, so that none is closed before it is placed.
+  int moved[kKept];
+  for (int i = 0; i < kKept; ++i) {
+    moved[i] = fcntl(wanted[i], F_DUPFD_CLOEXEC, kKept);
+    if (moved[i] < 0) return false;
+  }
+  for (int i = 0; i < kKept; ++i) {
+    if (dup2(moved[i], i) != i) return false;
+  }
+  return close_range(kKept, ~0U, 0) == 0;
 }
 
 void SendFailure(int fd, const std::string& reason) {
@@ -91,20 +121,24 @@ void SendFailure(int fd, const std::string& reason) {
   Send(fd, &kFailTag, 1) && Send(fd, &length, sizeof length) && Send(fd, reason.data(), length);
 }
 
-// The decoding process: identifies and decodes the image, tells the
-// parent, and ends without running the program's exit handlers.
-[[noreturn]] void RunDecoder(const ImageInput& input, const DecodeRequest& request, int out, int errors) {
-  if (errors >= 0) dup2(errors, STDERR_FILENO);
+// The decoding process: decodes the image, tells the parent, and ends
+// without running the program's exit handlers.
+[[noreturn]] void RunDecoder(const ImageInput& input, const DecodeRequest& request, const Decoding& decoding,
+                             pid_t parent, int channel, int errors) {
+  if (!FollowParent(parent) || !KeepOwnDescriptors(input.fd, channel, errors)) _exit(1);
+  ImageInput own = input;
+  if (own.fd >= 0) own.fd = STDIN_FILENO;
+  const int out = kChannel;
   BoundThisProcess(request.limits);
   bool ok = false;
   std::string reason;
   try {
-    ImageDecoder decoder(input, request);
-    if (decoder.Identify(reason)) {
-      const char kind = static_cast<char>(decoder.Kind());
-      PipeSink sink(out);
-      ok = Send(out, &kKindTag, 1) && Send(out, &kind, 1) && decoder.Decode(sink, reason);
-    }
+    const auto tellKind = [out](ImageKind kind) {
+      const char byte = static_cast<char>(kind);
+      return Send(out, &kKindTag, 1) && Send(out, &byte, 1);
+    };
+    PipeSink sink(out);
+    ok = decoding(own, request, tellKind, sink, reason);
   } catch (const std::bad_alloc&) {
     ok = false;
     reason = MemoryRefusal(request.limits);
@@ -190,18 +224,23 @@ std::string TimeRefusal(ImageKind kind, const DecodeLimits& limits) {
          std::to_string(limits.seconds) + " s";
 }
 
-bool DecodeBounded(const ImageInput& input, const DecodeRequest& request, GreyImage& image, std::string& reason) {
+bool DecodeImage(const ImageInput& input, const DecodeRequest& request, const std::function<bool(ImageKind)>& tellKind,
+                 GreySink& sink, std::string& reason) {
+  ImageDecoder decoder(input, request);
+  return decoder.Identify(reason) && tellKind(decoder.Kind()) && decoder.Decode(sink, reason);
+}
+
+bool DecodeBounded(const ImageInput& input, const DecodeRequest& request, GreyImage& image, std::string& reason,
+                   const Decoding& decoding) {
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) {
     reason = std::strerror(errno);
     return false;
   }
   const int errors = memfd_create("quodlogo-decoder-errors", MFD_CLOEXEC);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid == 0) {
-    close(channel[0]);
-    RunDecoder(input, request, channel[1], errors);
-  }
+  if (pid == 0) RunDecoder(input, request, decoding, parent, channel[1], errors);
   close(channel[1]);
   if (pid < 0) {
     reason = std::strerror(errno);

@@ -1,10 +1,22 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "quodlogo/image_loading.h"
 #include "quodlogo/logo_conversion.h"
 
 namespace quodlogo {
+
+// What the decoding process does: tells the kind of the image as soon as it
+// is known (tellKind, false when the parent is gone), then decodes it into
+// the sink; false with the reason.
+using Decoding =
+    std::function<bool(const ImageInput& input, const DecodeRequest& request,
+                       const std::function<bool(ImageKind)>& tellKind, GreySink& sink, std::string& reason)>;
+
+// The image's own decoding (ImageDecoder).
+bool DecodeImage(const ImageInput& input, const DecodeRequest& request, const std::function<bool(ImageKind)>& tellKind,
+                 GreySink& sink, std::string& reason);
 
 // Decodes the image in a process of its own, under hard bounds that hold
 // whatever the libraries do: its data may grow by at most the memory limit
@@ -13,8 +25,11 @@ namespace quodlogo {
 // use at most the processor seconds of the limit (RLIMIT_CPU). The grey
 // pixels come back through a pipe. False with the reason: the decoder's
 // own, or "the image needs more than 1 GiB to decode", "the drawing takes
-// more than 20 s" when it went past a bound.
-bool DecodeBounded(const ImageInput& input, const DecodeRequest& request, GreyImage& image, std::string& reason);
+// more than 20 s" when it went past a bound. The process dies with the
+// program and holds none of its files; what it writes to its standard
+// error beyond 64 KiB is cut.
+bool DecodeBounded(const ImageInput& input, const DecodeRequest& request, GreyImage& image, std::string& reason,
+                   const Decoding& decoding = DecodeImage);
 
 // "the drawing takes more than 20 s", "the decoding takes more than 20 s"
 std::string TimeRefusal(ImageKind kind, const DecodeLimits& limits);

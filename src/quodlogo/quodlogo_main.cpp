@@ -14,6 +14,7 @@
 #include "common/program_information.h"
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
+#include "platform/file_identity.h"
 #include "quodlogo/bounded_decoding.h"
 #include "quodlogo/logo_conversion.h"
 #include "quodlogo/logo_preview.h"
@@ -237,7 +238,20 @@ bool WritePattern(const Options& options, const std::string& text) {
   return false;
 }
 
+// Whether -o names the image being read, under any of its names or as the
+// file standard input comes from: the pattern would replace the image.
+bool OutputIsTheImage(const Options& options) {
+  if (options.output == "-") return false;
+  const platform::FileIdentity image =
+      options.file == "-" ? platform::IdentityOfDescriptor(STDIN_FILENO) : platform::IdentityOfPath(options.file);
+  return platform::SameFile(image, platform::IdentityOfPath(options.output));
+}
+
 int Run(const Options& options) {
+  if (OutputIsTheImage(options)) {
+    Complain(options.output + ": is the image itself; write the pattern to another file");
+    return 1;
+  }
   const std::string shown = options.file == "-" ? "standard input" : options.file;
   std::string reason;
   quodlogo::Logo logo;

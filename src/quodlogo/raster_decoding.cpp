@@ -9,6 +9,7 @@
 
 #include "quodlogo/decoder_parts.h"
 #include "quodlogo/jpeg_end.h"
+#include "quodlogo/png_end.h"
 
 namespace quodlogo {
 namespace {
@@ -175,7 +176,9 @@ bool DecodeRaster(const ReadChunk& read, const char* type, const DecodeRequest& 
   g_signal_connect(loader, "area-prepared", G_CALLBACK(OnAreaPrepared), &watch);
   g_signal_connect(loader, "area-updated", G_CALLBACK(OnAreaUpdated), &watch);
   const bool jpeg = type != nullptr && std::strcmp(type, "jpeg") == 0;
+  const bool png = type != nullptr && std::strcmp(type, "png") == 0;
   JpegEndFinder jpegEnd;
+  PngEndFinder pngEnd;
   GError* error = nullptr;
   std::vector<char> chunk(64 * 1024);
   for (;;) {
@@ -185,7 +188,9 @@ bool DecodeRaster(const ReadChunk& read, const char* type, const DecodeRequest& 
       return false;
     }
     if (n == 0) break;
-    if (jpeg) jpegEnd.Feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(n));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
+    if (jpeg) jpegEnd.Feed(bytes, static_cast<std::size_t>(n));
+    if (png) pngEnd.Feed(bytes, static_cast<std::size_t>(n));
     if (!gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(chunk.data()), static_cast<gsize>(n),
                                  &error)) {
       gdk_pixbuf_loader_close(loader, nullptr);
@@ -199,12 +204,16 @@ bool DecodeRaster(const ReadChunk& read, const char* type, const DecodeRequest& 
     reason = LoaderFailure(error, watch);
     return false;
   }
+  if (png && pngEnd.WrongAdler()) {
+    reason = "the checksum of the image data (Adler-32) is wrong: the file is damaged";
+    return false;
+  }
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
   if (pixbuf == nullptr) {
     reason = "not an image";
     return false;
   }
-  if (watch.rowsFilled.empty() || watch.rowsLeft > 0 || (jpeg && jpegEnd.CutShort())) {
+  if (watch.rowsFilled.empty() || watch.rowsLeft > 0 || (jpeg && jpegEnd.CutShort()) || (png && pngEnd.CutShort())) {
     reason = "the image ends early: the file is cut short";
     return false;
   }

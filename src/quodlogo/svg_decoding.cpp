@@ -1,6 +1,7 @@
 #include "quodlogo/svg_decoding.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
@@ -24,6 +25,65 @@ constexpr double kSvgMostPixels = 4000;
 constexpr double kSvgDefaultWidth = 300;
 constexpr double kSvgDefaultHeight = 150;
 constexpr double kCssPixelsPerInch = 96;
+
+// librsvg and the cairo it draws with, opened in the decoding process when
+// a drawing is to be drawn: a program started for a raster image never
+// loads them and the thirty libraries behind them (fonts, text layout,
+// XML), which cost more than decoding a small image.
+class DrawingLibrary {
+ public:
+  DrawingLibrary() = default;
+  ~DrawingLibrary() {
+    if (library_ != nullptr) dlclose(library_);
+  }
+  DrawingLibrary(const DrawingLibrary&) = delete;
+  DrawingLibrary& operator=(const DrawingLibrary&) = delete;
+
+  bool Open(std::string& reason) {
+    // Never unloaded: the types it registers with GLib stay.
+    library_ = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    const bool found =
+        library_ != nullptr && Find(newHandle, "rsvg_handle_new_from_data") &&
+        Find(intrinsicDimensions, "rsvg_handle_get_intrinsic_dimensions") &&
+        Find(renderDocument, "rsvg_handle_render_document") && Find(createSurface, "cairo_image_surface_create") &&
+        Find(surfaceStatus, "cairo_surface_status") && Find(flushSurface, "cairo_surface_flush") &&
+        Find(destroySurface, "cairo_surface_destroy") && Find(surfaceWidth, "cairo_image_surface_get_width") &&
+        Find(surfaceHeight, "cairo_image_surface_get_height") &&
+        Find(surfaceStride, "cairo_image_surface_get_stride") && Find(surfaceData, "cairo_image_surface_get_data") &&
+        Find(createContext, "cairo_create") && Find(destroyContext, "cairo_destroy");
+    if (!found) {
+      const char* error = dlerror();
+      reason = std::string("SVG images cannot be drawn: ") + (error != nullptr ? error : kLibrary);
+    }
+    return found;
+  }
+
+  decltype(&rsvg_handle_new_from_data) newHandle = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_dimensions) intrinsicDimensions = nullptr;
+  decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+  decltype(&cairo_image_surface_create) createSurface = nullptr;
+  decltype(&cairo_surface_status) surfaceStatus = nullptr;
+  decltype(&cairo_surface_flush) flushSurface = nullptr;
+  decltype(&cairo_surface_destroy) destroySurface = nullptr;
+  decltype(&cairo_image_surface_get_width) surfaceWidth = nullptr;
+  decltype(&cairo_image_surface_get_height) surfaceHeight = nullptr;
+  decltype(&cairo_image_surface_get_stride) surfaceStride = nullptr;
+  decltype(&cairo_image_surface_get_data) surfaceData = nullptr;
+  decltype(&cairo_create) createContext = nullptr;
+  decltype(&cairo_destroy) destroyContext = nullptr;
+
+ private:
+  // librsvg's interface of version 2, which brings cairo with it.
+  static constexpr const char* kLibrary = "librsvg-2.so.2";
+
+  template <typename Function>
+  bool Find(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library_, name));
+    return function != nullptr;
+  }
+
+  void* library_ = nullptr;
+};
 
 double Inches(const RsvgLength& length) {
   switch (length.unit) {
@@ -68,11 +128,12 @@ SvgSide Proportional(const SvgSide& given, double ratio) { return {given.inches 
 // beside it counts 96 to the inch); one in pixels at a whole multiple; a
 // drawing of no size but a viewBox as wide as the widest logo needs, in
 // the box's shape.
-bool SvgRenderSize(RsvgHandle* svg, double& width, double& height, double& dpi, std::string& reason) {
+bool SvgRenderSize(const DrawingLibrary& library, RsvgHandle* svg, double& width, double& height, double& dpi,
+                   std::string& reason) {
   gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
   RsvgLength w{}, h{};
   RsvgRectangle viewBox{};
-  rsvg_handle_get_intrinsic_dimensions(svg, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
+  library.intrinsicDimensions(svg, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
   dpi = 0;
   const bool noArea = (hasWidth && w.length <= 0) || (hasHeight && h.length <= 0) ||
                       (hasViewBox && (viewBox.width <= 0 || viewBox.height <= 0));
@@ -159,11 +220,11 @@ class EmbeddedImageHook {
   gulong hook_ = 0;
 };
 
-bool SendSurface(cairo_surface_t* surface, double dpi, GreySink& sink) {
-  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+bool SendSurface(const DrawingLibrary& library, cairo_surface_t* surface, double dpi, GreySink& sink) {
+  const int w = library.surfaceWidth(surface), h = library.surfaceHeight(surface);
   if (!sink.Begin(w, h, dpi, dpi)) return false;
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const unsigned char* data = library.surfaceData(surface);
+  const std::size_t stride = static_cast<std::size_t>(library.surfaceStride(surface));
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(w));
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
@@ -179,19 +240,20 @@ bool SendSurface(cairo_surface_t* surface, double dpi, GreySink& sink) {
   return true;
 }
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-
 }  // namespace
 
 bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& sink, std::string& reason) {
   EmbeddedWatch watch{&request.limits, 0, {}};
   const EmbeddedImageHook hook(watch);
+  DrawingLibrary library;
+  if (!library.Open(reason)) {
+    if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
+    return false;
+  }
   GError* error = nullptr;
   // Made from memory without a base address, the SVG cannot pull in other
   // files.
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
+  RsvgHandle* handle = library.newHandle(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
   if (handle == nullptr) {
     reason = TakeMessage(error, "not an SVG image");
     return false;
@@ -199,22 +261,23 @@ bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& si
   const ObjectPtr owner(handle);
   bytes = std::string();
   double width = 0, height = 0, dpi = 0;
-  if (!SvgRenderSize(handle, width, height, dpi, reason)) return false;
+  if (!SvgRenderSize(library, handle, width, height, dpi, reason)) return false;
   const int w = int(width), h = int(height);
   watch.bytes = width * height * 4;
   if (watch.bytes > double(request.limits.memoryBytes)) {
     reason = MemoryRefusal(request.limits);
     return false;
   }
-  const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+  const std::unique_ptr<cairo_surface_t, decltype(library.destroySurface)> surface(
+      library.createSurface(CAIRO_FORMAT_ARGB32, w, h), library.destroySurface);
+  if (library.surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) {
     reason = MemoryRefusal(request.limits);
     return false;
   }
-  cairo_t* cr = cairo_create(surface.get());
+  cairo_t* cr = library.createContext(surface.get());
   const RsvgRectangle viewport{0, 0, width, height};
-  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error) != FALSE;
-  cairo_destroy(cr);
+  const bool drawn = library.renderDocument(handle, cr, &viewport, &error) != FALSE;
+  library.destroyContext(cr);
   if (!watch.refusal.empty()) {
     if (error != nullptr) g_error_free(error);
     reason = watch.refusal;
@@ -225,8 +288,8 @@ bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& si
     if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
     return false;
   }
-  cairo_surface_flush(surface.get());
-  return SendSurface(surface.get(), dpi, sink);
+  library.flushSurface(surface.get());
+  return SendSurface(library, surface.get(), dpi, sink);
 }
 
 }  // namespace quodlogo

@@ -4,6 +4,7 @@
 // bounds the manual states, measured by the test itself on the process.
 #include <fcntl.h>
 #include <glib.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +283,95 @@ TEST(HostileImages, ALargeImageConvertsWithinAHundredMegabytes) {
     EXPECT_EQ(run.exitCode, 0) << format << ": " << run.err;
     EXPECT_EQ(run.err.rfind("logo: 200 x 126 dots, 18 bands", 0), 0u) << format << ": " << run.err;
     EXPECT_LT(run.peakMiB, 100) << format;
+  }
+}
+
+// The processes a process started that are still there.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; file >> child;) children.push_back(child);
+  return children;
+}
+
+// The fields of a process's stat line after its name, from its state on;
+// none once it is gone.
+std::vector<std::string> StatFields(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string stat = text.str();
+  const std::size_t name = stat.rfind(')');
+  std::vector<std::string> fields;
+  std::istringstream rest(name == std::string::npos ? "" : stat.substr(name + 1));
+  for (std::string field; rest >> field;) fields.push_back(field);
+  return fields;
+}
+
+// Whether the process still runs: it exists and has not ended (a process
+// whose parent died is reaped by whoever takes it over, maybe late).
+bool StillRuns(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
+}
+
+// The processor time the process has taken, in clock ticks.
+long CpuTicks(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  // utime and stime, the 14th and 15th fields of the line.
+  return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : 0;
+}
+
+// Killed or told to end while its decoding process draws a drawing that
+// would take a minute, quodlogo leaves nothing running that holds its
+// standard output: a reader sees the end at once.
+TEST(HostileImages, TheDecodingProcessEndsWithTheProgram) {
+  const std::string slow = FilteredSvg("<feTurbulence baseFrequency=\"0.01\" numOctaves=\"1000000\"/>");
+  for (const int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT}) {
+    TempDir dir;
+    dir.Write("slow.svg", slow);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.Path().c_str()) != 0) _exit(126);
+      const int nothing = open("/dev/null", O_RDWR);
+      dup2(nothing, 0);
+      dup2(out[1], 1);
+      dup2(nothing, 2);
+      // As from a terminal, even where the test runs with some ignored.
+      for (const int ending : {SIGTERM, SIGHUP, SIGINT}) signal(ending, SIG_DFL);
+      execl(QUODLOGO_BIN, QUODLOGO_BIN, "--max-time", "60", "slow.svg", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    pid_t decoder = 0;
+    for (int i = 0; i < 2000 && decoder == 0; ++i) {
+      const std::vector<pid_t> children = ChildrenOf(pid);
+      if (children.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } else {
+        decoder = children.front();
+      }
+    }
+    ASSERT_NE(decoder, 0) << "no decoding process";
+    // Drawing, past its first words to the program.
+    const long busy = sysconf(_SC_CLK_TCK) / 2;
+    for (int i = 0; i < 2000 && CpuTicks(decoder) < busy; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(CpuTicks(decoder), busy) << "the decoding process does not draw";
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+    pollfd reader{out[0], POLLIN, 0};
+    char byte = 0;
+    EXPECT_TRUE(poll(&reader, 1, 1000) == 1 && read(out[0], &byte, 1) == 0)
+        << strsignal(sig) << ": standard output is still held open";
+    for (int i = 0; i < 100 && StillRuns(decoder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(StillRuns(decoder)) << strsignal(sig) << ": the decoding process runs on";
+    if (StillRuns(decoder)) kill(decoder, SIGKILL);
+    close(out[0]);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,45 @@ TEST(Quodlogo, AnOutputFileIsReplacedOnlyByASuccessfulRun) {
   EXPECT_EQ(folder.err, "quodlogo: folder: Is a directory\n");
 }
 
+// The pattern never replaces the image it is made from, whatever name
+// reaches it; an image read through a pipe is no file that could be lost.
+TEST(Quodlogo, AnOutputThatIsTheImageItselfIsRefused) {
+  const std::string image = logo_test::Pbm({"#.#"});
+  const std::string quodlogo = std::string("'") + QUODLOGO_BIN + "' --dots 3x1 -o ";
+  const struct {
+    const char* what;
+    std::string command;
+    std::string output;
+  } cases[] = {
+      {"the same name", quodlogo + "logo.pbm logo.pbm", "logo.pbm"},
+      {"a hard link", quodlogo + "hard.pbm logo.pbm", "hard.pbm"},
+      {"a symbolic link as the output", quodlogo + "soft.pbm logo.pbm", "soft.pbm"},
+      {"a symbolic link as the image", quodlogo + "logo.pbm soft.pbm", "logo.pbm"},
+      {"standard input redirected from it", quodlogo + "logo.pbm < logo.pbm", "logo.pbm"},
+      {"standard input through a link", quodlogo + "hard.pbm - < soft.pbm", "hard.pbm"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("logo.pbm", image);
+    std::filesystem::create_hard_link(dir.Path() / "logo.pbm", dir.Path() / "hard.pbm");
+    std::filesystem::create_symlink("logo.pbm", dir.Path() / "soft.pbm");
+    const ProgramRun run = testing_support::RunProgram("/bin/sh", dir, {"-c", c.command});
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "quodlogo: " + c.output + ": is the image itself; write the pattern to another file\n")
+        << c.what;
+    EXPECT_EQ(dir.Read("logo.pbm"), image) << c.what;
+    EXPECT_FALSE(dir.Exists("logo.BAK") || dir.Exists("hard.BAK") || dir.Exists("soft.BAK")) << c.what;
+  }
+  TempDir dir;
+  dir.Write("logo.pbm", image);
+  const ProgramRun piped =
+      testing_support::RunProgram("/bin/sh", dir, {"-c", "cat logo.pbm | " + quodlogo + "logo.pbm"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(dir.Read("logo.pbm"), "# #\r\n");
+  EXPECT_EQ(dir.Read("logo.BAK"), image);
+}
+
 // A pattern whose backup name is a second name of it is overwritten where
 // it lies; the backup becomes a copy of the old pattern.
 TEST(Quodlogo, ABackupThatIsASecondNameOfThePatternBecomesACopy) {
@@ -388,6 +428,21 @@ TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {
   EXPECT_EQ(out.err, "quodlogo: standard output: File too large\n");
 }
 
+// A raster image is decoded without loading the drawing library or the
+// printing one: their many libraries cost more to load than a small logo
+// costs to decode. The loader's own listing tells what was loaded.
+TEST(Quodlogo, ARasterImageLoadsNeitherTheDrawingNorThePrintingLibraries) {
+  TempDir dir;
+  dir.Write("logo.png", logo_test::Saved(kShape, "png"));
+  const ProgramRun run = testing_support::RunProgram(
+      "/bin/sh", dir, {"-c", std::string("LD_DEBUG=files '") + QUODLOGO_BIN + "' -o LOGO.PTN logo.png"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.err.find("libgdk_pixbuf"), std::string::npos) << "no listing of the libraries loaded";
+  for (const char* library : {"librsvg", "libcairo", "libpango", "libcups"}) {
+    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " is loaded";
+  }
+}
+
 TEST(Quodlogo, TheVersionAsTheOtherProgramsGiveIt) {
   TempDir dir;
   const ProgramRun run = Quodlogo(dir, {"--version"});
@@ -404,6 +459,39 @@ TEST(Quodlogo, TheEndOfFileMarkOnlyForDos) {
   EXPECT_EQ(dos.out, "#\r\n\x1a");
 }
 
+// A PNG's chunks, each its type and data.
+struct PngChunk {
+  std::string type;
+  std::string data;
+};
+
+std::vector<PngChunk> ChunksOf(const std::string& png) {
+  std::vector<PngChunk> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(png[at + i])); };
+    const std::uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The PNG of the chunks, each with its right length and checksum.
+std::string PngOf(const std::vector<PngChunk>& chunks) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (const PngChunk& chunk : chunks) png += logo_test::PngChunk(chunk.type, chunk.data);
+  return png;
+}
+
+// The PNG with the chunks of the type changed as given.
+std::string Changed(const std::string& png, const std::string& type, const std::function<void(std::string&)>& change) {
+  std::vector<PngChunk> chunks = ChunksOf(png);
+  for (PngChunk& chunk : chunks) {
+    if (chunk.type == type) change(chunk.data);
+  }
+  return PngOf(chunks);
+}
+
 TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
   const std::string png = logo_test::Saved(kShape, "png");
   struct Case {
@@ -411,8 +499,31 @@ TEST(Quodlogo, BadInputIsOneLineAndExitOne) {
     std::string image;
     std::string err;
   };
+  // The chunks up to the image data, which the end chunk follows.
+  std::vector<PngChunk> head = ChunksOf(png);
+  ASSERT_GE(head.size(), 3u);
+  ASSERT_EQ(head.back().type, "IEND");
+  head.pop_back();
+  const std::string idat = head.back().data;
+  ASSERT_EQ(head.back().type, "IDAT");
+  head.pop_back();
+  const std::string cutShort = "quodlogo: image: the image ends early: the file is cut short\n";
+  // Every row is there, the file ends before its end chunk.
+  const std::string withoutEnd = png.substr(0, png.size() - 12);
+  const std::string declaringAGibibyte = PngOf(head) + logo_test::BigEndian32(0x3fffffff) + "IDAT" + idat;
+  // The zlib stream's last byte is its Adler-32's.
+  const std::string wrongAdler = Changed(png, "IDAT", [](std::string& data) { data.back() ^= 1; });
+  std::string wrongCrc = withoutEnd;
+  wrongCrc.back() ^= 1;
+  wrongCrc += png.substr(png.size() - 12);
   const Case cases[] = {
       {{"missing.png"}, "", "quodlogo: missing.png: No such file or directory\n"},
+      {{"image"}, withoutEnd, cutShort},
+      {{"image"}, declaringAGibibyte, cutShort},
+      {{"image"},
+       wrongAdler,
+       "quodlogo: image: the checksum of the image data (Adler-32) is wrong: the file is damaged\n"},
+      {{"image"}, wrongCrc, "quodlogo: image: Fatal error reading PNG image file: IDAT: CRC error\n"},
       {{"image"}, "just some text\n", "quodlogo: image: Unrecognized image file format\n"},
       {{"image"}, "", "quodlogo: image: the file is empty\n"},
       {{"-"}, "", "quodlogo: standard input: the file is empty\n"},

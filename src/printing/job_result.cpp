@@ -25,23 +25,30 @@ std::string Noun(FormKind kind, int count) {
   return {};
 }
 
-// Where the forms went, as the printer menu names the printer.
-std::string Destination(const platform::PrinterChoice& printer) {
+// The printer as the user chose it: "LPT1.PRN", "CUPS queue epson".
+std::string PrinterName(const platform::PrinterChoice& printer) {
   using platform::PrinterKind;
   switch (printer.kind) {
     case PrinterKind::kScreen:
-      return "shown on the screen";
+      return "the screen";
     case PrinterKind::kCupsRaw:
-      return "sent to CUPS queue " + printer.name;
     case PrinterKind::kCupsPdf:
-      return "sent as PDF to CUPS queue " + printer.name;
+      return "CUPS queue " + printer.name;
     case PrinterKind::kCommand:
-      return "sent to the command " + printer.name.substr(1);
+      return "the command " + printer.name.substr(1);
     case PrinterKind::kFile:
     case PrinterKind::kDevice:
       break;
   }
-  return "sent to " + printer.name;
+  return printer.name;
+}
+
+// Where the forms went.
+std::string Destination(const platform::PrinterChoice& printer) {
+  using platform::PrinterKind;
+  if (printer.kind == PrinterKind::kScreen) return "shown on the screen";
+  if (printer.kind == PrinterKind::kCupsPdf) return "sent as PDF to " + PrinterName(printer);
+  return "sent to " + PrinterName(printer);
 }
 
 // "3 letterheads sent to LPT1.PRN"; the screen shows its pages, which need
@@ -77,8 +84,10 @@ void FinishJobResult(common::ProgramState& state, JobResult& result, bool printe
 std::string JobResultLine(const JobResult& result, const platform::PrinterChoice& printer) {
   const std::string trouble = result.trouble.empty() ? "" : "; " + result.trouble;
   if (result.aborted) {
-    const std::string sent = result.forms > 0 ? Counted(result, printer) : "nothing " + Destination(printer);
-    return "Printing aborted: " + sent + trouble;
+    // The printer takes bytes later than the job sends them, so the forms
+    // the job finished may have been refused with the rest: none is said
+    // to be sent.
+    return "Printing aborted: " + PrinterName(printer) + " refused the " + Noun(result.kind, 1) + " job" + trouble;
   }
   if (result.forms == 0) return "Nothing printed" + (result.trouble.empty() ? "" : ": " + result.trouble);
   return Counted(result, printer) + trouble;

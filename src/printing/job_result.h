@@ -28,8 +28,9 @@ struct JobResult {
   bool Failed() const { return aborted || !trouble.empty(); }
 };
 
-// The one place a job counts its forms: a form counts once its bytes are
-// all sent, unless the printer refused them and the job was aborted.
+// The one place a job counts its forms: a form counts once the job has
+// sent all its bytes, unless the printer refused them and the job was
+// aborted before.
 void CountForm(common::ProgramState& state, JobResult& result);
 
 // A job starts: no file has failed yet in it.

@@ -55,8 +55,10 @@ TEST(JobResultLine, SaysWhatWentWhere) {
       {Result(FormKind::kLabel, 0), screen, "Nothing printed"},
       {Result(FormKind::kLetterhead, 2, "letter.txt cannot be found"), file,
        "2 letterheads sent to LPT1.PRN; letter.txt cannot be found"},
-      {Result(FormKind::kEnvelope, 2, "", true), raw, "Printing aborted: 2 envelopes sent to CUPS queue epson"},
-      {Result(FormKind::kEnvelope, 0, "", true), file, "Printing aborted: nothing sent to LPT1.PRN"},
+      {Result(FormKind::kEnvelope, 2, "", true), raw, "Printing aborted: CUPS queue epson refused the envelope job"},
+      {Result(FormKind::kLogo, 1, "", true), command, "Printing aborted: the command lpr -Pepson refused the logo job"},
+      {Result(FormKind::kLabel, 0, "x cannot be found", true), file,
+       "Printing aborted: LPT1.PRN refused the label job; x cannot be found"},
   };
   for (const Case& c : cases) EXPECT_EQ(JobResultLine(c.result, c.printer), c.line);
   EXPECT_FALSE(Result(FormKind::kLabel, 3).Failed());

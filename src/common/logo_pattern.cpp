@@ -24,8 +24,8 @@ void OpenPatternFile(ProgramState& state) {
   const std::string base = state.record.PatternName.Get();
   state.FileFound = state.patternFile.Open(state.pc.files, DataPath(state.record, base + ".ptn"));
   if (!state.FileFound) {
-    FileErrorBox(state, kPatternErrorRect,
-                 {"", "File - " + DataPath(state.record, base + ".PTN") + " - cannot be found"});
+    state.FailedFile = DataPath(state.record, base + ".PTN");
+    FileErrorBox(state, kPatternErrorRect, {"", "File - " + state.FailedFile + " - cannot be found"});
     state.console.TextColor(platform::colours::kYellow);
   }
 }

@@ -38,6 +38,9 @@ struct ProgramState {
   bool ControlFileReady = true;
   // The outcome of the most recent attempt to open a data file.
   bool FileFound = false;
+  // The data file of the most recent open that failed, as its "File ERROR"
+  // box names it; the main menu looks for it again.
+  std::string FailedFile;
   // The one-character entry of the menus; "9" means nothing is chosen.
   std::string MenuChoice;
 

@@ -178,6 +178,9 @@ bool WriteBlockTo(Session& s, const std::string& name) {
   const auto host = s.pc.files.ResolveForCreate(name);
   EditorFileForm form = s.st.fileForm;
   form.byteOrderMark = false;
+  // A block in code page 437 with CR LF is a DOS file of its own, marked
+  // whether or not the edited file came with its mark.
+  if (!form.utf8 && !form.utf8Bytes && !form.lfLineEnds) form.endMark = true;
   const std::string bytes = FileBytesOf(
       std::string_view(reinterpret_cast<const char*>(s.text) + s.in.BlockBegin, s.in.BlockEnd - s.in.BlockBegin), form);
   const WriteOutcome outcome = host ? WriteReplacing(*host, bytes) : WriteOutcome::kCannotCreate;

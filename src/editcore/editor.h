@@ -134,8 +134,8 @@ struct EditorInstance {
 // ends; a UTF-8 file whose characters all have a code page 437 byte is held
 // as those bytes (utf8), one with any other character byte for byte
 // (utf8Bytes); a file whose line ends are all LF holds CR LF while it is
-// edited. A DOS file and a new file are saved with CR LF and the
-// end-of-file mark.
+// edited. A new file is saved with CR LF and the end-of-file mark; a file
+// that was loaded keeps the mark only when it had one.
 struct EditorFileForm {
   bool utf8 = false;
   bool utf8Bytes = false;

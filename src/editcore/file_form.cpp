@@ -47,10 +47,10 @@ EditorFileForm FormOfFile(std::string_view content, bool hadEndMark) {
     // The mark is no character of the text in either form: it comes back
     // when the file is saved.
     form.byteOrderMark = content.starts_with(platform::kByteOrderMark);
-    // A UTF-8 file comes back as it came, with or without the mark.
-    form.endMark = hadEndMark;
   }
-  if (form.lfLineEnds) form.endMark = false;
+  // A file comes back as it came, with or without the end-of-file mark; an
+  // LF-only file never had one.
+  form.endMark = hadEndMark && !form.lfLineEnds;
   return form;
 }
 

@@ -58,10 +58,13 @@ void DrawEditedText(common::ProgramState& state, EditorTextReader& reader) {
   }
 }
 
-void PrintEditorLogo(common::ProgramState& state, EditorTextReader& reader) {
+printing::JobResult PrintEditorLogo(common::ProgramState& state, EditorTextReader& reader) {
+  printing::JobResult result = printing::StartJobResult(state, printing::FormKind::kLogo);
   EditedTextSource source(reader);
   common::PrintLogoInNotice(state, source, nullptr, nullptr);
-  state.printer.EndJob();
+  printing::CountForm(state, result);
+  printing::FinishJobResult(state, result, state.printer.EndJob());
+  return result;
 }
 
 }  // namespace logoedit

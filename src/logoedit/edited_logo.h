@@ -5,6 +5,7 @@
 
 #include "common/logo_pattern.h"
 #include "platform/text_codec.h"
+#include "printing/job_result.h"
 
 namespace common {
 struct ProgramState;
@@ -59,6 +60,6 @@ void DrawEditedText(common::ProgramState& state, EditorTextReader& reader);
 
 // F3: the edited text printed as a logo inside the "Printing" notice, saved
 // or not.
-void PrintEditorLogo(common::ProgramState& state, EditorTextReader& reader);
+printing::JobResult PrintEditorLogo(common::ProgramState& state, EditorTextReader& reader);
 
 }  // namespace logoedit

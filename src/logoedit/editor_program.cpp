@@ -281,7 +281,8 @@ std::string LeftoverNotice(const LogoEditor& editor) {
   return notice;
 }
 
-void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
+// False when the user left at the file prompt.
+bool StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   common::ProgramState& state = editor.state;
   platform::Console& console = state.console;
   common::RegisterGraphicsDrivers(state);
@@ -289,7 +290,9 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   editor.engine.printerTable = common::TableChoiceOf(common::ReadSpareSettings(state.record));
   editor.engine.keepDir = platform::UserStateDirectory();
   console.TextColor(kYellow);
-  editor.fileName = AskFileName(state, args);
+  const std::optional<std::string> name = AskFileName(state, args);
+  if (!name) return false;
+  editor.fileName = *name;
   state.graphics.GraphicsFirstUse = true;
   console.ClrScr();
   editor.reader.EditorReadPos = 0;
@@ -308,6 +311,7 @@ void StartUp(LogoEditor& editor, const std::vector<std::string>& args) {
   } else {
     ShowStatus(editor, editcore::EditorLoadedForm(editor.instance).utf8Bytes ? kByteForByteNote : kKeyLegend);
   }
+  return true;
 }
 
 // ^C at the notice that asks for a larger terminal ends the program without
@@ -369,6 +373,8 @@ bool HandleExitCommand(LogoEditor& editor, int result) {
   if (command == nullptr) return false;
   common::ProgramState& state = editor.state;
   bool saved = true;
+  // What stands on the status row once the command is done.
+  std::string status(kKeyLegend);
   switch (command->action) {
     case ExitAction::kSave:
       saved = SaveEditedFile(editor);
@@ -388,13 +394,13 @@ bool HandleExitCommand(LogoEditor& editor, int result) {
       break;
     case ExitAction::kPrint:
       BindReader(editor);
-      PrintEditorLogo(state, editor.reader);
+      status = " " + printing::JobResultLine(PrintEditorLogo(state, editor.reader), state.pc.printer->Choice());
       break;
   }
   // A failed save goes back to editing with its message standing, so that
   // the cause can be mended and the text saved again.
   if (!saved) return false;
-  ShowStatus(editor, kKeyLegend);
+  ShowStatus(editor, status);
   return command->endsEditing;
 }
 
@@ -410,8 +416,8 @@ int RunQuodedit(platform::PC& pc, const std::vector<std::string>& args, std::str
   const int code = printing::RunWithPrinter(
       state,
       [&] {
-        StartUp(editor, args);
-        EditLoop(editor);
+        // Leaving at the file prompt ends as leaving an unchanged text does.
+        if (StartUp(editor, args)) EditLoop(editor);
         EndInBlack(state);
       },
       message);

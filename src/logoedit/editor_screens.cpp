@@ -13,6 +13,8 @@ namespace {
 using namespace platform::colours;
 
 constexpr std::size_t kFileNameLimit = 255;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kF9Scan = 67;
 constexpr const char* kDefaultFileName = "QuodLine.PTN";
 constexpr std::size_t kStatusWidth = 80;
 constexpr int kStatusRow = 25;
@@ -34,11 +36,12 @@ constexpr std::string_view kTypewriterLines[] = {
     "and then press Enter.",
 };
 
-// The help window's rows; the blinking note follows the sixteenth.
+// The help window's rows; the blinking note follows the sixteenth. Undo
+// and redo share two rows, which have room to their right.
 constexpr std::string_view kHelpLines[] = {
     "   Command                    PC Keys",
-    " Beginning of Line             Home",
-    " End of Line                   End",
+    " Beginning of Line             Home         Undo Last Change   ^U",
+    " End of Line                   End          Redo Undone Change ^^",
     " Top of Page                   ^Home",
     " Bottom of Page                ^End",
     " Top of File                   ^PgUp",
@@ -74,9 +77,14 @@ std::string InColour(char colour, std::string_view text) {
   return bytes;
 }
 
+// Esc, or F9 as in the editor, leaves without editing anything.
+bool LeavesPrompt(const platform::Keystroke& key) {
+  return key.ch == kEscape || (key.Extended() && key.scan == kF9Scan);
+}
+
 }  // namespace
 
-std::string AskFileName(common::ProgramState& state, const std::vector<std::string>& args) {
+std::optional<std::string> AskFileName(common::ProgramState& state, const std::vector<std::string>& args) {
   platform::Console& console = state.console;
   std::string name;
   if (!args.empty()) {
@@ -90,8 +98,9 @@ std::string AskFileName(common::ProgramState& state, const std::vector<std::stri
   console.WriteLn("     Press Enter to edit " + platform::BytesForScreen(name));
   console.GotoXY(10, 7);
   console.Write("     or enter another file name: ");
-  const std::string typed = console.ReadLn(kFileNameLimit);
-  return typed.empty() ? name : typed;
+  const std::optional<std::string> typed = console.ReadLnUnless(kFileNameLimit, LeavesPrompt);
+  if (!typed) return std::nullopt;
+  return typed->empty() ? name : *typed;
 }
 
 void ShowEditorTitle(common::ProgramState& state) {

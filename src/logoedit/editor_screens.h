@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,8 @@ struct LogoEditor;
 
 // The name of the logo file: the first parameter, or "QuodLine.PTN" under
 // the title screen, shown in capitals; a name typed at the prompt replaces
-// it as typed.
-std::string AskFileName(common::ProgramState& state, const std::vector<std::string>& args);
+// it as typed. None when the user left the prompt with Esc or F9.
+std::optional<std::string> AskFileName(common::ProgramState& state, const std::vector<std::string>& args);
 
 void ShowEditorTitle(common::ProgramState& state);
 

@@ -30,6 +30,9 @@ constexpr std::string_view kMenuRows[] = {
     "",
 };
 constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
+// The row under the prompt, empty in the menu, where the menu says what a
+// job did or why an entry was refused.
+constexpr int kMenuLineRow = 11;
 
 static_assert(common::kTitleLine.ends_with(common::kVersion));
 constexpr std::string_view kNoticeLines[] = {
@@ -80,7 +83,56 @@ void StartUp(MainProgram& program, const std::vector<std::string>& args) {
   ProcessCommandLine(program, args);
 }
 
+void NoteCommandJob(MainProgram& program, const printing::JobResult& result) {
+  program.commandJobLines.push_back(printing::JobResultLine(result, program.state.pc.printer->Choice()));
+  program.commandJobFailed = program.commandJobFailed || result.Failed();
+}
+
+void ClearMenuLine(MainProgram& program) {
+  if (!program.menuLineShown) return;
+  platform::Console& console = program.state.console;
+  console.GotoXY(1, kMenuLineRow);
+  console.ClrEol();
+  console.GotoXY(program.promptColumn, program.promptRow);
+  program.menuLineShown = false;
+}
+
+void ShowJobResult(MainProgram& program, const printing::JobResult& result) {
+  ShowMenuLine(program, printing::JobResultLine(result, program.state.pc.printer->Choice()));
+}
+
 }  // namespace
+
+void ShowMenuLine(MainProgram& program, std::string_view text) {
+  platform::Console& console = program.state.console;
+  ClearMenuLine(program);
+  const platform::TextWindow& window = console.CurrentWindow();
+  // One column short of the row's end, so that the line never wraps.
+  const auto width = static_cast<std::size_t>(window.x2 - window.x1);
+  console.GotoXY(1, kMenuLineRow);
+  console.TextColor(kWhite);
+  console.Write(text.substr(0, width));
+  console.TextColor(kYellow);
+  console.GotoXY(program.promptColumn, program.promptRow);
+  program.menuLineShown = true;
+}
+
+std::string RefusalLine(const common::ProgramState& state) {
+  const std::string logo = common::DataPath(state.record, state.record.PatternName.Get() + ".PTN");
+  if (state.FailedFile.empty() || state.FailedFile == logo) {
+    return "No logo " + logo + " yet: 1 makes one, 5 names another";
+  }
+  return state.FailedFile + " cannot be found: make it, or 5 names another";
+}
+
+void RecheckFailedFile(common::ProgramState& state) {
+  if (state.FileFound || state.FailedFile.empty()) return;
+  platform::DosTextFile file;
+  if (!file.Open(state.pc.files, state.FailedFile)) return;
+  file.Close();
+  state.FileFound = true;
+  state.FailedFile.clear();
+}
 
 void ResetPrinter(common::ProgramState& state) { state.pc.printer->Initialise(); }
 
@@ -97,7 +149,7 @@ void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& ar
     if (IsLetter(parameter, 'L')) {
       if (hasNext) r.TextName.Set(Cut(args[i + 1], kNameLimit));
       if (!program.CommandJobDone) ShowTitle(state);
-      printing::LetterheadCommand(state, program.jobs, hasNext);
+      NoteCommandJob(program, printing::LetterheadCommand(state, program.jobs, hasNext));
       program.CommandJobDone = true;
     }
     if (IsLetter(parameter, 'E')) {
@@ -106,7 +158,7 @@ void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& ar
         r.MailSource = 3;
       }
       if (!program.CommandJobDone) ShowTitle(state);
-      printing::EnvelopeCommand(state, program.jobs);
+      NoteCommandJob(program, printing::EnvelopeCommand(state, program.jobs));
       program.CommandJobDone = true;
     }
     if (IsLetter(parameter, 'R')) common::CreateControlFile(state);
@@ -138,25 +190,34 @@ void MainMenu(MainProgram& program) {
       console.TextColor(kYellow);
       program.jobs.PageEjected = false;
       state.MenuChoice = console.ReadLn(1);
-      const std::string& entry = state.MenuChoice;
-      if (!state.FileFound && entry != "4" && entry != "5" && entry != "0") state.MenuChoice = '9';
+      ClearMenuLine(program);
+      // The jobs are refused while the most recent file open failed, unless
+      // the file has turned up meanwhile; the Display/Edit menu is where a
+      // missing logo is made.
+      const bool jobEntry = state.MenuChoice == "2" || state.MenuChoice == "3";
+      if (jobEntry) RecheckFailedFile(state);
+      const bool refused = jobEntry && !state.FileFound;
+      if (refused) state.MenuChoice = '9';
       console.GotoXY(program.promptColumn, program.promptRow);
       console.Write("  ");
       console.GotoXY(program.promptColumn, program.promptRow);
       const std::string choice = state.MenuChoice;
       if (choice == "1") {
         DisplayEditMenu(state);
+        RecheckFailedFile(state);
       } else if (choice == "2") {
-        printing::LetterheadJob(state, program.jobs);
+        ShowJobResult(program, printing::LetterheadJob(state, program.jobs));
       } else if (choice == "3") {
-        printing::EnvelopeJob(state, program.jobs);
+        ShowJobResult(program, printing::EnvelopeJob(state, program.jobs));
       } else if (choice == "4") {
-        printing::LabelJob(state, program.jobs);
+        ShowJobResult(program, printing::LabelJob(state, program.jobs));
       } else if (choice == "5") {
         ProgramVariablesMenu(state);
+        RecheckFailedFile(state);
       } else if (choice != "0") {
         state.MenuChoice = '9';
       }
+      if (refused) ShowMenuLine(program, RefusalLine(state));
       if (state.MenuChoice != "9") break;
     }
     if (state.MenuChoice == "0") break;
@@ -182,8 +243,10 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
         ExitSequence(state);
       },
       message);
+  for (const std::string& line : program.commandJobLines) std::cerr << line << '\n';
   if (!message.empty()) std::cerr << message << '\n';
-  return code;
+  // A job that could not print what it was asked for is no success.
+  return code == 0 && program.commandJobFailed ? 1 : code;
 }
 
 }  // namespace mainprog

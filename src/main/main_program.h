@@ -14,9 +14,15 @@ struct MainProgram {
   common::ProgramState state;
   printing::PrintJobState jobs;
   bool CommandJobDone = false;
+  // What the command-line jobs printed where, for standard error, and
+  // whether any of them failed.
+  std::vector<std::string> commandJobLines;
+  bool commandJobFailed = false;
   // The cursor just behind the main-menu prompt.
   int promptColumn = 1;
   int promptRow = 1;
+  // A line stands on the menu's line row until the next entry is read.
+  bool menuLineShown = false;
 };
 
 // Runs quodline with its command line (without the program name) on the
@@ -27,5 +33,15 @@ void ShowTitle(common::ProgramState& state);
 void ResetPrinter(common::ProgramState& state);
 void ProcessCommandLine(MainProgram& program, const std::vector<std::string>& args);
 void MainMenu(MainProgram& program);
+
+// The main menu's line under its prompt (window row 11): what the last job
+// printed where, or why an entry was refused. The cursor goes back to the
+// prompt.
+void ShowMenuLine(MainProgram& program, std::string_view text);
+// Why options 2 and 3 are refused: the file that failed and what helps.
+std::string RefusalLine(const common::ProgramState& state);
+// Looks again, without a box, for the file whose open failed last; found,
+// it counts as opened (FileFound).
+void RecheckFailedFile(common::ProgramState& state);
 
 }  // namespace mainprog

@@ -45,10 +45,12 @@ struct NameItem {
   common::ShortString<30> ControlRecord::*field;
 };
 
+// An empty entry leaves the prompt and keeps the name.
 void EnterName(ProgramState& state, const NameItem& item) {
   EntryBox(state);
   state.console.Write(item.prompt);
-  (state.record.*item.field).Set(state.console.ReadLn(kNameLength));
+  const std::string typed = state.console.ReadLn(kNameLength);
+  if (!typed.empty()) (state.record.*item.field).Set(typed);
   common::CloseWindow(state);
 }
 
@@ -96,14 +98,21 @@ void EnterDirectory(ProgramState& state) {
 }
 
 // Only a name whose logo file exists is taken; the other base names may
-// follow it.
+// follow it. An empty entry leaves the prompt and keeps the name.
 void EnterPatternName(ProgramState& state) {
   platform::Console& console = state.console;
   ControlRecord& r = state.record;
+  const std::string oldName = r.PatternName.Get();
   EntryBox(state);
   do {
     console.Write("Enter New Pattern File Name: ");
-    r.PatternName.Set(console.ReadLn(kNameLength));
+    const std::string typed = console.ReadLn(kNameLength);
+    if (typed.empty()) {
+      r.PatternName.Set(oldName);
+      common::CloseWindow(state);
+      return;
+    }
+    r.PatternName.Set(typed);
     common::OpenPatternFile(state);
     console.TextColor(kWhite);
   } while (!state.FileFound);

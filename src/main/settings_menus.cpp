@@ -42,12 +42,11 @@ void RunAction(common::ProgramState& state, std::span<const MenuAction> actions,
   }
 }
 
-// Leaving is allowed only while the logo file can be found.
-bool LogoFileExists(common::ProgramState& state) {
+// On the way out the logo file is looked for, and a missing one reported;
+// the main menu then says what helps.
+void CheckLogoFile(common::ProgramState& state) {
   common::OpenPatternFile(state);
-  if (!state.FileFound) return false;
-  state.patternFile.Close();
-  return true;
+  if (state.FileFound) state.patternFile.Close();
 }
 
 void OfferToSave(common::ProgramState& state) {
@@ -79,8 +78,8 @@ void ProgramVariablesMenu(common::ProgramState& state) {
     console.Delay(kMenuPauseMs);
     const std::string entry = ReadMenuEntry(state);
     if (entry == "0") {
-      if (LogoFileExists(state)) break;
-      continue;
+      CheckLogoFile(state);
+      break;
     }
     RunAction(state, kProgramVariablesActions, entry);
   }

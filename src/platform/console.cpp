@@ -106,12 +106,16 @@ void Console::BeforeWait() {
   display_.Present();
 }
 
-std::string Console::ReadLn(std::size_t maxLength) {
+std::string Console::ReadLn(std::size_t maxLength) { return *ReadLnUnless(maxLength, nullptr); }
+
+std::optional<std::string> Console::ReadLnUnless(std::size_t maxLength,
+                                                 const std::function<bool(const Keystroke&)>& leaves) {
   std::string line;
   for (;;) {
     const Keystroke key = ReadKey();
     // As the runtime's line input did: nothing after it runs, nothing is saved.
     if (key.Interrupt()) throw ProgramExit{kInterruptedExitCode, ""};
+    if (leaves && leaves(key)) return std::nullopt;
     if (key.Extended()) continue;
     if (key.ch == 13) break;
     if (key.ch == 8) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,8 @@ class Console {
   // moves to the next line. Backspace takes back the last character; ^C
   // ends the program (ProgramExit, kInterruptedExitCode).
   std::string ReadLn(std::size_t maxLength);
+  // The same, but a key for which leaves is true gives up the line: none.
+  std::optional<std::string> ReadLnUnless(std::size_t maxLength, const std::function<bool(const Keystroke&)>& leaves);
   Keystroke ReadKey();
   bool KeyPressed();
   void WaitForKey();

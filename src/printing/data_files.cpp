@@ -37,9 +37,8 @@ void ReadDataFile(common::ProgramState& state, PrintJobState& jobs, const DataFi
   SideLines& lines = jobs.*reader.lines;
   lines.fill(" ");
   if (!state.FileFound) {
-    common::FileErrorBox(
-        state, common::kDataErrorRect,
-        {"File - " + common::DataPath(state.record, base + reader.messageExtension) + " - cannot be found"});
+    state.FailedFile = common::DataPath(state.record, base + reader.messageExtension);
+    common::FileErrorBox(state, common::kDataErrorRect, {"File - " + state.FailedFile + " - cannot be found"});
     return;
   }
   for (int i = 1; !file.Eof() && i <= reader.lineCount; ++i) {
@@ -81,7 +80,7 @@ void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs) 
   state.printer.Send(state.styles.ReturnOff(style));
 }
 
-bool LetterLinesFit(common::ProgramState& state) {
+bool LetterLinesFit(common::ProgramState& state, JobResult& result) {
   const std::string name = common::DataPath(state.record, state.record.TextName.Get());
   platform::DosTextFile file;
   if (!file.Open(state.pc.files, name)) return true;
@@ -91,6 +90,7 @@ bool LetterLinesFit(common::ProgramState& state) {
     common::FileErrorBox(
         state, common::kDataErrorRect,
         {"File - " + name + " - line " + std::to_string(number), "is longer than 1 MB; nothing of it is printed"});
+    result.trouble = name + " line " + std::to_string(number) + " is longer than 1 MB";
     return false;
   }
   return true;

@@ -134,7 +134,7 @@ void PrintFoundAddress(common::ProgramState& state, const PrintJobState& jobs) {
   }
 }
 
-void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs) {
+void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   const common::ControlRecord& r = state.record;
   state.printer.Send(kPaperOutOff);
   state.printer.Send(kBandSpacing);
@@ -148,6 +148,7 @@ void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs) {
   if (r.MailSource == kKeyboardSource) TypeMailingAddress(state, jobs);
   if (r.MailSource == kSearchSource) PrintFoundAddress(state, jobs);
   EjectEnvelope(state);
+  CountForm(state, result);
 }
 
 // Whether the run has a further envelope: the next letter of the text, or
@@ -172,14 +173,14 @@ bool PrepareNextEnvelope(common::ProgramState& state) {
 
 // The envelopes of a run after the first insertion, until the source has
 // no further address or the job is aborted.
-void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs) {
+void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   const common::ControlRecord& r = state.record;
   state.console.WriteLn();
   state.console.WriteLn(kPrintingLine);
   if (r.MailSource == kSearchSource) FindMailingAddress(state, jobs, false);
   if (!r.PauseEach) state.printer.SendLineEnd();
   for (;;) {
-    PrintEnvelope(state, jobs);
+    PrintEnvelope(state, jobs, result);
     if (state.printer.Aborted() || !NextEnvelopeFollows(state, jobs)) break;
     if (!PrepareNextEnvelope(state)) break;
   }
@@ -203,6 +204,7 @@ bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool c
     jobs.SearchAtLetterStart = false;
     state.FileFound = jobs.SearchFile.Open(state.pc.files, name);
     if (!state.FileFound) {
+      state.FailedFile = name;
       common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + " - cannot be found"});
       return false;
     }
@@ -244,27 +246,31 @@ void EjectEnvelope(common::ProgramState& state) {
 bool OpenMergeFile(common::ProgramState& state, PrintJobState& jobs) {
   const std::string name = common::DataPath(state.record, state.record.MergeName.Get() + ".MRG");
   state.FileFound = jobs.MergeFile.Open(state.pc.files, name);
-  if (!state.FileFound) common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + "    cannot be found"});
+  if (!state.FileFound) {
+    state.FailedFile = name;
+    common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + "    cannot be found"});
+  }
   return state.FileFound;
 }
 
 std::string ReadMergeLine(PrintJobState& jobs) { return jobs.MergeFile.ReadLine(kMergeLineLimit); }
 
-void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs) {
+void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   const common::ControlRecord& r = state.record;
   if (r.MailSource == kMergeSource && !OpenMergeFile(state, jobs)) return;
   common::PrintingNotice(state);
-  if (InsertEnvelope(state)) PrintEnvelopes(state, jobs);
+  if (InsertEnvelope(state)) PrintEnvelopes(state, jobs, result);
   jobs.MergeFile.Close();
   jobs.SearchFile.Close();
   common::CloseWindow(state);
 }
 
-void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
+JobResult EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
+  JobResult result = StartJobResult(state, FormKind::kEnvelope);
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  const bool printable = r.MailSource != kSearchSource || !state.FileFound || LetterLinesFit(state);
+  const bool printable = r.MailSource != kSearchSource || !state.FileFound || LetterLinesFit(state, result);
   if (!printable) ChooseNothing(state);
   for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted();
        ++jobs.CopyNumber) {
@@ -276,23 +282,26 @@ void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
       continue;
     }
     if (jobs.CopyNumber == 1 && r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);
-    PrintEnvelopeRun(state, jobs);
+    PrintEnvelopeRun(state, jobs, result);
     if (r.EnvelopeSize != 0) state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
   }
   state.patternFile.Close();
-  state.printer.EndJob();
+  FinishJobResult(state, result, state.printer.EndJob());
+  return result;
 }
 
-void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs) {
+JobResult EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
+  JobResult result = StartJobResult(state, FormKind::kEnvelope);
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
-  if (state.FileFound && (r.MailSource != kSearchSource || LetterLinesFit(state))) {
+  if (state.FileFound && (r.MailSource != kSearchSource || LetterLinesFit(state, result))) {
     if (r.EnvelopeSize != 0) SetFormLength(state, r.EnvelopeSize);
-    PrintEnvelopeRun(state, jobs);
+    PrintEnvelopeRun(state, jobs, result);
   }
   state.patternFile.Close();
-  state.printer.EndJob();
+  FinishJobResult(state, result, state.printer.EndJob());
+  return result;
 }
 
 }  // namespace printing

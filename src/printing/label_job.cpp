@@ -78,7 +78,7 @@ bool PrepareFirstLabel(common::ProgramState& state) {
 }
 
 // LabelCount labels for every address of the merge file, one after another.
-void PrintMergeLabels(common::ProgramState& state, PrintJobState& jobs) {
+void PrintMergeLabels(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   bool first = true;
   for (int lines; !state.printer.Aborted() && (lines = ReadLabelAddress(state, jobs)) >= 0;) {
     for (jobs.CopyNumber = 1; jobs.CopyNumber <= state.record.LabelCount && !state.printer.Aborted();
@@ -90,20 +90,20 @@ void PrintMergeLabels(common::ProgramState& state, PrintJobState& jobs) {
       AddressBands source(logo, lines);
       PrintLabel(state, jobs, source);
       state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+      CountForm(state, result);
     }
   }
 }
 
-void MergeLabelJob(common::ProgramState& state, PrintJobState& jobs) {
+void MergeLabelJob(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   common::OpenPatternFile(state);
   if (!state.FileFound || !OpenMergeFile(state, jobs)) {
     ChooseNothing(state);
   } else {
-    PrintMergeLabels(state, jobs);
+    PrintMergeLabels(state, jobs, result);
   }
   jobs.MergeFile.Close();
   state.patternFile.Close();
-  state.printer.EndJob();
 }
 
 }  // namespace
@@ -131,12 +131,14 @@ void PrintLineupLabels(common::ProgramState& state) {
   common::CloseWindow(state);
 }
 
-void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
+JobResult LabelJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
+  JobResult result = StartJobResult(state, FormKind::kLabel);
   if (r.EnvUnderLogo) ReadEnvelopeFile(state, jobs);
   if (common::ReadSpareSettings(r).Labels == common::LabelSource::MergeFile) {
-    MergeLabelJob(state, jobs);
-    return;
+    MergeLabelJob(state, jobs, result);
+    FinishJobResult(state, result, state.printer.EndJob());
+    return result;
   }
   ReadLabelFile(state, jobs);
   common::OpenPatternFile(state);
@@ -149,9 +151,11 @@ void LabelJob(common::ProgramState& state, PrintJobState& jobs) {
     if (jobs.CopyNumber == 1 && !PrepareFirstLabel(state)) break;
     PrintLabelLogo(state, jobs);
     state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+    CountForm(state, result);
   }
   state.patternFile.Close();
-  state.printer.EndJob();
+  FinishJobResult(state, result, state.printer.EndJob());
+  return result;
 }
 
 }  // namespace printing

@@ -65,6 +65,7 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   platform::DosTextFile& text = jobs.TextFile;
   state.FileFound = text.Open(state.pc.files, name);
   if (!state.FileFound) {
+    state.FailedFile = name;
     common::FileErrorBox(state, common::kDataErrorRect, {"File - " + name + " - cannot be found"});
     return;
   }
@@ -85,8 +86,9 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   common::CloseWindow(state);
 }
 
-void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
+JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
+  JobResult result = StartJobResult(state, FormKind::kLetterhead);
   // The 66 lines count at the spacing in force; a job before may have left
   // the 7/72-inch band spacing, so the 1/6 inch of an 11-inch sheet is set.
   state.printer.Send(kSixLinesPerInch);
@@ -94,7 +96,7 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.SendLineEnd();
   ReadAddressFile(state, jobs);
   common::OpenPatternFile(state);
-  const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state);
+  const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state, result);
   if (!printable) ChooseNothing(state);
   for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted();
        ++jobs.CopyNumber) {
@@ -109,21 +111,28 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
     if (r.PrintText) PrintTextFile(state, jobs);
     if (r.LetterheadCount > 1 && !jobs.PageEjected) state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
     jobs.PageEjected = false;
+    CountForm(state, result);
   }
   state.patternFile.Close();
-  state.printer.EndJob();
+  FinishJobResult(state, result, state.printer.EndJob());
+  return result;
 }
 
-void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool textFollows) {
+JobResult LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool textFollows) {
+  JobResult result = StartJobResult(state, FormKind::kLetterhead);
   common::OpenPatternFile(state);
   const bool patternOpened = state.FileFound;
+  // The missing logo is why nothing prints, whatever the address file does.
+  if (!patternOpened) result.trouble = state.FailedFile + " cannot be found";
   ReadAddressFile(state, jobs);
-  if (patternOpened && (!textFollows || LetterLinesFit(state))) {
+  if (patternOpened && (!textFollows || LetterLinesFit(state, result))) {
     PrintLetterheadLogo(state, jobs);
     if (textFollows) PrintTextFile(state, jobs);
+    CountForm(state, result);
   }
   state.patternFile.Close();
-  state.printer.EndJob();
+  FinishJobResult(state, result, state.printer.EndJob());
+  return result;
 }
 
 }  // namespace printing

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/text_file.h"
+#include "printing/job_result.h"
 
 namespace common {
 struct ProgramState;
@@ -71,16 +72,17 @@ void ReadEnvelopeFile(common::ProgramState& state, PrintJobState& jobs);
 void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs);
 
 // The letter file, when it opens, read through before anything of it is
-// printed: false, with the "File ERROR" box naming the file and the line,
-// when a line is longer than a letter line may be; the job then prints no
-// copy. A file that does not open is left to the job, which reports it as
-// missing.
-bool LetterLinesFit(common::ProgramState& state);
+// printed: false, with the "File ERROR" box naming the file and the line
+// and the job's trouble saying so, when a line is longer than a letter line
+// may be; the job then prints no copy. A file that does not open is left to
+// the job, which reports it as missing.
+bool LetterLinesFit(common::ProgramState& state, JobResult& result);
 
 void PrintLetterheadLogo(common::ProgramState& state, PrintJobState& jobs);
 void PrintTextFile(common::ProgramState& state, PrintJobState& jobs);
-void LetterheadJob(common::ProgramState& state, PrintJobState& jobs);
-void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool textFollows);
+// The jobs: each tells what it printed where (JobResult).
+JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs);
+JobResult LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool textFollows);
 
 bool IsBlankLine(std::string_view text);
 bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing);
@@ -91,9 +93,10 @@ void ChooseMailingAddress(PrintJobState& jobs);
 // The pause before an envelope; false when the job was aborted there.
 bool InsertEnvelope(common::ProgramState& state);
 void EjectEnvelope(common::ProgramState& state);
-void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs);
-void EnvelopeJob(common::ProgramState& state, PrintJobState& jobs);
-void EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs);
+// One run of envelopes; each one printed counts in the result.
+void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs, JobResult& result);
+JobResult EnvelopeJob(common::ProgramState& state, PrintJobState& jobs);
+JobResult EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs);
 
 // Opens DataPath(MergeName + ".MRG") as the MergeFile and sets FileFound;
 // a missing file is reported in the "File ERROR" box.
@@ -103,7 +106,7 @@ std::string ReadMergeLine(PrintJobState& jobs);
 
 void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs);
 void PrintLineupLabels(common::ProgramState& state);
-void LabelJob(common::ProgramState& state, PrintJobState& jobs);
+JobResult LabelJob(common::ProgramState& state, PrintJobState& jobs);
 
 // Shows the red "Printer ERROR" box when the printer refuses data.
 void InstallPrinterRefusalBox(common::ProgramState& state);

@@ -287,6 +287,31 @@ TEST_F(CupsQueues, TheQueueWithADriverGetsThePagesAsPdfsOnItsOwnSheets) {
   }
 }
 
+// After a job to a queue the main menu's line under the prompt names the
+// queue; the keys end there, with the job given to CUPS.
+TEST_F(CupsQueues, TheMenuSaysWhichQueueTheFormsWentTo) {
+  struct Case {
+    const char* setting;
+    std::string keys;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"cups epson", "2\r", "1 letterhead sent to CUPS queue epson"},
+      {"cups-pdf laser", "4\rn\rY\r", "2 labels sent as PDF to CUPS queue laser"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteData(dir, cups_test::kLabels);
+    Choose(dir, c.setting);
+    const RunResult r = RunHeadless(dir, {}, c.keys, ChosenPrinterRun(dir));
+    EXPECT_EQ(r.exitCode, 3) << c.setting << r.stderrText;
+    const std::vector<std::string> lines = testing_support::DumpLines(r.screen);
+    ASSERT_EQ(lines.size(), 25u) << c.setting;
+    EXPECT_EQ(lines[11], "\u2502" + std::string(c.line) + std::string(78 - std::string(c.line).size(), ' ') + "\u2502")
+        << c.setting;
+  }
+}
+
 TEST_F(CupsQueues, AStoppedQueueIsARefusalWithItsReasonAndAbortLeavesNoJob) {
   TempDir dir;
   WriteData(dir, cups_test::kLetterhead);

@@ -78,7 +78,8 @@ TEST(SharedDirectory, TwoSavesOfAnotherUsersLogoKeepItAndItsBackup) {
   for (const std::string typed : {"X", "Y"}) {
     const RunResult r = Edit(dir, true, typed + kF10);
     EXPECT_EQ(r.exitCode, 0) << typed << r.stderrText;
-    const std::string after = typed + (before.back() == '\x1a' ? before.substr(0, before.size() - 1) : before) + "\x1a";
+    // The logo came without the end mark and is saved without it.
+    const std::string after = typed + before;
     EXPECT_EQ(dir.Read("logo.ptn"), after) << typed;
     EXPECT_EQ(Owner(dir.File("logo.ptn")), 0u) << typed;
     EXPECT_EQ(dir.Read("LOGO.BAK"), before) << typed;

@@ -79,7 +79,7 @@ TEST_F(InterruptSession, InsideTheEditorCtrlCIsPageDown) {
   ASSERT_NE(x, std::string::npos);
   EXPECT_GT(x, 0u);
   EXPECT_EQ(saved[x - 1], '\n');
-  EXPECT_EQ(saved.erase(x, 1), text + "\x1a");
+  EXPECT_EQ(saved.erase(x, 1), text);
 }
 
 }  // namespace

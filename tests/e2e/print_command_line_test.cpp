@@ -104,10 +104,13 @@ TEST_F(CommandLine, TwoJobsInOneRun) {
       r.printer, kLetterhead + kTextStart + kDc2 + kInsertFeeds + Envelope({"Mr Y", "Y Street"}) + kMailStyleOff));
 }
 
+// Nothing printed is a failure, said on standard error.
 TEST_F(CommandLine, AMissingLogoPrintsNothing) {
   std::filesystem::remove(dir.File("quodline.ptn"));
   const auto r = RunHeadless(dir, {"L", "letter.txt", "E"}, "\r\r");
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+  EXPECT_EQ(r.stderrText,
+            "Nothing printed: quodline.PTN cannot be found\nNothing printed: quodline.PTN cannot be found\n");
   EXPECT_EQ(r.printer, "");
 }
 

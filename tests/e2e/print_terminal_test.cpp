@@ -77,8 +77,11 @@ TEST_F(PrintingInATerminal, ASpoolerThatIsNotFoundIsShownInTheBoxAndNowhereElse)
   ASSERT_TRUE(terminal.WaitFor("[ Printer ERROR ]")) << terminal.Text();
   EXPECT_TRUE(terminal.Shows("│Printer - sh: 1: nosuchspooler: not found    ")) << terminal.Text();
   terminal.Keys({"a", "Enter"});
-  // After the abort the menu is as it was, with nothing written across it.
-  EXPECT_TRUE(WaitUntil([&] { return terminal.Text() == menu; })) << terminal.Text() << "\nbefore:\n" << menu;
+  // After the abort the menu is as it was, with nothing written across it
+  // but its word on the job.
+  const std::string after =
+      testing_support::WithMenuLine(menu, "Printing aborted: the command nosuchspooler refused the letterhead job");
+  EXPECT_TRUE(WaitUntil([&] { return terminal.Text() == after; })) << terminal.Text() << "\nexpected:\n" << after;
   EXPECT_EQ(terminal.Text().find("not found"), std::string::npos);
 }
 

@@ -130,7 +130,7 @@ TEST_F(EditorSession, WithoutAParameterTheTitleAndTheDefaultNameInCapitals) {
   dir.Write("QuodLine.ptn", "#\r\n");
   const RunResult saved = Run({}, "\r" + kF10);
   EXPECT_EQ(saved.exitCode, 0) << saved.stderrText;
-  EXPECT_EQ(dir.Read("QuodLine.ptn"), "#\r\n\x1a");
+  EXPECT_EQ(dir.Read("QuodLine.ptn"), "#\r\n");
   EXPECT_EQ(dir.Read(FoundName(dir, "quodline.bak")), "#\r\n");
 }
 
@@ -148,7 +148,7 @@ TEST_F(EditorSession, ATypedNameReplacesTheParameter) {
   dir.Write("other.ptn", "xy\r\n");
   const RunResult r = Run({"logo.ptn"}, "other.ptn\r" + kF10);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(dir.Read("other.ptn"), "xy\r\n\x1a");
+  EXPECT_EQ(dir.Read("other.ptn"), "xy\r\n");
   EXPECT_EQ(dir.Read("logo.ptn"), "AB\r\n");
   EXPECT_EQ(Backup(), "(none)");
 }
@@ -160,7 +160,7 @@ TEST_F(EditorSession, ANameWrittenTheLinuxWayNamesTheSameFile) {
     dir.Write("art/cat.ptn", "#\r\n");
     const RunResult r = Run({name}, "\r" + kF10);
     EXPECT_EQ(r.exitCode, 0) << name << r.stderrText;
-    EXPECT_EQ(dir.Read("art/cat.ptn"), "#\r\n\x1a") << name;
+    EXPECT_EQ(dir.Read("art/cat.ptn"), "#\r\n") << name;
     EXPECT_EQ(dir.Read("art/CAT.BAK"), "#\r\n") << name;
   }
 }
@@ -186,7 +186,7 @@ TEST_F(EditorSession, ANameWithBlanksIsTheFileWithBlanks) {
     if (fs::exists(dir.File("NEW LOGO.PTN"))) fs::remove(dir.File("NEW LOGO.PTN"));
     const RunResult r = Run(c.args, c.keys + "x" + kF10);
     EXPECT_EQ(r.exitCode, 0) << c.file << r.stderrText;
-    EXPECT_EQ(dir.Read(c.file), c.file == "my logo.ptn" ? "x#\r\n\x1a" : "x\x1a") << c.file;
+    EXPECT_EQ(dir.Read(c.file), c.file == "my logo.ptn" ? "x#\r\n" : "x\x1a") << c.file;
     EXPECT_EQ(dir.Read("my"), "first word\r\n") << c.file;
     EXPECT_EQ(dir.Read("my.ptn"), "first word with extension\r\n") << c.file;
   }
@@ -214,8 +214,8 @@ TEST_F(EditorSession, ChangesThenAbandonAskWhetherToSave) {
   const Case cases[] = {
       {"n", "AB\r\n", "(none)"},
       {"N", "AB\r\n", "(none)"},
-      {"qx\ry", "XAB\r\n\x1a", "AB\r\n"},
-      {"Y", "XAB\r\n\x1a", "AB\r\n"},
+      {"qx\ry", "XAB\r\n", "AB\r\n"},
+      {"Y", "XAB\r\n", "AB\r\n"},
   };
   for (const Case& c : cases) {
     dir.Write("logo.ptn", "AB\r\n");
@@ -239,7 +239,7 @@ TEST_F(EditorSession, AbandonAsksOnlyWhenUndoAndRedoLeaveAChange) {
   };
   const Case cases[] = {
       {"X\x15", "AB\r\n"},
-      {"X\x15\x1e", "XAB\r\n\x1a"},
+      {"X\x15\x1e", "XAB\r\n"},
   };
   for (const Case& c : cases) {
     dir.Write("logo.ptn", "AB\r\n");
@@ -262,7 +262,7 @@ TEST_F(EditorSession, SaveCommandsWriteEvenAnUnchangedText) {
     RemoveBackup();
     const RunResult r = Edit(keys);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(dir.Read("logo.ptn"), "AB\r\n\x1a");
+    EXPECT_EQ(dir.Read("logo.ptn"), "AB\r\n");
     EXPECT_EQ(Backup(), "AB\r\n");
     EXPECT_EQ(r.screen, Repeat(std::string(80, ' ') + "\n", 25));
   }
@@ -290,8 +290,8 @@ TEST_F(EditorSession, HelpDisplayAndPrintComeBackToTheWholeEditingScreen) {
   const Case cases[] = {
       {"help", kF1 + "z"},
       {"display", kF2 + "z"},
-      {"print", kF3},
-      {"all three twice", kF1 + "z" + kF2 + "z" + kF3 + kF1 + "z" + kF2 + "z" + kF3},
+      {"print, then help", kF3 + kF1 + "z"},
+      {"all three twice", kF1 + "z" + kF2 + "z" + kF3 + kF1 + "z" + kF2 + "z" + kF3 + kF1 + "z"},
   };
   const RunResult before = Edit("");
   EXPECT_EQ(before.exitCode, 3);
@@ -313,14 +313,17 @@ TEST_F(EditorSession, HelpShowsTheKeysWithTheBlinkingNote) {
   EXPECT_NE(lines[2].find("[ Editor Commands ]"), std::string::npos) << lines[2];
   const std::string inside[] = {
       "   Command                    PC Keys",
-      " Beginning of Line             Home",
+      " Beginning of Line             Home         Undo Last Change   ^U",
+      " End of Line                   End          Redo Undone Change ^^",
       " Insert a New Line             ^N   or   Return (with Ins on)",
   };
   // Over the editing screen, whose frame shows at column 1.
   const std::string left = "│   │";
   EXPECT_TRUE(StartsWith(lines[3], left + Padded(inside[0]).substr(0, 69) + "│"));
-  EXPECT_TRUE(StartsWith(lines[4], left + inside[1] + " "));
-  EXPECT_TRUE(StartsWith(lines[11], left + inside[2] + " "));
+  // Undo and redo in the right half of the rows of the line's ends.
+  EXPECT_TRUE(StartsWith(lines[4], left + Padded(inside[1]).substr(0, 69) + "│"));
+  EXPECT_TRUE(StartsWith(lines[5], left + Padded(inside[2]).substr(0, 69) + "│"));
+  EXPECT_TRUE(StartsWith(lines[11], left + inside[3] + " "));
   EXPECT_TRUE(StartsWith(lines[18], left + " Move Block                    ^KV        Note: ^ is the Ctrl Key "));
   EXPECT_TRUE(StartsWith(lines[20], left + "                  Press any key to continue .... "));
   EXPECT_TRUE(StartsWith(lines[21], "│   ╘═"));
@@ -328,6 +331,54 @@ TEST_F(EditorSession, HelpShowsTheKeysWithTheBlinkingNote) {
   const std::string attrs = DumpLines(r.attrs)[18];
   EXPECT_EQ(attrs.substr(2 * (5 + 34 + 8), 2 * 5), "9e9e9e9e9e");
   EXPECT_EQ(attrs.substr(2 * (5 + 34 + 13), 2), "1e");
+}
+
+// Esc or F9 at the file prompt ends the program as leaving an unchanged text
+// does: the screen cleared, nothing written, exit code 0.
+TEST_F(EditorSession, EscOrF9AtTheFilePromptEnds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"Esc with a parameter", {"logo.ptn"}, "\x1b"},
+      {"F9 with a parameter", {"logo.ptn"}, kF9},
+      {"Esc after a name typed", {"logo.ptn"}, "other\x1b"},
+      {"Esc under the title", {}, "\x1b"},
+      {"F9 under the title", {}, kF9},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args, c.keys);
+    EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+    for (const std::string& line : DumpLines(r.screen)) EXPECT_EQ(line, std::string(80, ' ')) << c.what;
+    EXPECT_EQ(dir.Read("logo.ptn"), "AB\r\n") << c.what;
+    EXPECT_EQ(Files(), (std::set<std::string>{"logo.ptn"})) << c.what;
+  }
+}
+
+// A logo is saved with the end mark when it came with one or is new, and
+// without it when it came without, as quodlogo writes it.
+TEST_F(EditorSession, TheEndMarkIsKeptAsTheFileCame) {
+  struct Case {
+    const char* what;
+    std::string before;  // absent: a new file
+    std::string after;
+  };
+  const Case cases[] = {
+      {"CR LF without the mark", "AB\r\n#\r\n", "xAB\r\n#\r\n"},
+      {"a DOS file with the mark", "AB\r\n#\r\n\x1a", "xAB\r\n#\r\n\x1a"},
+      {"LF only", "AB\n#\n", "xAB\n#\n"},
+      {"a new file", "", "x\x1a"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir.File("logo.ptn"));
+    RemoveBackup();
+    if (!c.before.empty()) dir.Write("logo.ptn", c.before);
+    const RunResult r = Edit("x" + kF10);
+    EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+    EXPECT_EQ(dir.Read(FoundName(dir, "logo.ptn")), c.after) << c.what;
+  }
 }
 
 TEST_F(EditorSession, TheDisplayShowsTheTextJustTyped) {
@@ -373,6 +424,28 @@ TEST_F(EditorSession, PrintsTheEditedTextSavedOrNot) {
     const RunResult r = Run(c.args, "\r" + c.keys + kF9 + "n");
     EXPECT_EQ(r.exitCode, 0) << c.name << r.stderrText;
     EXPECT_EQ(r.printer, c.printed) << c.name;
+  }
+}
+
+// After F3 the status row says what went where, until the next command.
+TEST_F(EditorSession, PrintingSaysWhereTheLogoWent) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string keys;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"the printer file", {"QUODLINE_PRINTER="}, kF3, " 1 logo sent to LPT1.PRN"},
+      {"aborted", {"QUODLINE_PRINTER=/dev/full"}, kF3 + "a\r", " Printing aborted: /dev/full refused the logo job"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Edit(c.keys, c.env);
+    EXPECT_EQ(r.exitCode, 3) << c.what << r.stderrText;
+    const auto lines = DumpLines(r.screen);
+    ASSERT_EQ(lines.size(), 25u) << c.what;
+    EXPECT_EQ(lines[24], Padded(c.status)) << c.what;
+    EXPECT_EQ(DumpLines(r.attrs)[24], kMessageAttrs) << c.what;
   }
 }
 

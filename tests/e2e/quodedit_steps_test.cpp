@@ -176,7 +176,7 @@ TEST_F(Stepped, AFailedSaveKeepsEditingAndALaterSaveSucceeds) {
     // Another command between the failure and the save that works.
     run.Keys(kF1 + "z" + kF10);
     EXPECT_EQ(run.Finish(), 0) << c.name << run.Stderr();
-    EXPECT_EQ(Art("logo.ptn"), "X" + before + "\x1a") << c.name;
+    EXPECT_EQ(Art("logo.ptn"), "X" + before) << c.name;
     fs::remove_all(art);
     fs::remove_all(dumps);
   }
@@ -328,7 +328,7 @@ TEST_F(Stepped, SavingKeepsHardLinksAndSavesInAFolderThatCannotBeWritten) {
     SteppedRun run(art, dumps, {"logo.ptn"});
     run.Keys("\rX" + kF10);
     EXPECT_EQ(run.Finish(), 0) << run.Stderr();
-    EXPECT_EQ(Art("other.ptn"), "XAB\r\n\x1a");
+    EXPECT_EQ(Art("other.ptn"), "XAB\r\n");
     EXPECT_EQ(Art("LOGO.BAK"), "AB\r\n");
     EXPECT_EQ(fs::hard_link_count(art / "logo.ptn"), 2u);
   }
@@ -341,7 +341,7 @@ TEST_F(Stepped, SavingKeepsHardLinksAndSavesInAFolderThatCannotBeWritten) {
   SteppedRun run(art, dumps, {"logo.ptn"}, {kNobody, RLIM_INFINITY});
   run.Keys("\rX" + kF10);
   EXPECT_EQ(run.Finish(), 0) << run.Stderr();
-  EXPECT_EQ(Art("logo.ptn"), "XAB\r\n\x1a");
+  EXPECT_EQ(Art("logo.ptn"), "XAB\r\n");
   EXPECT_FALSE(fs::exists(art / "LOGO.BAK"));
   const fs::path kept = dumps / "home" / "state" / "quodline" / "logo.ptn";
   EXPECT_EQ(testing_support::ReadFile(kept.string()), "AB\r\n");
@@ -359,9 +359,9 @@ TEST_F(Stepped, ASaveOverAnotherInstancesSaveAsksFirst) {
     std::string file;
   };
   const Case cases[] = {
-      {"the question", "", 3, "File changed on disk since it was loaded. Replace it (y/n)?", "YAB\r\n\x1a"},
-      {"no", "n", 3, "Not saved: changed on disk: C:\\", "YAB\r\n\x1a"},
-      {"yes", "y", 0, "", "XAB\r\n\x1a"},
+      {"the question", "", 3, "File changed on disk since it was loaded. Replace it (y/n)?", "YAB\r\n"},
+      {"no", "n", 3, "Not saved: changed on disk: C:\\", "YAB\r\n"},
+      {"yes", "y", 0, "", "XAB\r\n"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -374,7 +374,7 @@ TEST_F(Stepped, ASaveOverAnotherInstancesSaveAsksFirst) {
       second.Keys("\rY" + kF10);
       EXPECT_EQ(second.Finish(), 0) << c.name;
     }
-    ASSERT_EQ(Art("logo.ptn"), "YAB\r\n\x1a");
+    ASSERT_EQ(Art("logo.ptn"), "YAB\r\n");
     first.Keys(kF10 + c.answer);
     EXPECT_EQ(first.Finish(), c.exit) << c.name;
     if (!c.row25.empty()) {

@@ -91,7 +91,7 @@ TEST_F(QuodeditTmux, FromTheMainMenuIntoTheEditorAndBack) {
   tmux.Keys({"F10"});
   ASSERT_TRUE(tmux.WaitFor("[ Display/Edit ]")) << tmux.Text();
   EXPECT_EQ(tmux.Text(), displayEdit);
-  EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n#\x1a");
+  EXPECT_EQ(dir.Read("quodline.ptn"), " ##\r\n#  #\r\n#");
   EXPECT_EQ(dir.Read("QUODLINE.BAK"), " ##\r\n#  #\r\n");
 
   tmux.Keys({"0", "Enter"});
@@ -132,7 +132,7 @@ TEST_F(QuodeditTmux, AltDigitsActAsFunctionKeys) {
   second.Keys({"M-0"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(again); })) << second.Text();
   EXPECT_EQ(ExitCode(again), 0);
-  EXPECT_EQ(again.Read("quodline.ptn"), " ##\r\n#  #\r\n\x1a");
+  EXPECT_EQ(again.Read("quodline.ptn"), " ##\r\n#  #\r\n");
 }
 
 TEST_F(QuodeditTmux, ADeletedBlockComesBackWithUndo) {
@@ -198,7 +198,7 @@ TEST_F(QuodeditTmux, AnIndentedLogoPastedArrivesExactly) {
   ASSERT_TRUE(tmux.WaitFor("    ####")) << tmux.Text();
   tmux.Keys({"F10"});
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
-  EXPECT_EQ(dir.Read("paste.ptn"), "    ####\r\n  ##    ##\r\n\t##\r\n  ##    ##\r\n    ####\r\n\x1a");
+  EXPECT_EQ(dir.Read("paste.ptn"), "    ####\r\n  ##    ##\r\n\t##\r\n  ##    ##\r\n    ####\r\n");
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(QuodeditTmux, APasteIntoAFullLineLeavesTheEditorAnswering) {
   ASSERT_TRUE(WaitUntil([&] { return Ended(dir); }, std::chrono::seconds(5))) << tmux.Text();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(ExitCode(dir), 0);
-  EXPECT_EQ(dir.Read("full.ptn"), full + "\r\n\x1a");
+  EXPECT_EQ(dir.Read("full.ptn"), full + "\r\n");
   EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 

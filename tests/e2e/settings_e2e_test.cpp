@@ -181,11 +181,12 @@ TEST_F(SettingsSession, ADriveThatIsNotMappedHasNoLogoOnIt) {
   const RunResult stopped = RunHeadless(dir, {}, "5\r1\r1\rq\r0\r0\r");
   EXPECT_EQ(stopped.exitCode, 3);
   EXPECT_NE(stopped.screen.find("File - Q:quodline.PTN - cannot be found"), std::string::npos);
-  // Program Variables stays until the drive is put right.
-  ExpectSaved(*this, {"drive corrected", "1\r1\rq\r0\r0\r\r1\r1\r \r0\r", [](ControlRecord& r) {
-                        r.Drive.Set("Q:");
-                        r.Drive.Set("");
-                      }});
+  // After the box Program Variables is left all the same, and the drive
+  // is saved as it was typed.
+  dir.Write("Quodline.def", created);
+  const RunResult left = RunHeadless(dir, {}, "5\r1\r1\rq\r0\r0\r\ry\r0\r");
+  EXPECT_EQ(left.exitCode, 0) << left.stderrText;
+  EXPECT_EQ(dir.Read("Quodline.def"), Expected([](ControlRecord& r) { r.Drive.Set("Q:"); }));
 }
 
 TEST_F(SettingsSession, DirectoriesGetTheirBackslashes) {
@@ -228,13 +229,12 @@ TEST_F(SettingsSession, APatternNameIsTakenOnlyWhenItsLogoExists) {
     r.TextName.Set(text);
   };
   const WalkCase cases[] = {
-      {"retries, then all names", "1\r3\rnope\r\r\r\rlogo\ry\r0\r",
+      {"retries, then all names", "1\r3\rnope\r\rlogo\ry\r0\r",
        [&](ControlRecord& r) {
-         r.PatternName.Set("nope");
-         r.PatternName.Set("");
          r.PatternName.Set("logo");
          allNames(r, "logo", "logo.TXT");
        }},
+      {"retries, then an empty name keeps the old one", "1\r3\rnope\r\r\r0\r", [](ControlRecord&) {}},
       {"only the pattern", "1\r3\rlogo\rn\r0\r", [](ControlRecord& r) { r.PatternName.Set("logo"); }},
       {"the text name is cut", "1\r3\r" + name28 + "\rY\r0\r",
        [&](ControlRecord& r) {
@@ -254,7 +254,7 @@ TEST_F(SettingsSession, OtherFileNamesAreTakenAsTyped) {
                  r.MergeName.Set("merge");
                  r.TextName.Set("letter.doc");
                }});
-  ExpectSaved(*this, {"an empty name", "1\r8\r\r0\r", [](ControlRecord& r) { r.TextName.Set(""); }});
+  ExpectSaved(*this, {"an empty name keeps the name", "1\r8\r\r0\r", [](ControlRecord&) {}});
 }
 
 TEST_F(SettingsSession, WithoutYesNothingIsWritten) {

@@ -177,13 +177,22 @@ TEST(InterfaceTest, LongFullNameIsRefused) {
   EXPECT_EQ(editcore::EditorFileName(rig.in), "");
 }
 
-TEST(InterfaceTest, SavedTextEndsWithOneEndMark) {
-  Rig rig;
-  rig.Load("ab\r\ncd\r\n");
-  rig.Run(kDown + kDown + kF1);
-  EXPECT_FALSE(editcore::EditorIsModified(rig.in));
-  EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0);
-  EXPECT_EQ(rig.dir.Read("LOGO.PTN"), "ab\r\ncd\r\n\x1a");
+// A text that came with end marks is saved with one; one that came without
+// stays without (a new file gets its mark, above).
+TEST(InterfaceTest, SavedTextEndsWithOneEndMarkWhenItCameWithOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab\r\ncd\r\n\x1a", "ab\r\ncd\r\n\x1a"},
+      {"ab\r\ncd\r\n\x1a\x1a", "ab\r\ncd\r\n\x1a"},
+      {"ab\r\ncd\r\n", "ab\r\ncd\r\n"},
+  };
+  for (const auto& [file, saved] : cases) {
+    Rig rig;
+    rig.Load(file);
+    rig.Run(kDown + kDown + kF1);
+    EXPECT_FALSE(editcore::EditorIsModified(rig.in));
+    EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0);
+    EXPECT_EQ(rig.dir.Read("LOGO.PTN"), saved);
+  }
 }
 
 TEST(InterfaceTest, BackupKeepsTheOldFile) {
@@ -194,13 +203,13 @@ TEST(InterfaceTest, BackupKeepsTheOldFile) {
   rig.Run("new " + kF1);
   ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0);
   // The file keeps its own name; the backup replaces the old one of any case.
-  EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old\x1a");
+  EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old");
   EXPECT_EQ(rig.dir.Read("logo.bak"), "old");
   EXPECT_FALSE(rig.dir.Exists("LOGO.PTN"));
   EXPECT_FALSE(rig.dir.Exists("LOGO.BAK"));
   // Saving again: the backup holds the text saved before.
   ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0);
-  EXPECT_EQ(rig.dir.Read("logo.bak"), "new old\x1a");
+  EXPECT_EQ(rig.dir.Read("logo.bak"), "new old");
 }
 
 // A file with a second name is overwritten where it lies, so both names
@@ -213,7 +222,7 @@ TEST(InterfaceTest, AHardLinkedFileKeepsItsLinksAndABackupLinkBecomesACopy) {
     std::string linkAfter;
   };
   const Case cases[] = {
-      {"another name", "other.ptn", "new old\x1a"},
+      {"another name", "other.ptn", "new old"},
       {"the backup's name", "logo.bak", "old"},
   };
   for (const Case& c : cases) {
@@ -222,7 +231,7 @@ TEST(InterfaceTest, AHardLinkedFileKeepsItsLinksAndABackupLinkBecomesACopy) {
     ASSERT_EQ(link(rig.dir.File("logo.ptn").c_str(), rig.dir.File(c.link).c_str()), 0);
     rig.Run("new " + kF1);
     ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, true), 0) << c.name;
-    EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old\x1a") << c.name;
+    EXPECT_EQ(rig.dir.Read("logo.ptn"), "new old") << c.name;
     EXPECT_EQ(rig.dir.Read(c.link), c.linkAfter) << c.name;
     EXPECT_EQ(rig.dir.Read(rig.dir.Exists("logo.bak") ? "logo.bak" : "LOGO.BAK"), "old") << c.name;
     EXPECT_TRUE(rig.engine.keptCopy.empty()) << c.name;
@@ -282,7 +291,7 @@ TEST(InterfaceTest, BackupOfANameWithoutExtension) {
   editcore::EditorReset(engine, in);
   editcore::EditorRun(engine, in, "x" + kF1);
   ASSERT_EQ(editcore::EditorSave(engine, in, true), 0);
-  EXPECT_EQ(dir.Read("LOGO"), "xold\x1a");
+  EXPECT_EQ(dir.Read("LOGO"), "xold");
   EXPECT_EQ(dir.Read("LOGO.BAK"), "old");
 }
 
@@ -297,7 +306,7 @@ TEST(InterfaceTest, SaveKeepsPermissionsAndWritesThroughALink) {
   rig.Run("x" + kF1);
   ASSERT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0);
   EXPECT_TRUE(fs::is_symlink(rig.dir.Path() / "LOGO.PTN"));
-  EXPECT_EQ(rig.dir.Read("real/target.ptn"), "xold\x1a");
+  EXPECT_EQ(rig.dir.Read("real/target.ptn"), "xold");
   struct stat info {};
   ASSERT_EQ(stat(rig.dir.File("real/target.ptn").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);

@@ -73,7 +73,7 @@ TEST(KeyConfigTest, PatchedProgramReadsItsNewKeys) {
   const std::string keys = "\x02" + kEndEdit;  // ^B, ^K D
   const PatchCase cases[] = {{"as built", false, "one\r\ntwo\r\n\x1a"}, {"patched", true, "two\r\n\x1a"}};
   for (const PatchCase& c : cases) {
-    dir.Write("LOGO.PTN", "one\r\ntwo\r\n");
+    dir.Write("LOGO.PTN", "one\r\ntwo\r\n\x1a");
     const auto result =
         testing_support::RunHeadless(dir, {"LOGO.PTN"}, keys, {}, c.patched ? patchedPath : std::string(ENGINE_PROBE));
     EXPECT_EQ(result.exitCode, 0) << c.name << result.stderrText;

@@ -178,7 +178,7 @@ TEST(TextBufferTest, AKeyThatWouldLeaveTheLineUnstorableIsRefused) {
     for (const platform::ClockEvent& e : rig.Clock().events) sounds += e.kind == platform::ClockEvent::kSound;
     EXPECT_GE(sounds, 1) << c.name;
     EXPECT_EQ(editcore::EditorSave(rig.engine, rig.in, false), 0) << c.name;
-    EXPECT_EQ(rig.dir.Read("LOGO.PTN"), c.text + "\x1a") << c.name;
+    EXPECT_EQ(rig.dir.Read("LOGO.PTN"), c.text) << c.name;
   }
 }
 

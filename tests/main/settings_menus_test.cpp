@@ -491,19 +491,39 @@ TEST_F(SettingsMenus, ASaveWaitsForTheLockOnTheProgramsClockAndAsksEveryTwoSecon
   }
 }
 
-TEST_F(SettingsMenus, ProgramVariablesCannotBeLeftWhileTheLogoIsMissing) {
-  // The box, then the menu again; a logo name that exists lets the user out.
-  // clang-format off
-  const std::string keys = "0\r\r" "1\r3\rgone\r\rquodline\rn\r0\r" "0\rn\r";
-  // clang-format on
-  const MenuRun run = Run([](common::ProgramState& s) { ProgramVariablesFromMainMenu(s, true); }, keys,
+TEST_F(SettingsMenus, ProgramVariablesIsLeftWithTheLogoMissing) {
+  // The box says the logo is missing; 0 leaves all the same, and the main
+  // menu goes on from there.
+  const MenuRun run = Run([](common::ProgramState& s) { ProgramVariablesFromMainMenu(s, true); }, "0\r\rn\r",
                           [](ControlRecord& r) { r.PatternName.Set("lost"); });
   ASSERT_FALSE(run.outOfKeys);
   EXPECT_TRUE(run.EverShown("File - lost.PTN - cannot be found"));
-  EXPECT_TRUE(run.EverShown("File - gone.PTN - cannot be found"));
-  EXPECT_EQ(run.Delays(), (std::vector<int>{1000, 1000, 1000}));
-  EXPECT_EQ(run.state->record.PatternName.Get(), "quodline");
+  EXPECT_TRUE(run.EverShown(" Save the new defaults to disk (y or n)? "));
+  EXPECT_EQ(run.Delays(), std::vector<int>{1000});
+  EXPECT_FALSE(run.state->FileFound);
+  EXPECT_EQ(run.state->FailedFile, "lost.PTN");
+  EXPECT_EQ(run.state->windows.Depth(), 1u);
   EXPECT_FALSE(run.state->patternFile.IsOpen());
+}
+
+// An empty entry leaves a name prompt and keeps the name it had, also after
+// a pattern name that was not found; a name typed is taken.
+TEST_F(SettingsMenus, AnEmptyNameLeavesTheNamePromptAndKeepsTheName) {
+  // clang-format off
+  const std::string keys = "3\r\r" "3\rgone\r\r\r" "4\r\r" "5\r\r" "6\r\r" "7\r\r" "8\r\r" "7\rpeople\r" "0\r";
+  // clang-format on
+  const MenuRun run = Run(DataFileMenu, keys);
+  ASSERT_FALSE(run.outOfKeys);
+  EXPECT_TRUE(run.EverShown("File - gone.PTN - cannot be found"));
+  EXPECT_FALSE(run.EverShown("Change ALL file names"));
+  const ControlRecord& r = run.state->record;
+  for (const auto* field : {&r.PatternName, &r.AddressName, &r.EnvelopeName, &r.LabelName}) {
+    EXPECT_EQ(field->Get(), "quodline");
+  }
+  EXPECT_EQ(r.TextName.Get(), "quodline.txt");
+  EXPECT_EQ(r.MergeName.Get(), "people");
+  EXPECT_FALSE(run.state->patternFile.IsOpen());
+  EXPECT_EQ(run.state->windows.Depth(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/control_record.h"
 #include "main/main_program.h"
 #include "support/test_support.h"
@@ -89,13 +91,55 @@ TEST_F(Startup, ParameterFRenamesEveryDataFile) {
   EXPECT_EQ(r.TextName.Get(), std::string(30, 'n'));
 }
 
-TEST_F(Startup, AMissingLogoRefusesOptionsOneToThree) {
+// Without the logo the jobs of options 2 and 3 are refused, and the line
+// under the prompt says why until the next entry is read; option 1 leads to
+// the Display/Edit menu, where the logo is made.
+TEST_F(Startup, AMissingLogoRefusesTheJobsAndSaysWhy) {
   dir.Write("Quodline.def", ControlFileBytes());
   std::filesystem::remove(dir.File("QUODLINE.PTN"));
-  // Enter for the "File ERROR" box, then 1, 2, 3 refused, 0 quits.
-  auto pc = HeadlessPC(dir, "\r1\r2\r3\r0\r");
-  EXPECT_EQ(RunQuodline(*pc, {}), 0);
-  EXPECT_FALSE(dir.Exists("LPT1.PRN"));
+  const std::string why = "No logo quodline.PTN yet: 1 makes one, 5 names another";
+  struct Case {
+    std::string keys;  // after the Enter for the "File ERROR" box
+    std::string row12;
+  };
+  const Case cases[] = {
+      {"2\r", why},
+      {"3\r", why},
+      {"2\r7\r", ""},
+      // The label job runs, finds neither its label file nor the logo.
+      {"4\r\r\r", "Nothing printed: quodline.PTN cannot be found"},
+  };
+  for (const Case& c : cases) {
+    auto pc = HeadlessPC(dir, "\r" + c.keys);
+    EXPECT_EQ(RunQuodline(*pc, {}), 3) << c.keys;
+    EXPECT_EQ(testing_support::ScreenRow(*pc, 12).substr(1, 78), c.row12 + std::string(78 - c.row12.size(), ' '))
+        << c.keys;
+    EXPECT_FALSE(dir.Exists("LPT1.PRN")) << c.keys;
+  }
+  auto pc = HeadlessPC(dir, "\r1\r");
+  EXPECT_EQ(RunQuodline(*pc, {}), 3);
+  EXPECT_NE(testing_support::ScreenRow(*pc, 5).find("[ Display/Edit ]"), std::string::npos)
+      << testing_support::ScreenText(*pc);
+}
+
+// The file whose open failed last is looked for again without a box; once
+// it is there it counts as found.
+TEST_F(Startup, TheFailedFileIsLookedForAgain) {
+  std::filesystem::remove(dir.File("QUODLINE.PTN"));
+  auto pc = HeadlessPC(dir, "");
+  MainProgram program(*pc);
+  common::ProgramState& state = program.state;
+  common::SetDefaults(state.record);
+  state.FileFound = false;
+  state.FailedFile = "quodline.PTN";
+  RecheckFailedFile(state);
+  EXPECT_FALSE(state.FileFound);
+  EXPECT_EQ(state.FailedFile, "quodline.PTN");
+  dir.Write("QUODLINE.PTN", "#\r\n");
+  RecheckFailedFile(state);
+  EXPECT_TRUE(state.FileFound);
+  EXPECT_EQ(state.FailedFile, "");
+  EXPECT_EQ(state.windows.Depth(), 0u) << "no box";
 }
 
 }  // namespace

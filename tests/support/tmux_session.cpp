@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +174,20 @@ void TmuxSession::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> arguments = {"send-keys", "-t", "0"};
   arguments.insert(arguments.end(), keys.begin(), keys.end());
   Tmux(arguments);
+}
+
+std::string WithMenuLine(const std::string& screen, const std::string& text) {
+  constexpr int kLineRow = 12;
+  constexpr std::size_t kInside = 78;
+  std::size_t start = 0;
+  for (int row = 1; row < kLineRow && start != std::string::npos; ++row) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return screen;
+  const std::size_t end = screen.find('\n', start);
+  const std::string row = "\u2502" + text + std::string(kInside - std::min(kInside, text.size()), ' ') + "\u2502";
+  return screen.substr(0, start) + row + (end == std::string::npos ? "" : screen.substr(end));
 }
 
 std::string TmuxSession::Text() { return Tmux({"capture-pane", "-p", "-t", "0"}).output; }

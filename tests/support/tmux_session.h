@@ -64,6 +64,10 @@ std::vector<std::string> Recorded(const TempDir& dir, const std::vector<std::str
 bool Ended(const TempDir& dir);
 int ExitCode(const TempDir& dir);
 
+// A captured main menu with the given text on its line row (window row 11,
+// screen row 12), where the menu says what a job did.
+std::string WithMenuLine(const std::string& screen, const std::string& text);
+
 // A tmux server of its own for one test, killed when the object dies.
 class TmuxSession {
  public:

@@ -1,0 +1,96 @@
+#include "printing/job_result.h"
+
+#include "common/program_state.h"
+
+namespace printing {
+namespace {
+
+struct FormNouns {
+  FormKind kind;
+  std::string_view one;
+  std::string_view many;
+};
+
+constexpr FormNouns kFormNouns[] = {
+    {FormKind::kLetterhead, "letterhead", "letterheads"},
+    {FormKind::kEnvelope, "envelope", "envelopes"},
+    {FormKind::kLabel, "label", "labels"},
+    {FormKind::kLogo, "logo", "logos"},
+};
+
+std::string Noun(FormKind kind, int count) {
+  for (const FormNouns& nouns : kFormNouns) {
+    if (nouns.kind == kind) return std::string(count == 1 ? nouns.one : nouns.many);
+  }
+  return {};
+}
+
+// The printer as the user chose it: "LPT1.PRN", "CUPS queue epson".
+std::string PrinterName(const platform::PrinterChoice& printer) {
+  using platform::PrinterKind;
+  switch (printer.kind) {
+    case PrinterKind::kScreen:
+      return "the screen";
+    case PrinterKind::kCupsRaw:
+    case PrinterKind::kCupsPdf:
+      return "CUPS queue " + printer.name;
+    case PrinterKind::kCommand:
+      return "the command " + printer.name.substr(1);
+    case PrinterKind::kFile:
+    case PrinterKind::kDevice:
+      break;
+  }
+  return printer.name;
+}
+
+// Where the forms went.
+std::string Destination(const platform::PrinterChoice& printer) {
+  using platform::PrinterKind;
+  if (printer.kind == PrinterKind::kScreen) return "shown on the screen";
+  if (printer.kind == PrinterKind::kCupsPdf) return "sent as PDF to " + PrinterName(printer);
+  return "sent to " + PrinterName(printer);
+}
+
+// "3 letterheads sent to LPT1.PRN"; the screen shows its pages, which need
+// no count: "Labels shown on the screen".
+std::string Counted(const JobResult& result, const platform::PrinterChoice& printer) {
+  const std::string noun = Noun(result.kind, result.forms);
+  if (printer.kind != platform::PrinterKind::kScreen) {
+    return std::to_string(result.forms) + " " + noun + " " + Destination(printer);
+  }
+  std::string text = noun + " " + Destination(printer);
+  text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+void CountForm(common::ProgramState& state, JobResult& result) {
+  if (!state.printer.Aborted()) ++result.forms;
+}
+
+JobResult StartJobResult(common::ProgramState& state, FormKind kind) {
+  state.FailedFile.clear();
+  JobResult result;
+  result.kind = kind;
+  return result;
+}
+
+void FinishJobResult(common::ProgramState& state, JobResult& result, bool printerTookAll) {
+  if (result.trouble.empty() && !state.FailedFile.empty()) result.trouble = state.FailedFile + " cannot be found";
+  result.aborted = result.aborted || !printerTookAll;
+}
+
+std::string JobResultLine(const JobResult& result, const platform::PrinterChoice& printer) {
+  const std::string trouble = result.trouble.empty() ? "" : "; " + result.trouble;
+  if (result.aborted) {
+    // The printer takes bytes later than the job sends them, so the forms
+    // the job finished may have been refused with the rest: none is said
+    // to be sent.
+    return "Printing aborted: " + PrinterName(printer) + " refused the " + Noun(result.kind, 1) + " job" + trouble;
+  }
+  if (result.forms == 0) return "Nothing printed" + (result.trouble.empty() ? "" : ": " + result.trouble);
+  return Counted(result, printer) + trouble;
+}
+
+}  // namespace printing

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "platform/printer_choice.h"
+
+namespace common {
+struct ProgramState;
+}
+
+namespace printing {
+
+// What a job counts as one form: a letterhead copy with all its pages, an
+// envelope or index card, a label (a mailing label or a copy of the .LBL
+// label; lineup labels are none), or the logo that the logo editor prints.
+enum class FormKind { kLetterhead, kEnvelope, kLabel, kLogo };
+
+// What a print job hands back: how many forms it printed, the trouble that
+// kept it from printing (or from printing everything) and whether the
+// printer refused and the job was aborted.
+struct JobResult {
+  FormKind kind = FormKind::kLetterhead;
+  int forms = 0;
+  // "quodline.ADR cannot be found", or empty.
+  std::string trouble;
+  bool aborted = false;
+
+  // A job that could not open a file it needed, or whose printer refused.
+  bool Failed() const { return aborted || !trouble.empty(); }
+};
+
+// The one place a job counts its forms: a form counts once the job has
+// sent all its bytes, unless the printer refused them and the job was
+// aborted before.
+void CountForm(common::ProgramState& state, JobResult& result);
+
+// A job starts: no file has failed yet in it.
+JobResult StartJobResult(common::ProgramState& state, FormKind kind);
+// The job has ended (its print job too): the last file that failed to open
+// in it, unless a trouble was given already, and the printer's verdict.
+void FinishJobResult(common::ProgramState& state, JobResult& result, bool printerTookAll);
+
+// The line that tells the user what went where: "20 envelopes sent to
+// LPT1.PRN", "Labels shown on the screen", "Nothing printed: quodline.ADR
+// cannot be found".
+std::string JobResultLine(const JobResult& result, const platform::PrinterChoice& printer);
+
+}  // namespace printing

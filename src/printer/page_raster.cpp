@@ -125,6 +125,12 @@ void DiscRaster::Dot(std::int64_t across, std::int64_t down) {
   }
 }
 
+void DiscRaster::MarkInked(int from, int to) {
+  if (from >= to) return;
+  dirtyFrom_ = std::min(dirtyFrom_, from);
+  dirtyTo_ = std::max(dirtyTo_, to);
+}
+
 int DiscRaster::PageRows(std::int64_t height) const { return std::min(PixelDown(height, dpi_), rows_); }
 
 void DiscRaster::ClearRows(int from, int to) {
@@ -219,7 +225,12 @@ void PageRaster::EndPage(std::int64_t height) {
   const int rows = pixels_.PageRows(height);
   int firstInk = std::min(pixels_.DirtyFrom(), rows);
   int endInk = std::max(firstInk, std::min(pixels_.DirtyTo(), rows));
-  if (fine_) AddCoverage(rows, firstInk, endInk);
+  if (fine_) {
+    AddCoverage(rows, firstInk, endInk);
+    // Coverage reaches rows beside those of the dots' centres: they are
+    // cleared for the next page with the others.
+    pixels_.MarkInked(firstInk, endInk);
+  }
   if (WithinLimits(firstInk == endInk)) {
     PageImage page;
     page.bits = reinterpret_cast<const std::uint8_t*>(pixels_.Row(0));

@@ -52,6 +52,8 @@ class DiscRaster {
   int Width() const { return width_; }
   int StrideWords() const { return strideWords_; }
   std::uint32_t* Row(int y) { return &words_[static_cast<std::size_t>(y) * strideWords_]; }
+  // Rows [from, to) were inked from outside, and are cleared with the rest.
+  void MarkInked(int from, int to);
   // Rows [DirtyFrom, DirtyTo) may hold ink; the others are blank.
   int DirtyFrom() const { return dirtyFrom_; }
   int DirtyTo() const { return dirtyTo_; }

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -11,7 +13,9 @@ namespace platform {
 // file (errno tells).
 class LockedFile {
  public:
-  explicit LockedFile(const std::string& path);
+  // With a wait, another holder is waited for at most that long; past it
+  // Held() is false and errno EWOULDBLOCK.
+  explicit LockedFile(const std::string& path, std::optional<std::chrono::milliseconds> wait = std::nullopt);
   ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;

@@ -1,6 +1,5 @@
 #include "printer/png_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "platform/fd_io.h"
+#include "platform/file_replace.h"
 #include "printer/output_file.h"
 
 namespace printer {
@@ -212,6 +212,38 @@ bool Encode(const PageImage& page, PngWork& work) {
   return true;
 }
 
+// The bytes of a held page, read from where they stand.
+bool ReadHeld(int held, off_t offset, std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(held, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// A page file replaced whole, as every file this system saves: through a
+// symbolic link into the file it names.
+bool ReplacePage(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  const auto target = platform::FinalLinkTarget(name);
+  if (!target) {
+    error = name + ": " + std::strerror(ELOOP);
+    return false;
+  }
+  platform::ReplaceOptions options;
+  options.newFileMode = platform::UmaskedFileMode();
+  const platform::ReplaceResult result = platform::ReplaceFile(*target, bytes, options);
+  if (result.Done()) return true;
+  const bool device = result.step == platform::ReplaceStep::kNotRegular && result.error == EINVAL;
+  error = name + ": " + (device ? std::string("not a regular file") : std::strerror(result.error));
+  return false;
+}
+
 }  // namespace
 
 std::string PageFileName(const std::string& pattern, int n) {
@@ -220,38 +252,60 @@ std::string PageFileName(const std::string& pattern, int n) {
   return pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
 }
 
-bool WritePng(const PageImage& page, const std::string& name, PngWork& work, std::string& error) {
+bool EncodePng(const PageImage& page, PngWork& work, std::string& error) {
   if (page.width <= 0 || page.height <= 0) {
-    error = name + ": the page is less than a pixel high";
+    error = "the page is less than a pixel high";
     return false;
   }
   if (!Encode(page, work)) {
-    error = name + ": the image could not be compressed";
+    error = "the image could not be compressed";
     return false;
   }
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = name + ": " + std::strerror(errno);
+  return true;
+}
+
+bool WritePng(const PageImage& page, const std::string& name, PngWork& work, std::string& error) {
+  if (!EncodePng(page, work, error)) {
+    error = name + ": " + error;
     return false;
   }
-  const bool written = platform::WriteFully(fd, work.file.data(), work.file.size());
-  const int writeError = errno;
-  const bool closed = close(fd) == 0;
-  if (written && closed) return true;
-  error = name + ": " + std::strerror(written ? errno : writeError);
-  // Half an image is no page.
-  unlink(name.c_str());
-  return false;
+  return ReplacePage(name, work.file, error);
+}
+
+PngOutput::~PngOutput() {
+  if (held_ >= 0) close(held_);
 }
 
 bool PngOutput::WritePage(const PageImage& page) {
-  ++pages_;
-  return WritePng(page, PageFileName(pattern_, pages_), work_, error_);
+  const std::string name = PageFileName(pattern_, static_cast<int>(pages_.size()) + 1);
+  if (!error_.empty()) return false;
+  if (held_ < 0 && (held_ = CreateHeldFile(error_)) < 0) return false;
+  if (!EncodePng(page, work_, error_)) {
+    error_ = name + ": " + error_;
+    return false;
+  }
+  if (!platform::WriteFully(held_, work_.file.data(), work_.file.size())) {
+    error_ = name + ": " + std::strerror(errno);
+    return false;
+  }
+  pages_.push_back({heldEnd_, work_.file.size()});
+  heldEnd_ += static_cast<off_t>(work_.file.size());
+  return true;
 }
 
-void PngOutput::RemovePages() {
-  for (int page = 1; page <= pages_; ++page) unlink(PageFileName(pattern_, page).c_str());
-  pages_ = 0;
+bool PngOutput::Commit() {
+  if (!error_.empty()) return false;
+  std::vector<std::uint8_t>& bytes = work_.file;
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    const std::string name = PageFileName(pattern_, static_cast<int>(i) + 1);
+    bytes.resize(pages_[i].length);
+    if (!ReadHeld(held_, pages_[i].offset, bytes)) {
+      error_ = name + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!ReplacePage(name, bytes, error_)) return false;
+  }
+  return true;
 }
 
 }  // namespace printer

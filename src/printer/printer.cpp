@@ -33,7 +33,6 @@ constexpr std::int64_t kDensityColumn[8] = {
 };
 
 constexpr int kDefaultTabEvery = 8;
-constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
 
 }  // namespace
 
@@ -126,11 +125,18 @@ PrinterState Printer::Saved() const {
   return saved;
 }
 
+void Printer::SetIdleLimit(std::uint64_t bytes, std::function<void()> passed) {
+  idleLimit_ = bytes;
+  idlePassed_ = std::move(passed);
+}
+
 void Printer::Print(ByteSource& source) {
   source_ = &source;
   std::uint8_t byte = 0;
   while (!ended_ && source.Next(byte)) {
     sequenceStart_ = source.Offset() - 1;
+    const std::uint64_t dots = dots_;
+    const std::int64_t across = state_.across, down = state_.down, pageTop = state_.pageTop;
     const auto control = ControlCodeOf(byte, state_.table, state_.upperControlsPrintable);
     if (byte == kEsc) {
       Escape();
@@ -139,8 +145,20 @@ void Printer::Print(ByteSource& source) {
     } else {
       PrintCharacter(byte);
     }
+    const bool idle = dots == dots_ && across == state_.across && down == state_.down && pageTop == state_.pageTop;
+    CountIdle(source.Offset() - sequenceStart_, idle);
   }
   source_ = nullptr;
+}
+
+void Printer::CountIdle(std::uint64_t bytes, bool idle) {
+  if (!idle) {
+    idleInARow_ = 0;
+    return;
+  }
+  const bool within = idleInARow_ <= idleLimit_;
+  idleInARow_ += bytes;
+  if (within && idleInARow_ > idleLimit_ && idlePassed_) idlePassed_();
 }
 
 void Printer::Finish() {
@@ -538,7 +556,9 @@ void Printer::PrintGlyph(std::uint8_t sent, PrintedCharacter printed) {
     Warn("glyph", "byte " + std::to_string(sent) + " has no character of its own; a placeholder is printed");
   }
   DrawGlyph(GlyphFor(printed.character), state_.across, state_.italic || printed.italic);
-  state_.across += width;
+  // A character wider than the whole line still prints at its start, and the
+  // head stops at the right margin, as it does for every move past it.
+  state_.across = std::min(state_.across + width, state_.rightMargin);
 }
 
 void Printer::DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic) {
@@ -581,6 +601,7 @@ void Printer::DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic) {
 void Printer::Dot(std::int64_t across, std::int64_t belowLine) {
   const std::int64_t down = state_.down - state_.pageTop + belowLine;
   sink_.Dot(across, down);
+  ++dots_;
   state_.pageTouched = true;
   state_.lowestDot = std::max(state_.lowestDot, down);
 }

@@ -97,18 +97,18 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // flush: Z_NO_FLUSH, Z_FULL_FLUSH or Z_FINISH.
+  // flush: Z_NO_FLUSH, Z_FULL_FLUSH or Z_FINISH. The output goes through a
+  // buffer of its own: growing `out` by a step for every row would clear
+  // the step each time, at many times the cost of compressing the row.
   bool Put(const std::uint8_t* data, std::size_t length, int flush, std::vector<std::uint8_t>& out) {
     if (!ok_) return false;
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(length);
     for (;;) {
-      const std::size_t used = out.size();
-      out.resize(used + kOutputStep);
-      z_.next_out = out.data() + used;
-      z_.avail_out = static_cast<uInt>(kOutputStep);
+      z_.next_out = buffer_.data();
+      z_.avail_out = static_cast<uInt>(buffer_.size());
       const int result = deflate(&z_, flush);
-      out.resize(out.size() - z_.avail_out);
+      out.insert(out.end(), buffer_.data(), buffer_.data() + (buffer_.size() - z_.avail_out));
       if (result == Z_STREAM_END) return true;
       if (result != Z_OK && result != Z_BUF_ERROR) return ok_ = false;
       if (z_.avail_in == 0 && z_.avail_out != 0) return true;
@@ -118,6 +118,7 @@ class Deflater {
  private:
   z_stream z_{};
   bool ok_ = false;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kOutputStep);
 };
 
 // A run of 2^k blank rows as deflate blocks that refer to nothing before

@@ -34,6 +34,18 @@ constexpr std::int64_t kDensityColumn[8] = {
 
 constexpr int kDefaultTabEvery = 8;
 
+// The pins of a bit image byte, the top pin in bit 0: the most significant
+// bit of the byte is the top pin.
+constexpr std::array<unsigned, 256> kPinsOfByte = [] {
+  std::array<unsigned, 256> pins{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((byte & (0x80u >> bit)) != 0) pins[byte] |= 1u << bit;
+    }
+  }
+  return pins;
+}();
+
 }  // namespace
 
 const Printer::EscCommand* Printer::FindCommand(std::uint8_t code) {
@@ -326,34 +338,51 @@ void Printer::NinePinImage() {
   Image(kDensityColumn[mode], count, true);
 }
 
-// A columnWidth of 0 reads the columns without printing them.
+// A columnWidth of 0 reads the columns without printing them. Columns that
+// repeat the one before go to the paper with it as rows of dots, so that a
+// solid band costs a few rows rather than a dot at a time.
 void Printer::Image(std::int64_t columnWidth, int count, bool nineBits) {
   const std::int64_t left = state_.across;
+  const int pinCount = nineBits ? 9 : 8;
   bool dropped = false;
+  unsigned runPins = 0;
+  int runStart = 0, runLength = 0;
+  const auto printRun = [&] {
+    if (runLength > 0) PinRows(left + runStart * columnWidth, columnWidth, runLength, runPins, pinCount);
+    runLength = 0;
+  };
   for (int c = 0; c < count; ++c) {
     std::uint8_t top = 0, bottom = 0;
-    if (!Param(top) || (nineBits && !Param(bottom))) return;
+    if (!Param(top) || (nineBits && !Param(bottom))) {
+      printRun();
+      return;
+    }
     if (columnWidth == 0) continue;
     const std::int64_t across = left + c * columnWidth;
     if (across >= state_.rightMargin) {
       dropped = true;
       continue;
     }
-    // The most significant bit is the top pin.
-    unsigned pins = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((top & (0x80u >> bit)) != 0) pins |= 1u << bit;
-    }
+    unsigned pins = kPinsOfByte[top];
     if (nineBits && (bottom & 0x80u) != 0) pins |= 1u << 8;
-    PinColumn(across, pins, nineBits ? 9 : 8);
+    if (runLength > 0 && pins == runPins) {
+      ++runLength;
+      continue;
+    }
+    printRun();
+    runPins = pins;
+    runStart = c;
+    runLength = 1;
   }
+  printRun();
   if (dropped) Warn("wide image", "a bit image runs past the end of the line; the columns beyond it are dropped");
   state_.across = std::min(left + count * columnWidth, state_.rightMargin);
 }
 
-void Printer::PinColumn(std::int64_t across, unsigned pins, int pinCount) {
+// `count` columns of the same pins, `step` apart.
+void Printer::PinRows(std::int64_t across, std::int64_t step, int count, unsigned pins, int pinCount) {
   for (int pin = 0; pin < pinCount; ++pin) {
-    if ((pins & (1u << pin)) != 0) Dot(across, kTopPinCentre + pin * kPinPitch);
+    if ((pins & (1u << pin)) != 0) DotRow(across, step, count, kTopPinCentre + pin * kPinPitch);
   }
 }
 
@@ -602,6 +631,14 @@ void Printer::Dot(std::int64_t across, std::int64_t belowLine) {
   const std::int64_t down = state_.down - state_.pageTop + belowLine;
   sink_.Dot(across, down);
   ++dots_;
+  state_.pageTouched = true;
+  state_.lowestDot = std::max(state_.lowestDot, down);
+}
+
+void Printer::DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine) {
+  const std::int64_t down = state_.down - state_.pageTop + belowLine;
+  sink_.DotRow(across, step, count, down);
+  dots_ += static_cast<std::uint64_t>(count);
   state_.pageTouched = true;
   state_.lowestDot = std::max(state_.lowestDot, down);
 }

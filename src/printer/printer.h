@@ -17,9 +17,7 @@ namespace printer {
 
 enum class Script { kNone, kSuper, kSub };
 
-// The longest form the printer takes, and the widest line spacing: ESC "A"
-// 255, 255/72 inch.
-inline constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
+// The widest line spacing: ESC "A" 255, 255/72 inch.
 inline constexpr int kWidestSpacing216 = 3 * 255;
 
 // Everything the printer remembers between bytes. Positions are paper units;
@@ -175,8 +173,9 @@ class Printer {
   void DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic);
   void FixedImage(int which);
   void Image(std::int64_t columnWidth, int count, bool nineBits);
-  void PinColumn(std::int64_t across, unsigned pins, int pinCount);
+  void PinRows(std::int64_t across, std::int64_t step, int count, unsigned pins, int pinCount);
   void Dot(std::int64_t across, std::int64_t belowLine);
+  void DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine);
 
   PageSink& sink_;
   Warnings& warnings_;

@@ -30,7 +30,6 @@ awk 'BEGIN {
   printf "\033@\033A\010"
   for (page = 0; page < 50; page++) {
     for (line = 0; line < 99; line++) printf "%s\r\n", band
-    printf "\f"
   }
 }' > "$work/solid.prn"
 
@@ -39,8 +38,12 @@ awk 'BEGIN {
 cp -r "$here/examples" "$work/data"
 (cd "$work/data" && printf '2\r0\r' | QUODLINE_CONSOLE=headless QUODLINE_PRINTER="$work/one.prn" \
   QUODLINE_SCREEN="$work/screen" "$bin/quodline" > /dev/null 2> "$work/quodline.log")
-pages=$("$bin/quodprint" -o - "$work/one.prn" | grep -a -o '/Count [0-9]*' | head -1 | cut -d' ' -f2)
-for ((i = 0; i < (200 + pages - 1) / pages; ++i)); do cat "$work/one.prn"; done > "$work/letterheads.prn"
+# A copy goes on where the one before left the paper: the first copy gives
+# `one` pages, each further copy `more`.
+count() { cat "$@" | "$bin/quodprint" -o - | grep -a -o '/Count [0-9]*' | head -1 | cut -d' ' -f2; }
+one=$(count "$work/one.prn")
+more=$(($(count "$work/one.prn" "$work/one.prn") - one))
+for ((i = 0; i < 1 + (200 - one + more - 1) / more; ++i)); do cat "$work/one.prn"; done > "$work/letterheads.prn"
 
 # The CPU seconds (user + system) of one run of a command.
 cpu() {

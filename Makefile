@@ -19,7 +19,7 @@ FUZZ_TIME ?= 60
 # load; the memory is not touched. So a single allocation may be of any
 # size, may be refused, and only what the fuzzers really use is limited.
 FUZZ_MALLOC_MB ?= 1048576
-FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band text_codec csv_reader vcard_reader logo_image
+FUZZ_TARGETS := control_record text_file key_decoder numeric_entry logo_band text_codec csv_reader vcard_reader logo_image printer_state
 
 LINT_DIR := build/lint
 # The benchmarks' `for (auto _ : state)` loops are Google Benchmark's idiom,

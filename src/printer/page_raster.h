@@ -43,6 +43,7 @@ class DiscRaster {
 
   void Reserve(std::int64_t length);  // a page of this length begins
   void Dot(std::int64_t across, std::int64_t down);
+  void DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t down);
   // The rows of a page of this height that are in the raster.
   int PageRows(std::int64_t height) const;
   // The page of `rows` rows is out: the rows below it go to the top.
@@ -52,6 +53,8 @@ class DiscRaster {
   int Width() const { return width_; }
   int StrideWords() const { return strideWords_; }
   std::uint32_t* Row(int y) { return &words_[static_cast<std::size_t>(y) * strideWords_]; }
+  // Rows [from, to) were inked from outside, and are cleared with the rest.
+  void MarkInked(int from, int to);
   // Rows [DirtyFrom, DirtyTo) may hold ink; the others are blank.
   int DirtyFrom() const { return dirtyFrom_; }
   int DirtyTo() const { return dirtyTo_; }
@@ -60,13 +63,42 @@ class DiscRaster {
   int RowsFor(std::int64_t down) const;
   void EnsureRows(int rows);
   void SetSpan(std::uint32_t* row, int from, int to);
+  void SetShortSpan(std::uint32_t* row, int from, int to);
+  void RowColumns(std::int64_t across, std::int64_t step, int count);
+  bool StampDisc(int cx, int from, int to, int top);
+  // The rows a dot centred in row cy reaches, marked as holding ink; false
+  // when it reaches none.
+  bool DiscRows(int cy, int& from, int& to);
   void ClearRows(int from, int to);
+  // The pixel of a position, without a division where it can: the dots of
+  // a pin column or a glyph column share their place across, and the rows
+  // of a page's places down are looked up.
+  int ColumnOf(std::int64_t across);
+  int RowOf(std::int64_t down) const;
 
   int dpi_;
   int width_;
   int strideWords_;
   int overhangRows_;
   std::vector<int> halfWidths_;  // the disc: half its width in each row from the centre
+  // The disc's row spans as bits from its leftmost reach, where they fit a
+  // 64-bit word from any place in a 32-bit one.
+  std::vector<std::uint64_t> spans_;
+  std::vector<int> rowOfDown_;  // the pixel row of each place down on the longest page
+  std::int64_t lastAcross_ = -1;
+  int lastColumn_ = 0;
+  // The narrow rows of a row of dots as they lie in a row of pixels, kept
+  // for the other pins of the same columns, which print the same row of
+  // dots a pin lower.
+  struct RowPattern {
+    std::int64_t across = -1, step = 0;
+    int count = 0, half = 0;
+    int firstWord = 0, lastWord = -1;
+    std::vector<std::uint32_t> words;
+  };
+  const RowPattern& PatternOf(std::int64_t across, std::int64_t step, int count, int half);
+  std::vector<RowPattern> patterns_;
+  std::vector<int> rowColumns_;  // the pixel columns of the dots of a row
   std::vector<std::uint32_t> words_;
   int rows_ = 0;
   int dirtyFrom_ = std::numeric_limits<int>::max();
@@ -97,6 +129,7 @@ class PageRaster : public PageSink {
 
   void BeginPage(std::int64_t length) override;
   void Dot(std::int64_t across, std::int64_t down) override;
+  void DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t down) override;
   void EndPage(std::int64_t height) override;
 
   // The next pages are on fresh paper: nothing of the last page's lowest

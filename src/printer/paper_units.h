@@ -20,6 +20,9 @@ inline constexpr std::int64_t kPaperWidth = kAcrossPerInch * 17 / 2;
 inline constexpr std::int64_t kLineStart = kAcrossPerInch / 4;
 inline constexpr std::int64_t kLineLength = kAcrossPerInch * 8;
 
+// The longest form the printer takes.
+inline constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
+
 // A dot is 1/72 inch across. The head's print line is the top edge of its top
 // pin's dot, so a line printed at the top of a form lies wholly on it.
 inline constexpr std::int64_t kDotDiameterDown = kDownPerInch / 72;

@@ -1,6 +1,5 @@
 #include "printer/png_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "platform/fd_io.h"
+#include "platform/file_replace.h"
 #include "printer/output_file.h"
 
 namespace printer {
@@ -97,18 +97,18 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // flush: Z_NO_FLUSH, Z_FULL_FLUSH or Z_FINISH.
+  // flush: Z_NO_FLUSH, Z_FULL_FLUSH or Z_FINISH. The output goes through a
+  // buffer of its own: growing `out` by a step for every row would clear
+  // the step each time, at many times the cost of compressing the row.
   bool Put(const std::uint8_t* data, std::size_t length, int flush, std::vector<std::uint8_t>& out) {
     if (!ok_) return false;
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(length);
     for (;;) {
-      const std::size_t used = out.size();
-      out.resize(used + kOutputStep);
-      z_.next_out = out.data() + used;
-      z_.avail_out = static_cast<uInt>(kOutputStep);
+      z_.next_out = buffer_.data();
+      z_.avail_out = static_cast<uInt>(buffer_.size());
       const int result = deflate(&z_, flush);
-      out.resize(out.size() - z_.avail_out);
+      out.insert(out.end(), buffer_.data(), buffer_.data() + (buffer_.size() - z_.avail_out));
       if (result == Z_STREAM_END) return true;
       if (result != Z_OK && result != Z_BUF_ERROR) return ok_ = false;
       if (z_.avail_in == 0 && z_.avail_out != 0) return true;
@@ -118,6 +118,7 @@ class Deflater {
  private:
   z_stream z_{};
   bool ok_ = false;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kOutputStep);
 };
 
 // A run of 2^k blank rows as deflate blocks that refer to nothing before
@@ -212,6 +213,38 @@ bool Encode(const PageImage& page, PngWork& work) {
   return true;
 }
 
+// The bytes of a held page, read from where they stand.
+bool ReadHeld(int held, off_t offset, std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(held, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// A page file replaced whole, as every file this system saves: through a
+// symbolic link into the file it names.
+bool ReplacePage(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  const auto target = platform::FinalLinkTarget(name);
+  if (!target) {
+    error = name + ": " + std::strerror(ELOOP);
+    return false;
+  }
+  platform::ReplaceOptions options;
+  options.newFileMode = platform::UmaskedFileMode();
+  const platform::ReplaceResult result = platform::ReplaceFile(*target, bytes, options);
+  if (result.Done()) return true;
+  const bool device = result.step == platform::ReplaceStep::kNotRegular && result.error == EINVAL;
+  error = name + ": " + (device ? std::string("not a regular file") : std::strerror(result.error));
+  return false;
+}
+
 }  // namespace
 
 std::string PageFileName(const std::string& pattern, int n) {
@@ -220,38 +253,60 @@ std::string PageFileName(const std::string& pattern, int n) {
   return pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
 }
 
-bool WritePng(const PageImage& page, const std::string& name, PngWork& work, std::string& error) {
+bool EncodePng(const PageImage& page, PngWork& work, std::string& error) {
   if (page.width <= 0 || page.height <= 0) {
-    error = name + ": the page is less than a pixel high";
+    error = "the page is less than a pixel high";
     return false;
   }
   if (!Encode(page, work)) {
-    error = name + ": the image could not be compressed";
+    error = "the image could not be compressed";
     return false;
   }
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = name + ": " + std::strerror(errno);
+  return true;
+}
+
+bool WritePng(const PageImage& page, const std::string& name, PngWork& work, std::string& error) {
+  if (!EncodePng(page, work, error)) {
+    error = name + ": " + error;
     return false;
   }
-  const bool written = platform::WriteFully(fd, work.file.data(), work.file.size());
-  const int writeError = errno;
-  const bool closed = close(fd) == 0;
-  if (written && closed) return true;
-  error = name + ": " + std::strerror(written ? errno : writeError);
-  // Half an image is no page.
-  unlink(name.c_str());
-  return false;
+  return ReplacePage(name, work.file, error);
+}
+
+PngOutput::~PngOutput() {
+  if (held_ >= 0) close(held_);
 }
 
 bool PngOutput::WritePage(const PageImage& page) {
-  ++pages_;
-  return WritePng(page, PageFileName(pattern_, pages_), work_, error_);
+  const std::string name = PageFileName(pattern_, static_cast<int>(pages_.size()) + 1);
+  if (!error_.empty()) return false;
+  if (held_ < 0 && (held_ = CreateHeldFile(error_)) < 0) return false;
+  if (!EncodePng(page, work_, error_)) {
+    error_ = name + ": " + error_;
+    return false;
+  }
+  if (!platform::WriteFully(held_, work_.file.data(), work_.file.size())) {
+    error_ = name + ": " + std::strerror(errno);
+    return false;
+  }
+  pages_.push_back({heldEnd_, work_.file.size()});
+  heldEnd_ += static_cast<off_t>(work_.file.size());
+  return true;
 }
 
-void PngOutput::RemovePages() {
-  for (int page = 1; page <= pages_; ++page) unlink(PageFileName(pattern_, page).c_str());
-  pages_ = 0;
+bool PngOutput::Commit() {
+  if (!error_.empty()) return false;
+  std::vector<std::uint8_t>& bytes = work_.file;
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    const std::string name = PageFileName(pattern_, static_cast<int>(i) + 1);
+    bytes.resize(pages_[i].length);
+    if (!ReadHeld(held_, pages_[i].offset, bytes)) {
+      error_ = name + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!ReplacePage(name, bytes, error_)) return false;
+  }
+  return true;
 }
 
 }  // namespace printer

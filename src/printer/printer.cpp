@@ -33,7 +33,18 @@ constexpr std::int64_t kDensityColumn[8] = {
 };
 
 constexpr int kDefaultTabEvery = 8;
-constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
+
+// The pins of a bit image byte, the top pin in bit 0: the most significant
+// bit of the byte is the top pin.
+constexpr std::array<unsigned, 256> kPinsOfByte = [] {
+  std::array<unsigned, 256> pins{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((byte & (0x80u >> bit)) != 0) pins[byte] |= 1u << bit;
+    }
+  }
+  return pins;
+}();
 
 }  // namespace
 
@@ -126,11 +137,18 @@ PrinterState Printer::Saved() const {
   return saved;
 }
 
+void Printer::SetIdleLimit(std::uint64_t bytes, std::function<void()> passed) {
+  idleLimit_ = bytes;
+  idlePassed_ = std::move(passed);
+}
+
 void Printer::Print(ByteSource& source) {
   source_ = &source;
   std::uint8_t byte = 0;
   while (!ended_ && source.Next(byte)) {
     sequenceStart_ = source.Offset() - 1;
+    const std::uint64_t dots = dots_;
+    const std::int64_t across = state_.across, down = state_.down, pageTop = state_.pageTop;
     const auto control = ControlCodeOf(byte, state_.table, state_.upperControlsPrintable);
     if (byte == kEsc) {
       Escape();
@@ -139,8 +157,20 @@ void Printer::Print(ByteSource& source) {
     } else {
       PrintCharacter(byte);
     }
+    const bool idle = dots == dots_ && across == state_.across && down == state_.down && pageTop == state_.pageTop;
+    CountIdle(source.Offset() - sequenceStart_, idle);
   }
   source_ = nullptr;
+}
+
+void Printer::CountIdle(std::uint64_t bytes, bool idle) {
+  if (!idle) {
+    idleInARow_ = 0;
+    return;
+  }
+  const bool within = idleInARow_ <= idleLimit_;
+  idleInARow_ += bytes;
+  if (within && idleInARow_ > idleLimit_ && idlePassed_) idlePassed_();
 }
 
 void Printer::Finish() {
@@ -308,34 +338,51 @@ void Printer::NinePinImage() {
   Image(kDensityColumn[mode], count, true);
 }
 
-// A columnWidth of 0 reads the columns without printing them.
+// A columnWidth of 0 reads the columns without printing them. Columns that
+// repeat the one before go to the paper with it as rows of dots, so that a
+// solid band costs a few rows rather than a dot at a time.
 void Printer::Image(std::int64_t columnWidth, int count, bool nineBits) {
   const std::int64_t left = state_.across;
+  const int pinCount = nineBits ? 9 : 8;
   bool dropped = false;
+  unsigned runPins = 0;
+  int runStart = 0, runLength = 0;
+  const auto printRun = [&] {
+    if (runLength > 0) PinRows(left + runStart * columnWidth, columnWidth, runLength, runPins, pinCount);
+    runLength = 0;
+  };
   for (int c = 0; c < count; ++c) {
     std::uint8_t top = 0, bottom = 0;
-    if (!Param(top) || (nineBits && !Param(bottom))) return;
+    if (!Param(top) || (nineBits && !Param(bottom))) {
+      printRun();
+      return;
+    }
     if (columnWidth == 0) continue;
     const std::int64_t across = left + c * columnWidth;
     if (across >= state_.rightMargin) {
       dropped = true;
       continue;
     }
-    // The most significant bit is the top pin.
-    unsigned pins = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((top & (0x80u >> bit)) != 0) pins |= 1u << bit;
-    }
+    unsigned pins = kPinsOfByte[top];
     if (nineBits && (bottom & 0x80u) != 0) pins |= 1u << 8;
-    PinColumn(across, pins, nineBits ? 9 : 8);
+    if (runLength > 0 && pins == runPins) {
+      ++runLength;
+      continue;
+    }
+    printRun();
+    runPins = pins;
+    runStart = c;
+    runLength = 1;
   }
+  printRun();
   if (dropped) Warn("wide image", "a bit image runs past the end of the line; the columns beyond it are dropped");
   state_.across = std::min(left + count * columnWidth, state_.rightMargin);
 }
 
-void Printer::PinColumn(std::int64_t across, unsigned pins, int pinCount) {
+// `count` columns of the same pins, `step` apart.
+void Printer::PinRows(std::int64_t across, std::int64_t step, int count, unsigned pins, int pinCount) {
   for (int pin = 0; pin < pinCount; ++pin) {
-    if ((pins & (1u << pin)) != 0) Dot(across, kTopPinCentre + pin * kPinPitch);
+    if ((pins & (1u << pin)) != 0) DotRow(across, step, count, kTopPinCentre + pin * kPinPitch);
   }
 }
 
@@ -538,7 +585,9 @@ void Printer::PrintGlyph(std::uint8_t sent, PrintedCharacter printed) {
     Warn("glyph", "byte " + std::to_string(sent) + " has no character of its own; a placeholder is printed");
   }
   DrawGlyph(GlyphFor(printed.character), state_.across, state_.italic || printed.italic);
-  state_.across += width;
+  // A character wider than the whole line still prints at its start, and the
+  // head stops at the right margin, as it does for every move past it.
+  state_.across = std::min(state_.across + width, state_.rightMargin);
 }
 
 void Printer::DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic) {
@@ -581,6 +630,15 @@ void Printer::DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic) {
 void Printer::Dot(std::int64_t across, std::int64_t belowLine) {
   const std::int64_t down = state_.down - state_.pageTop + belowLine;
   sink_.Dot(across, down);
+  ++dots_;
+  state_.pageTouched = true;
+  state_.lowestDot = std::max(state_.lowestDot, down);
+}
+
+void Printer::DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine) {
+  const std::int64_t down = state_.down - state_.pageTop + belowLine;
+  sink_.DotRow(across, step, count, down);
+  dots_ += static_cast<std::uint64_t>(count);
   state_.pageTouched = true;
   state_.lowestDot = std::max(state_.lowestDot, down);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 namespace printer {
 
 enum class Script { kNone, kSuper, kSub };
+
+// The widest line spacing: ESC "A" 255, 255/72 inch.
+inline constexpr int kWidestSpacing216 = 3 * 255;
 
 // Everything the printer remembers between bytes. Positions are paper units;
 // `down` counts from the start of the paper, `across` from its left edge.
@@ -52,6 +56,8 @@ struct PrinterState {
   std::array<int, 4> imageModes{0, 1, 2, 3};
   // Horizontal tab stops in character columns; the default is every eighth.
   std::vector<int> tabStops;
+
+  bool operator==(const PrinterState&) const = default;
 };
 
 // An FX-class 9-pin printer: reads a byte stream and puts the dots it prints
@@ -70,6 +76,11 @@ class Printer {
 
   // Prints everything the source holds.
   void Print(ByteSource& source);
+  // Against a stream that goes on for ever without doing anything (NUL
+  // bytes from a device, say): once more than `bytes` bytes in a row have
+  // neither printed nor moved the head or the paper, `passed` is told; it
+  // may stop the source.
+  void SetIdleLimit(std::uint64_t bytes, std::function<void()> passed);
   // The end of the stream: the page in progress is finished at its full
   // length when anything stands on it; a sheet still blank is no page.
   void Finish();
@@ -83,6 +94,7 @@ class Printer {
   struct EscCommand;
   static const EscCommand* FindCommand(std::uint8_t code);
 
+  void CountIdle(std::uint64_t bytes, bool idle);
   void Control(std::uint8_t code, std::uint8_t sent);
   void Escape();
   bool Param(std::uint8_t& byte);
@@ -161,8 +173,9 @@ class Printer {
   void DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic);
   void FixedImage(int which);
   void Image(std::int64_t columnWidth, int count, bool nineBits);
-  void PinColumn(std::int64_t across, unsigned pins, int pinCount);
+  void PinRows(std::int64_t across, std::int64_t step, int count, unsigned pins, int pinCount);
   void Dot(std::int64_t across, std::int64_t belowLine);
+  void DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine);
 
   PageSink& sink_;
   Warnings& warnings_;
@@ -180,6 +193,10 @@ class Printer {
   bool pageContinued_ = false;   // the page goes on with a form an earlier run showed
   std::int64_t headOnForm_ = 0;  // where Finish found the head, from the top of its form
   int pagesEnded_ = 0;
+  std::uint64_t dots_ = 0;  // dots printed so far
+  std::uint64_t idleLimit_ = UINT64_MAX;
+  std::uint64_t idleInARow_ = 0;
+  std::function<void()> idlePassed_;
 };
 
 }  // namespace printer

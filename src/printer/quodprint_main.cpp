@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,8 @@ constexpr int kHighestDpi = 1440;
 
 constexpr const char* kUsage =
     "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic]\n"
-    "                 [--state FILE] [--sheet SIZE] [--max-pages N] [--max-blank N]\n"
-    "                 [FILE...]\n"
+    "                 [--state FILE] [--lock-wait S] [--sheet SIZE] [--max-pages N]\n"
+    "                 [--max-blank N] [--max-idle BYTES] [FILE...]\n"
     "Prints the byte stream meant for an Epson FX-class 9-pin printer on virtual\n"
     "paper and writes the pages, dot for dot.\n"
     "\n"
@@ -49,11 +50,15 @@ constexpr const char* kUsage =
     "                  or italic, the italic table\n"
     "  --state FILE    the printer's memory from one run to the next: read at the\n"
     "                  start (none yet: a printer just switched on), written at the end\n"
+    "  --lock-wait S   wait at most S seconds for another run that holds the state\n"
+    "                  file, then fail (default 60)\n"
     "  --sheet SIZE    lay the forms one below the other on PDF sheets of SIZE\n"
     "                  (a4, letter, legal, or WxHin, WxHmm), none split across sheets\n"
     "  --max-pages N   stop, write nothing and fail past N pages (default 20000)\n"
     "  --max-blank N   the same past N pages in a row with nothing printed on them\n"
     "                  (default 1000)\n"
+    "  --max-idle BYTES  the same past BYTES bytes in a row that neither print nor\n"
+    "                  move the head or the paper (default 67108864, 64 MiB)\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -67,6 +72,8 @@ struct Options {
   int dpi = 360;
   printer::UpperHalfTable table = printer::UpperHalfTable::kGraphics;
   std::string state;  // empty: none
+  std::chrono::seconds lockWait{60};
+  std::uint64_t idleBytes = std::uint64_t{64} << 20;
   printer::Sheet sheet;
   printer::PageLimits limits;
   std::vector<std::string> files;
@@ -97,6 +104,8 @@ bool ParseTable(const std::string& text, printer::UpperHalfTable& table, std::st
 }
 
 constexpr long kMostLimit = 1000000000;
+constexpr long kMostIdle = 1000000000000;
+constexpr long kMostLockWait = 1000000;
 
 bool ParseLimit(const std::string& name, const std::string& text, int& limit, std::string& error) {
   long value = 0;
@@ -105,6 +114,26 @@ bool ParseLimit(const std::string& name, const std::string& text, int& limit, st
     return false;
   }
   limit = static_cast<int>(value);
+  return true;
+}
+
+bool ParseIdle(const std::string& text, std::uint64_t& bytes, std::string& error) {
+  long value = 0;
+  if (!common::ParseNumberIn(text, 1, kMostIdle, value)) {
+    error = "--max-idle takes a whole number of bytes from 1 to " + std::to_string(kMostIdle);
+    return false;
+  }
+  bytes = static_cast<std::uint64_t>(value);
+  return true;
+}
+
+bool ParseLockWait(const std::string& text, std::chrono::seconds& wait, std::string& error) {
+  long value = 0;
+  if (!common::ParseNumberIn(text, 0, kMostLockWait, value)) {
+    error = "--lock-wait takes a whole number of seconds from 0 to " + std::to_string(kMostLockWait);
+    return false;
+  }
+  wait = std::chrono::seconds(value);
   return true;
 }
 
@@ -151,9 +180,9 @@ bool ParseSheet(const std::string& text, printer::Sheet& sheet, std::string& err
 }
 
 constexpr common::OptionSpec kOptions[] = {
-    {"-o", true},      {"--output", true},   {"--png", true},       {"--dpi", true},
-    {"--state", true}, {"--sheet", true},    {"--table", true},     {"--help", false},
-    {"-h", false},     {"--version", false}, {"--max-pages", true}, {"--max-blank", true},
+    {"-o", true},          {"--output", true},    {"--png", true},      {"--dpi", true},       {"--state", true},
+    {"--sheet", true},     {"--table", true},     {"--help", false},    {"-h", false},         {"--version", false},
+    {"--max-pages", true}, {"--max-blank", true}, {"--max-idle", true}, {"--lock-wait", true},
 };
 
 bool ApplyOption(const common::GivenOption& option, Options& options, std::string& error) {
@@ -175,6 +204,10 @@ bool ApplyOption(const common::GivenOption& option, Options& options, std::strin
     return ParseLimit("--max-pages", value, options.limits.pages, error);
   } else if (name == "--max-blank") {
     return ParseLimit("--max-blank", value, options.limits.blankInARow, error);
+  } else if (name == "--max-idle") {
+    return ParseIdle(value, options.idleBytes, error);
+  } else if (name == "--lock-wait") {
+    return ParseLockWait(value, options.lockWait, error);
   } else if (name == "--version") {
     options.version = true;
   } else {
@@ -238,28 +271,41 @@ bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& input
   return true;
 }
 
-// Where a page limit stopped the run.
+// Where a limit stopped the run, and which.
 struct Stopped {
-  printer::PageLimit limit = printer::PageLimit::kNone;
+  std::string limit;  // what the stream goes on past; empty: not stopped
   std::string input;
   std::uint64_t offset = 0;  // of the last byte read
 };
 
+std::string LimitText(printer::PageLimit limit, const Options& options) {
+  if (limit == printer::PageLimit::kPages) {
+    return std::to_string(options.limits.pages) + " pages (--max-pages)";
+  }
+  return std::to_string(options.limits.blankInARow) + " pages in a row with nothing printed on them (--max-blank)";
+}
+
 // Prints one input on fresh paper; false when it could not be read to its end.
 // With a memory the printer starts as the last input or run left it, and
-// leaves its state there for the next. A page limit stops the input at once.
-bool PrintInput(const Input& input, printer::UpperHalfTable table, std::optional<printer::PrinterState>* memory,
+// leaves its state there for the next. A limit stops the input at once.
+bool PrintInput(const Input& input, const Options& options, std::optional<printer::PrinterState>* memory,
                 printer::PageRaster& raster, Stopped& stopped) {
   FdSource source(input.fd);
   printer::Warnings warnings([&input](std::uint64_t offset, const std::string& text) {
     Complain(input.name + ": offset " + std::to_string(offset) + ": " + text);
   });
-  raster.OnLimitPassed([&](printer::PageLimit limit) {
+  const auto stop = [&](const std::string& limit) {
     stopped = {limit, input.name, source.Offset() > 0 ? source.Offset() - 1 : 0};
     source.Stop();
-  });
+  };
+  raster.OnLimitPassed([&](printer::PageLimit limit) { stop(LimitText(limit, options)); });
   raster.NewPaper();
-  printer::Printer printer(raster, warnings, table);
+  printer::Printer printer(raster, warnings, options.table);
+  printer.SetIdleLimit(options.idleBytes, [&] {
+    stop(std::to_string(options.idleBytes) +
+         " bytes in a row that neither print nor move the head or the paper "
+         "(--max-idle)");
+  });
   if (memory != nullptr && memory->has_value()) printer.Restore(**memory);
   printer.Print(source);
   printer.Finish();
@@ -280,11 +326,12 @@ constexpr int kNotAStateFile = 2;
 // 0, or the exit status. A state file whose settings cannot be read is
 // reported and the printer starts as switched on; the end of the run writes
 // a good one. Any other file is refused and left as it is.
-int OpenState(const std::string& path, printer::StateFile& file, std::optional<printer::PrinterState>& memory) {
+int OpenState(const std::string& path, std::chrono::seconds wait, printer::StateFile& file,
+              std::optional<printer::PrinterState>& memory) {
   std::string error;
   printer::PrinterState state;
   printer::StateFound found = printer::StateFound::kNone;
-  if (!file.Open(path, error) || !file.Read(state, found, error)) {
+  if (!file.Open(path, error, wait) || !file.Read(state, found, error)) {
     Complain(error);
     return 1;
   }
@@ -302,14 +349,6 @@ int OpenState(const std::string& path, printer::StateFile& file, std::optional<p
       return kNotAStateFile;
   }
   return 0;
-}
-
-std::string LimitText(printer::PageLimit limit, const Options& options) {
-  if (limit == printer::PageLimit::kPages) {
-    return "the stream goes on past " + std::to_string(options.limits.pages) + " pages (--max-pages)";
-  }
-  return "the stream goes on past " + std::to_string(options.limits.blankInARow) +
-         " pages in a row with nothing printed on them (--max-blank)";
 }
 
 // Completes the PDF; 0, or 1 when it could not be written or the run was
@@ -358,7 +397,7 @@ int Run(const Options& options) {
   printer::StateFile stateFile;
   std::optional<printer::PrinterState> memory;
   if (!options.state.empty()) {
-    const int status = OpenState(options.state, stateFile, memory);
+    const int status = OpenState(options.state, options.lockWait, stateFile, memory);
     if (status != 0) return status;
   }
   std::unique_ptr<printer::PdfOutput> pdf;
@@ -390,13 +429,13 @@ int Run(const Options& options) {
   Stopped stopped;
   int status = 0;
   for (const Input& input : inputs) {
-    if (stopped.limit != printer::PageLimit::kNone) break;
-    if (!PrintInput(input, options.table, options.state.empty() ? nullptr : &memory, raster, stopped)) status = 1;
+    if (!stopped.limit.empty()) break;
+    if (!PrintInput(input, options, options.state.empty() ? nullptr : &memory, raster, stopped)) status = 1;
   }
-  const bool limited = stopped.limit != printer::PageLimit::kNone;
+  const bool limited = !stopped.limit.empty();
   if (limited) {
-    Complain(stopped.input + ": offset " + std::to_string(stopped.offset) + ": " + LimitText(stopped.limit, options) +
-             "; stopped, and nothing is written");
+    Complain(stopped.input + ": offset " + std::to_string(stopped.offset) + ": the stream goes on past " +
+             stopped.limit + "; stopped, and nothing is written");
     status = 1;
   }
   std::string error;
@@ -406,11 +445,15 @@ int Run(const Options& options) {
     status = 1;
   }
   if (pdf) status = std::max(status, FinishPdf(*pdf, limited, toStdout, pdfFile, held));
+  // The pages take the place of files of their names only when the run
+  // ended well, so a failed run leaves them as they were.
   if (png && !png->Error().empty()) {
     Complain(png->Error());
     status = 1;
+  } else if (png && status == 0 && !png->Commit()) {
+    Complain(png->Error());
+    status = 1;
   }
-  if (png && limited) png->RemovePages();
   if (raster.PagesWritten() == 0 && !limited) Complain("the stream printed nothing; no page written");
   return status;
 }

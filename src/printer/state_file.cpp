@@ -7,15 +7,16 @@
 #include <charconv>
 #include <cstring>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/quoted_text.h"
 
 namespace printer {
 namespace {
 
 constexpr std::string_view kFormat = "quodprint printer state 1";
-constexpr std::int64_t kLongestForm = 22 * kDownPerInch;
 constexpr std::int64_t kLineEnd = kLineStart + kLineLength;
 constexpr std::size_t kLongestState = 1 << 16;
 
@@ -40,7 +41,7 @@ constexpr Setting kSettings[] = {
      [](PrinterState& s, std::int64_t v) { s.leftMargin = v; }},
     {"right-margin", kLineStart, kLineEnd, [](const PrinterState& s) { return s.rightMargin; },
      [](PrinterState& s, std::int64_t v) { s.rightMargin = v; }},
-    {"spacing-216", 0, 255, [](const PrinterState& s) -> std::int64_t { return s.spacing216; },
+    {"spacing-216", 0, kWidestSpacing216, [](const PrinterState& s) -> std::int64_t { return s.spacing216; },
      [](PrinterState& s, std::int64_t v) { s.spacing216 = static_cast<int>(v); }},
     {"extra-space", 0, 255, [](const PrinterState& s) -> std::int64_t { return s.extraSpace; },
      [](PrinterState& s, std::int64_t v) { s.extraSpace = static_cast<int>(v); }},
@@ -158,7 +159,7 @@ bool ParseState(std::string_view text, PrinterState& state, std::string& error) 
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) return false;
     if (!ParseLine(text.substr(0, end), read, seen)) {
-      error = "a setting is unknown or out of range: " + std::string(text.substr(0, end));
+      error = "a setting is unknown or out of range: " + platform::QuotedForMessage(text.substr(0, end));
       return false;
     }
     text.remove_prefix(end + 1);
@@ -175,7 +176,21 @@ bool ParseState(std::string_view text, PrinterState& state, std::string& error) 
 
 // A missing state file is made empty first, so that runs at the same time
 // have a file to lock. What is there already is never opened for writing.
-bool StateFile::Open(const std::string& path, std::string& error) {
+namespace {
+
+// Another run's lock is looked at again every 50 ms until the wait is over.
+platform::LockWait WaitAtMost(std::chrono::seconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  return [deadline] {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return true;
+  };
+}
+
+}  // namespace
+
+bool StateFile::Open(const std::string& path, std::string& error, std::optional<std::chrono::seconds> wait) {
   path_ = path;
   if (const auto target = platform::FinalLinkTarget(path)) {
     const int made = open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -186,7 +201,13 @@ bool StateFile::Open(const std::string& path, std::string& error) {
       return false;
     }
   }
-  lock_.emplace(path);
+  lock_.emplace(path, wait ? WaitAtMost(*wait) : platform::LockWait{});
+  if (!lock_->Held() && lock_->GaveUp()) {
+    error = path + ": still locked by another run after " + std::to_string(wait->count()) +
+            " s (--lock-wait); nothing is printed";
+    lock_.reset();
+    return false;
+  }
   // The state is written at the end of the run: a file that cannot take it
   // is said at the start.
   if (lock_->Held() && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ class StateFile {
   StateFile(const StateFile&) = delete;
   StateFile& operator=(const StateFile&) = delete;
 
-  bool Open(const std::string& path, std::string& error);
+  // Another run that holds the file is waited for, with a wait at most that
+  // long.
+  bool Open(const std::string& path, std::string& error, std::optional<std::chrono::seconds> wait = std::nullopt);
   // False with the reason when the file cannot be read. A damaged state
   // or another file is said in `error` as well.
   bool Read(PrinterState& state, StateFound& found, std::string& error);

@@ -83,6 +83,7 @@ int RenderToPng(const std::string& stream, int dpi) {
   printer::MemorySource source(stream);
   printer.Print(source);
   printer.Finish();
+  png.Commit();
   for (int page = 1; page <= raster.PagesWritten(); ++page) {
     std::remove(printer::PageFileName(dir + "/page-%d.png", page).c_str());
   }

@@ -100,7 +100,7 @@ TEST(BadInput, RandomBytesPrintToTheEndThroughRasterPdfAndPng) {
     printer.Print(source);
     printer.Finish();
     EXPECT_TRUE(pdf.Finish()) << pdf.Error();
-    EXPECT_TRUE(png.Error().empty()) << png.Error();
+    EXPECT_TRUE(png.Commit()) << png.Error();
     EXPECT_FALSE(raster.Failed());
     EXPECT_GE(raster.PagesWritten(), 1) << round;
     EXPECT_EQ(raster.PagesWritten(), printer.PagesEnded());

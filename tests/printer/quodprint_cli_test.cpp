@@ -3,12 +3,15 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -66,6 +69,9 @@ TEST(QuodprintProgram, HelpAndMistakenCommandLines) {
       {{"--sheet=8.5x0.5in", "-o", "x.pdf"}, "--sheet takes"},
       {{"--sheet", "210x297mmm", "-o", "x.pdf"}, "--sheet takes"},
       {{"--state", ".", "-o", "x.pdf"}, ".: Is a directory"},
+      {{"--max-idle", "0", "-o", "x.pdf"}, "--max-idle takes a whole number of bytes from 1 to 1000000000000"},
+      {{"--max-idle=1e6", "-o", "x.pdf"}, "--max-idle takes"},
+      {{"--lock-wait", "-1", "-o", "x.pdf"}, "--lock-wait takes a whole number of seconds from 0 to 1000000"},
   };
   for (const Case& c : cases) {
     const Ran r = Quodprint(dir, c.args, kTwoPages);
@@ -347,6 +353,19 @@ TEST(QuodprintProgram, PastAPageLimitTheRunStopsAndLeavesNoOutput) {
        inked,
        "quodprint: standard input: offset 201: the stream goes on past 100 pages (--max-pages); stopped, and nothing "
        "is written\n"},
+      // Bytes that do nothing: NULs, and settings sent again and again.
+      {{"--max-idle", "100", "-o", "x.pdf"},
+       "A" + std::string(40, '\0') + "B" + std::string(101, '\0'),
+       "quodprint: standard input: offset 142: the stream goes on past 100 bytes in a row that neither print nor move "
+       "the head or the paper (--max-idle); stopped, and nothing is written\n"},
+      {{"--max-idle", "100", "--png", "page-%d.png"},
+       "A\r\n" + Repeat("\x1b"
+                        "E"
+                        "\x1b"
+                        "F",
+                        30),
+       "quodprint: standard input: offset 104: the stream goes on past 100 bytes in a row that neither print nor move "
+       "the head or the paper (--max-idle); stopped, and nothing is written\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -370,11 +389,103 @@ TEST(QuodprintProgram, PastAPageLimitTheRunStopsAndLeavesNoOutput) {
   const Ran inkedAll = Quodprint(dir, {"--max-pages", "600", "-o", "-"}, inked);
   EXPECT_EQ(inkedAll.exitCode, 0) << inkedAll.err;
   EXPECT_NE(inkedAll.out.find("/Count 600\n"), std::string::npos);
+  const Ran movedBetween = Quodprint(dir, {"--max-idle", "100"}, Repeat("A" + std::string(100, '\0'), 3));
+  EXPECT_EQ(movedBetween.exitCode, 0) << movedBetween.err;
+  EXPECT_TRUE(IsPdf(movedBetween.out));
   for (const char* bad : {"0", "-1", "many", "1000000001"}) {
     const Ran r = Quodprint(dir, {"--max-pages", bad, "-o", "x.pdf"}, inked);
     EXPECT_EQ(r.exitCode, 1) << bad;
     EXPECT_NE(r.err.find("--max-pages takes a whole number from 1 to 1000000000"), std::string::npos) << r.err;
   }
+}
+
+// PNG pages take the place of files of their names only when the run ends
+// well: a run that fails, whatever stops it, leaves every page file of
+// before byte for byte, and a page file that is a symbolic link is written
+// through into the file it names, and only then.
+TEST(QuodprintProgram, AFailedRunLeavesThePagesOfBeforeAndLinksAreWrittenThrough) {
+  const std::string threePages = Repeat("Page\x0c", 3);
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case failures[] = {
+      {{"--max-pages", "2", "--png", "page-%d.png", "-"}, "(--max-pages); stopped, and nothing is written"},
+      {{"--png", "page-%d.png", "-", "."}, ".: Is a directory"},
+  };
+  for (const Case& c : failures) {
+    TempDir dir;
+    dir.Write("elsewhere", "the file the link names");
+    dir.Write("page-2.png", "old page 2");
+    dir.Write("page-3.png", "old page 3");
+    std::filesystem::create_symlink("elsewhere", dir.File("page-1.png"));
+    const Ran r = Quodprint(dir, c.args, threePages);
+    EXPECT_EQ(r.exitCode, 1) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Read("elsewhere"), "the file the link names") << c.says;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("page-1.png"))) << c.says;
+    EXPECT_EQ(dir.Read("page-2.png"), "old page 2") << c.says;
+    EXPECT_EQ(dir.Read("page-3.png"), "old page 3") << c.says;
+    EXPECT_FALSE(dir.Exists("page-4.png")) << c.says;
+  }
+  TempDir dir;
+  dir.Write("elsewhere", "the file the link names");
+  dir.Write("page-2.png", "old page 2");
+  std::filesystem::create_symlink("elsewhere", dir.File("page-1.png"));
+  const Ran r = Quodprint(dir, {"--png", "page-%d.png"}, threePages);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("page-1.png")));
+  EXPECT_EQ(PngSize(dir.File("elsewhere")), std::make_pair(3060, 3960));
+  for (const char* page : {"page-2.png", "page-3.png"}) EXPECT_EQ(PngSize(dir.File(page)), std::make_pair(3060, 3960));
+}
+
+// A device that gives bytes for ever, none of which does anything: the run
+// stops after 64 MiB of them, as it does past a page limit.
+TEST(QuodprintProgram, AnEndlessStreamOfNothingStops) {
+  TempDir dir;
+  const std::string command =
+      "cd '" + dir.Path().string() + "' && timeout 120 '" + QUODPRINT_BIN + "' -o zero.pdf /dev/zero 2> errors";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(dir.Read("errors"),
+            "quodprint: /dev/zero: offset 67108864: the stream goes on past 67108864 bytes in a row that neither print "
+            "nor move the head or the paper (--max-idle); stopped, and nothing is written\n");
+  EXPECT_FALSE(dir.Exists("zero.pdf"));
+}
+
+// Runs that share a state file wait for each other, each at most as long
+// as --lock-wait says; then the run fails, names the file and prints
+// nothing, so that a printer command that a program pipes into says so
+// rather than waiting without end.
+TEST(QuodprintProgram, AStateFileHeldByAnotherRunIsWaitedForAtMostTheLockWait) {
+  TempDir dir;
+  const std::string state = "quodprint printer state 1\nform-length=648\n";
+  dir.Write("printer.state", state);
+  const int held = ::open(dir.File("printer.state").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  for (const char* wait : {"0", "1"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Ran r = Quodprint(dir, {"--state", "printer.state", "--lock-wait", wait, "-o", "x.pdf"}, kTwoPages);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exitCode, 1) << wait;
+    EXPECT_EQ(r.err, "quodprint: printer.state: still locked by another run after " + std::string(wait) +
+                         " s (--lock-wait); nothing is printed\n");
+    EXPECT_GE(took, std::chrono::seconds(std::atoi(wait)));
+    EXPECT_LT(took, std::chrono::seconds(std::atoi(wait) + 10));
+    EXPECT_FALSE(dir.Exists("x.pdf"));
+    EXPECT_EQ(dir.Read("printer.state"), state);
+  }
+  // A lock given up within the wait lets the run go on.
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    close(held);
+  });
+  const Ran r = Quodprint(dir, {"--state", "printer.state", "--lock-wait", "30", "-o", "x.pdf"}, kTwoPages);
+  release.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(IsPdf(dir.Read("x.pdf")));
 }
 
 // Errors name the output they concern, standard output included.

@@ -254,6 +254,36 @@ TEST(Reference, ASolidBandHasNoWhiteRowOrColumnAtAnyResolution) {
   }
 }
 
+// Every page starts from white at every resolution: nothing of one page
+// shows on the next. The second of two envelopes is the same page as that
+// envelope printed alone after the settings the stream starts with. The
+// resolutions are checked in four ranges, which run side by side.
+class EveryResolution : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(EveryResolution, APageShowsNothingOfThePageBefore) {
+  const std::string both =
+      testing_support::ReadFile(std::string(QUODLINE_SOURCE_DIR) + "/tests/printer/fixtures/two-envelopes.prn");
+  const std::string settings = both.substr(0, both.find(kCrLf));
+  const std::string second = both.substr(both.find(kCrLf + kFormFeed) + 3);
+  ASSERT_FALSE(second.empty());
+  // The pixels of a page's rows, as far as it reaches.
+  const auto pixels = [](const Page& page) {
+    return std::vector<std::uint8_t>(
+        page.bits.begin(), page.bits.begin() + static_cast<std::ptrdiff_t>(page.image.stride) * page.image.height);
+  };
+  for (int dpi = GetParam().first; dpi <= GetParam().second; ++dpi) {
+    const auto pages = Render(both, nullptr, dpi);
+    const auto alone = Render(settings + second, nullptr, dpi);
+    ASSERT_EQ(pages.size(), 2u) << dpi << " dpi";
+    ASSERT_EQ(alone.size(), 1u) << dpi << " dpi";
+    EXPECT_TRUE(pixels(pages[1]) == pixels(alone[0])) << dpi << " dpi";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reference, EveryResolution,
+                         testing::Values(std::pair{60, 119}, std::pair{120, 179}, std::pair{180, 239},
+                                         std::pair{240, 290}, std::pair{360, 360}));
+
 TEST(Reference, BandsAtEveryDensity) {
   std::string stream = kEsc + "1";
   const int modes[] = {0, 1, 3, 4, 5, 6, 7};

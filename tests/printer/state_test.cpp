@@ -110,6 +110,50 @@ TEST(PrinterState, TheTextHoldsEverySettingAndRefusesWhatNoPrinterHolds) {
     EXPECT_FALSE(printer::ParseState(bad, kept, error)) << bad;
     EXPECT_EQ(printer::FormatState(kept), text) << bad;
   }
+  // The refusal repeats the line, its control bytes quoted.
+  EXPECT_FALSE(printer::ParseState(with("elite=0", "elite=\x1b[2J"), read, error));
+  EXPECT_EQ(error, "a setting is unknown or out of range: elite=\\x1b[2J");
+}
+
+// Whatever a stream leaves the printer holding is what the next run reads
+// back: the widest line spacing, and a character wider than what is left of
+// the line after a left margin far to the right, which prints at the start
+// of the next line and leaves the head at the right margin.
+TEST(PrinterState, WhatAStreamLeavesIsReadBackAsItWas) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    void (*check)(const PrinterState&);
+  };
+  const Case cases[] = {
+      {"ESC A 255 on a 4-inch form", kEsc + "C" + Bytes({0, 4}) + kEsc + "A" + Bytes({255}) + "Label" + kCrLf,
+       [](const PrinterState& s) {
+         EXPECT_EQ(s.spacing216, 765);
+         EXPECT_EQ(s.formLength, 4 * kDownPerInch);
+       }},
+      {"a character wider than the line", "\x0f" + kEsc + "l" + Bytes({125}) + "\x12" + kEsc + " " + Bytes({96, 0x84}),
+       [](const PrinterState& s) {
+         EXPECT_EQ(s.across, s.rightMargin);
+         EXPECT_EQ(s.down, kDownPerInch / 6);
+       }},
+  };
+  for (const Case& c : cases) {
+    PrinterState left;
+    PrintFrom(std::nullopt, c.stream, left);
+    c.check(left);
+    PrinterState read;
+    std::string error;
+    ASSERT_TRUE(printer::ParseState(printer::FormatState(left), read, error)) << c.what << ": " << error;
+    EXPECT_TRUE(read == left) << c.what;
+  }
+  PrinterState read;
+  std::string error;
+  const std::string widest = printer::FormatState(PrinterState{});
+  const std::string beyond = "spacing-216=766";
+  EXPECT_FALSE(printer::ParseState(widest.substr(0, widest.find("spacing-216=")) + beyond +
+                                       widest.substr(widest.find('\n', widest.find("spacing-216="))),
+                                   read, error));
+  EXPECT_EQ(error, "a setting is unknown or out of range: " + beyond);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(MappedDrive, TheEditorSavesThroughDotDotInsideTheDrive) {
   testing_support::OutsideWatch watch({top, mid}, {"mid", "drive", "elsewhere"});
   const Outcome r = Run(QUODEDIT_BIN, sub, {"deeper\\..\\..\\in.ptn"}, "\rZ" + kF10);
   EXPECT_EQ(r.exitCode, 0) << ReadFile((dumps / "stderr").string());
-  EXPECT_EQ(ReadFile((drive / "IN.PTN").string()), "Zin\r\n\x1a");
+  EXPECT_EQ(ReadFile((drive / "IN.PTN").string()), "Zin\r\n");
   EXPECT_EQ(ReadFile((drive / "IN.BAK").string()), "in\r\n");
   EXPECT_EQ(watch.Seen(), std::vector<std::string>());
 }

@@ -183,6 +183,7 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
       },
       message);
   if (!message.empty()) std::cerr << message << '\n';
+  for (const std::string& warning : state.printWarnings) std::cerr << "quodline: " << warning << '\n';
   return code;
 }
 

@@ -107,6 +107,13 @@ std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std:
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t cp = platform::NextCharacter(text, pos);
+    if (reader.AtCode() && cp >= 0x80 && !platform::Cp437UpperByte(cp)) {
+      // No command begins with a character that has no byte: ESC and it go,
+      // rather than a stand-in that would begin a command of its own.
+      pieces.pop_back();
+      reader = CommandReader();
+      continue;
+    }
     if (reader.Inside() || (cp < 0x80 && IsControlByte(static_cast<std::uint8_t>(cp)))) {
       if (!reader.Inside()) commandStart = pieces.size();
       const std::uint8_t byte = DecodedCommandByte(cp);

@@ -79,6 +79,11 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
     if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
     PrintLetterLine(state, line);
   }
+  if (text.DroppedEscapes() > 0) {
+    state.printWarnings.insert(name +
+                               ": ESC followed by a character beyond ASCII begins no printer command; "
+                               "both are left out");
+  }
   if (!line.empty() && line.back() == kFormFeed) jobs.PageEjected = true;
   state.printer.Send(state.styles.Off(r.TextStyle));
   text.Close();

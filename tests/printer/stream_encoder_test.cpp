@@ -160,6 +160,31 @@ TEST(StreamEncoder, CommandsGoByteForByteUnderEveryTable) {
   }
 }
 
+// No command begins with a character beyond ASCII: ESC and a character that
+// has no byte go together, never as a stand-in that is a command itself (ESC
+// "?" would take "AB" as its parameters). One with a byte is the command it
+// always was.
+TEST(StreamEncoder, AnEscBeforeACharacterWithoutAByteGoesWithIt) {
+  for (const CharacterTable table : EveryTable()) {
+    EXPECT_EQ(Printed("\x1b\xC3\x98"
+                      "AB",
+                      {table}),
+              "AB")
+        << Name(table);
+    EXPECT_EQ(Printed("x\x1b\xE2\x82\xAC\x1b"
+                      "E",
+                      {table}),
+              "x\x1b"
+              "E")
+        << Name(table);
+  }
+  EXPECT_EQ(Printed("\x1b\xC3\xA9"
+                    "AB",
+                    {}),
+            "\x1b\x82"
+            "AB");
+}
+
 TEST(StreamEncoder, DosTextPrintsByteForByteOnTheDefaultTable) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);

@@ -38,17 +38,27 @@ void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::Do
   state.printer.SendLineEnd();
 }
 
+LetterLayout LayoutOf(const common::ControlRecord& r) {
+  return {std::max<int>(1, r.LeftMargin), CarriageColumns(r.TextStyle),
+          common::TableChoiceOf(common::ReadSpareSettings(r))};
+}
+
 // A letter line after the margin's blanks; a line too long for the carriage
-// as several, each after the same blanks.
-void PrintLetterLine(common::ProgramState& state, const std::string& line) {
-  const common::ControlRecord& r = state.record;
-  const int margin = std::max<int>(1, r.LeftMargin);
-  const printer::TableChoice table = common::TableChoiceOf(common::ReadSpareSettings(r));
-  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle), table)) {
-    state.printer.SendBlanks(margin);
-    state.printer.SendText(piece);
-    state.printer.SendLineEnd();
-  }
+// as several, each after the same blanks. Its bytes are made for the first
+// copy and kept for the others.
+void PrintLetterLine(common::ProgramState& state, PrintJobState& jobs, const LetterLayout& layout,
+                     const std::string& line) {
+  const std::string& bytes = jobs.LetterLines.Of(line, [&](std::string& out) {
+    for (const std::string& piece : WrapLetterLine(line, layout.margin, layout.columns, layout.table)) {
+      out.append(static_cast<std::size_t>(layout.margin), ' ');
+      state.printer.AppendText(out, piece);
+      out += kLineEnd;
+    }
+  });
+  // Each piece ends with a line end; the last is sent as one, so that a
+  // long letter shows the screen as it prints.
+  state.printer.Send(std::string_view(bytes).substr(0, bytes.size() - kLineEnd.size()));
+  state.printer.SendLineEnd();
 }
 
 }  // namespace
@@ -73,11 +83,13 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.Send(kTextSpacing);
   state.printer.Send(state.styles.On(r.TextStyle));
   for (int i = 0; i < r.SkipLines; ++i) text.ReadLine(kLetterLineLimit);
+  const LetterLayout layout = LayoutOf(r);
+  jobs.LetterLines.Use(layout);
   std::string line;
   while (!text.Eof() && !state.printer.Aborted()) {
     line = text.ReadLine(kLetterLineLimit);
     if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
-    PrintLetterLine(state, line);
+    PrintLetterLine(state, jobs, layout, line);
   }
   if (text.DroppedEscapes() > 0) {
     state.printWarnings.insert(name +
@@ -101,6 +113,7 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   common::OpenPatternFile(state);
   const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state);
   if (!printable) ChooseNothing(state);
+  jobs.LetterLines.KeepLines(r.LetterheadCount > 1);
   for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted();
        ++jobs.CopyNumber) {
     state.patternFile.Rewind();
@@ -116,6 +129,7 @@ void LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
     jobs.PageEjected = false;
   }
   state.patternFile.Close();
+  jobs.LetterLines.Clear();
   state.printer.EndJob();
 }
 
@@ -128,6 +142,7 @@ void LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bool te
     if (textFollows) PrintTextFile(state, jobs);
   }
   state.patternFile.Close();
+  jobs.LetterLines.Clear();
   state.printer.EndJob();
 }
 

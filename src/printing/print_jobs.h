@@ -7,6 +7,7 @@
 
 #include "platform/text_file.h"
 #include "printer/command_grammar.h"
+#include "printing/letter_lines.h"
 
 namespace common {
 struct ProgramState;
@@ -39,6 +40,8 @@ struct PrintJobState {
   // The letter under a letterhead; kept so that its buffer serves every copy.
   // These files go to the printer: their commands are kept byte for byte.
   platform::DosTextFile TextFile{printer::FileCommandReading()};
+  // The printer's bytes of its lines, for the copies of one job.
+  LetterLineBytes LetterLines;
 
   // The mailing address of the current envelope, entries 1 to 10.
   SideLines MailAddress;

@@ -164,7 +164,7 @@ void MainMenu(MainProgram& program) {
   common::CloseWindow(state);
 }
 
-int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
+int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set<std::string>* printWarnings) {
   MainProgram program(pc);
   common::ProgramState& state = program.state;
   const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::Main);
@@ -183,7 +183,7 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
       },
       message);
   if (!message.empty()) std::cerr << message << '\n';
-  for (const std::string& warning : state.printWarnings) std::cerr << "quodline: " << warning << '\n';
+  if (printWarnings != nullptr) printWarnings->insert(state.printWarnings.begin(), state.printWarnings.end());
   return code;
 }
 

@@ -4,7 +4,8 @@
 // and a line keeps at most the limit's characters. The text before Ctrl-Z
 // decides the encoding: valid UTF-8 with a multi-byte sequence comes as it is
 // (a leading byte-order mark dropped, the limit counting characters), else
-// every byte is a code page 437 character.
+// every byte is a code page 437 character. Read with the printer's
+// commands, a file is code page 437 as the model has it or valid UTF-8.
 //
 // Input: the line limit, a layout byte, the number of lines to read before a
 // rewind, then the file's bytes. With the layout's top bit the file starts
@@ -16,6 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
+#include "printer/command_grammar.h"
 
 namespace {
 
@@ -79,6 +81,30 @@ void CompareLines(platform::DosTextFile& file, LineModel& model, std::size_t lim
   }
 }
 
+// Read with the printer's commands, a file is code page 437 byte for byte
+// as before, or UTF-8 whose lines, commands and all, are valid UTF-8; its
+// lines end where the model's do.
+void CheckCommandReading(const std::string& path, const std::string& bytes, std::size_t limit) {
+  platform::DosTextFile file(printer::FileCommandReading());
+  FUZZ_CHECK(file.OpenHost(path));
+  LineModel model{bytes};
+  if (file.Encoding() == platform::TextEncoding::Cp437) {
+    model.encoding = platform::TextEncoding::Cp437;
+    model.start = model.pos = 0;
+    CompareLines(file, model, limit, bytes.size() + 1);
+    FUZZ_CHECK(model.Eof() && file.Eof());
+    return;
+  }
+  while (!model.Eof()) {
+    FUZZ_CHECK(!file.Eof());
+    model.ReadLine(limit);
+    platform::Utf8Check check;
+    check.Feed(file.ReadLine(limit));
+    FUZZ_CHECK(check.Complete());
+  }
+  FUZZ_CHECK(file.Eof());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(model.Eof() && file.Eof());
   FUZZ_CHECK(file.ReadLine(limit).empty());
   FUZZ_CHECK(file.Eof());
+  CheckCommandReading(path, bytes, limit);
   return 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 
 #include "common/control_file.h"
@@ -43,6 +44,10 @@ struct ProgramState {
   std::string FailedFile;
   // The one-character entry of the menus; "9" means nothing is chosen.
   std::string MenuChoice;
+
+  // What this run's jobs could not print as written, each said once on
+  // standard error when the program ends.
+  std::set<std::string> printWarnings;
 
   GraphicsState graphics;
   platform::DosTextFile patternFile;

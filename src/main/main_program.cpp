@@ -225,7 +225,7 @@ void MainMenu(MainProgram& program) {
   common::CloseWindow(state);
 }
 
-int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
+int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set<std::string>* printWarnings) {
   MainProgram program(pc);
   common::ProgramState& state = program.state;
   const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::Main);
@@ -245,6 +245,7 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args) {
       message);
   for (const std::string& line : program.commandJobLines) std::cerr << line << '\n';
   if (!message.empty()) std::cerr << message << '\n';
+  if (printWarnings != nullptr) printWarnings->insert(state.printWarnings.begin(), state.printWarnings.end());
   // A job that could not print what it was asked for is no success.
   return code == 0 && program.commandJobFailed ? 1 : code;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ struct MainProgram {
 };
 
 // Runs quodline with its command line (without the program name) on the
-// given PC and returns the exit code.
-int RunQuodline(platform::PC& pc, const std::vector<std::string>& args);
+// given PC and returns the exit code. What its jobs could not print as
+// written goes to printWarnings, to be shown once the terminal is given
+// back.
+int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set<std::string>* printWarnings = nullptr);
 
 void ShowTitle(common::ProgramState& state);
 void ResetPrinter(common::ProgramState& state);

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,15 @@ int main(int argc, char** argv) {
       if (!text.empty()) std::cerr << "quodline: " << text << '\n';
     }
   } warning{settings.settingsWarning};
+  struct PrintWarnings {
+    std::set<std::string> texts;
+    ~PrintWarnings() {
+      for (const std::string& text : texts) std::cerr << "quodline: " << text << '\n';
+    }
+  } printed;
   try {
     auto pc = platform::MakePC(settings);
-    const int code = mainprog::RunQuodline(*pc, args);
+    const int code = mainprog::RunQuodline(*pc, args, &printed.texts);
     platform::WriteHeadlessDumps(*pc);
     return code;
   } catch (const platform::ProgramExit& exit) {

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::uint8_t kFirstUpper = 128;
 
+bool IsAscii(char c) { return static_cast<std::uint8_t>(c) < kFirstUpper; }
+
 // The UTF-8 form of each byte of code page 437's upper half.
 struct UpperHalfForms {
   std::array<std::array<char, 4>, 128> bytes{};
@@ -127,6 +129,37 @@ TextEncoding DetectEncoding(std::string_view bytes) {
   Utf8Check check;
   check.Feed(bytes);
   return check.Verdict();
+}
+
+int ContinuationCount(std::uint8_t lead) {
+  if (lead >= 0xF0) return 3;
+  if (lead >= 0xE0) return 2;
+  return lead >= 0xC0 ? 1 : 0;
+}
+
+void CommandTextCheck::Feed(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size() && check_.StillValid()) {
+    if (!inside_) {
+      const std::size_t start = pos;
+      while (pos < bytes.size() && !IsControlByte(bytes[pos])) ++pos;
+      check_.Feed(bytes.substr(start, pos - start));
+      if (pos == bytes.size()) return;
+    }
+    const char byte = bytes[pos++];
+    if (byte == '\r' || byte == '\n') {
+      commands_.Restart();
+      inside_ = false;
+      check_.Feed(std::string_view(&byte, 1));
+      continue;
+    }
+    const bool first = !inside_;
+    const ByteRole role = commands_.Take(static_cast<std::uint8_t>(byte));
+    inside_ = role == ByteRole::kCommandGoesOn;
+    if (first || role == ByteRole::kText || (role == ByteRole::kUnknownCode && !IsAscii(byte))) {
+      check_.Feed(std::string_view(&byte, 1));
+    }
+  }
 }
 
 void AppendDecoded(std::string& text, std::string_view bytes, TextEncoding encoding) {

@@ -46,6 +46,48 @@ class Utf8Check {
 
 TextEncoding DetectEncoding(std::string_view bytes);
 
+// What a byte of a file that holds printer commands is: text, a byte of a
+// command (which the command goes on after, or which ends it), or the code
+// after ESC that begins no command (with ESC, the whole command).
+enum class ByteRole : std::uint8_t { kText, kCommandGoesOn, kCommandEnd, kUnknownCode };
+
+// Tells a printer's commands from the text around them, a line's bytes one
+// at a time, so that a command, its parameters and its data are never
+// decoded. Only a control byte (below 32, or 127) begins a command. The
+// printer model has the one of its printer (printer/command_grammar.h).
+class CommandReading {
+ public:
+  virtual ~CommandReading() = default;
+  // Each line starts as text.
+  virtual void Restart() = 0;
+  virtual ByteRole Take(std::uint8_t byte) = 0;
+};
+
+inline bool IsControlByte(char c) {
+  const auto b = static_cast<std::uint8_t>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
+// The number of continuation bytes a UTF-8 leading byte calls for.
+int ContinuationCount(std::uint8_t lead);
+
+// Feeds a Utf8Check with the text of bytes that hold printer commands: the
+// bytes of a command are left out but its first (a control byte, which a
+// character cut short cannot continue through), and the code after ESC that
+// begins no command goes in, with the text after it: in UTF-8, ESC and a
+// character beyond ASCII. A carriage return or line feed starts a new line.
+class CommandTextCheck {
+ public:
+  explicit CommandTextCheck(CommandReading& commands) : commands_(commands) {}
+  void Feed(std::string_view bytes);
+  const Utf8Check& Check() const { return check_; }
+
+ private:
+  CommandReading& commands_;
+  Utf8Check check_;
+  bool inside_ = false;
+};
+
 // Appends bytes in the given encoding as decoded text. UTF-8 bytes are
 // expected to be valid (as a file judged UTF-8 is).
 void AppendDecoded(std::string& text, std::string_view bytes, TextEncoding encoding);

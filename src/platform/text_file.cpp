@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/fd_io.h"
 
@@ -61,6 +62,7 @@ bool DosTextFile::OpenHost(const std::string& hostPath) {
   offset_ = 0;
   atPhysicalEnd_ = false;
   skipsMark_ = false;
+  droppedEscapes_ = 0;
   DetectFileEncoding();
   Rewind();
   return true;
@@ -70,13 +72,23 @@ bool DosTextFile::OpenHost(const std::string& hostPath) {
 // that is not a regular file cannot be read twice, so it is judged by its
 // first block.
 void DosTextFile::DetectFileEncoding() {
-  Utf8Check check;
+  Utf8Check plain;
+  std::optional<CommandTextCheck> withCommands;
+  if (commands_) {
+    commands_->Restart();
+    withCommands.emplace(*commands_);
+  }
+  const Utf8Check& check = withCommands ? withCommands->Check() : plain;
   bool startsWithMark = false;
   while (Fill()) {
     const std::string_view block(buffer_.get(), end_);
     if (offset_ == static_cast<off_t>(end_)) startsWithMark = block.starts_with(kByteOrderMark);
     const std::size_t stop = std::min(block.find(static_cast<char>(kCtrlZ)), block.size());
-    check.Feed(block.substr(0, stop));
+    if (withCommands) {
+      withCommands->Feed(block.substr(0, stop));
+    } else {
+      plain.Feed(block.substr(0, stop));
+    }
     if (stop != block.size() || !check.StillValid() || regularSize_ < 0) break;
   }
   encoding_ = check.Verdict();
@@ -136,7 +148,43 @@ bool DosTextFile::Eof() {
 // for; once a character is left out (cut), so is the rest of the line. A
 // UTF-8 character taken whole at the end of a block keeps the continuation
 // bytes that the next run begins with.
-void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const {
+void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) {
+  if (!commands_ || encoding_ == TextEncoding::Cp437) {
+    AppendText(line, progress, run, limit);
+    return;
+  }
+  std::size_t pos = 0;
+  while (pos < run.size() && !progress.cut) {
+    if (progress.skip > 0) {
+      --progress.skip;
+      ++pos;
+    } else if (!progress.inCommand && !IsControlByte(run[pos])) {
+      const std::size_t start = pos;
+      while (pos < run.size() && !IsControlByte(run[pos])) ++pos;
+      AppendText(line, progress, run.substr(start, pos - start), limit);
+    } else {
+      AppendCommandByte(line, progress, run[pos++], limit);
+    }
+  }
+}
+
+// A command's byte as the code page 437 character that gives it back. ESC
+// and a character beyond ASCII begin no command: both are left out.
+void DosTextFile::AppendCommandByte(std::string& line, LineProgress& progress, char byte, std::size_t limit) {
+  if (!progress.inCommand) progress.commandStart = line.size();
+  const ByteRole role = commands_->Take(static_cast<std::uint8_t>(byte));
+  progress.inCommand = role == ByteRole::kCommandGoesOn;
+  if (role == ByteRole::kUnknownCode && static_cast<std::uint8_t>(byte) >= 0x80) {
+    progress.characters -= CharacterCount(std::string_view(line).substr(progress.commandStart));
+    line.resize(progress.commandStart);
+    progress.skip = ContinuationCount(static_cast<std::uint8_t>(byte));
+    ++droppedEscapes_;
+    return;
+  }
+  AppendText(line, progress, Cp437ToText(std::string_view(&byte, 1)), limit);
+}
+
+void DosTextFile::AppendText(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const {
   if (progress.cut) return;
   const std::size_t room = limit - progress.characters;
   if (encoding_ == TextEncoding::Cp437) {
@@ -155,6 +203,7 @@ void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::stri
 std::string DosTextFile::ReadLine(std::size_t limit) {
   std::string line;
   LineProgress progress;
+  if (commands_) commands_->Restart();
   ReadRestOfLine(line, progress, limit);
   lastLineCut_ = progress.cut;
   return line;

@@ -19,9 +19,16 @@ namespace platform {
 // The file's encoding is decided when it opens, from all of its text (up to
 // Ctrl-Z): lines come as decoded text (platform/text_codec.h), a UTF-8
 // byte-order mark is dropped, and line limits count characters.
+//
+// A file read with its printer's commands (CommandReading) keeps them byte
+// for byte: only the text between them decides the encoding and is decoded,
+// a command's bytes come as code page 437 characters, each its own byte
+// again; in UTF-8, ESC and a character beyond ASCII, which begin no command,
+// are left out.
 class DosTextFile {
  public:
   DosTextFile() = default;
+  explicit DosTextFile(std::unique_ptr<CommandReading> commands) : commands_(std::move(commands)) {}
   DosTextFile(const DosTextFile&) = delete;
   DosTextFile& operator=(const DosTextFile&) = delete;
   ~DosTextFile() { Close(); }
@@ -36,6 +43,9 @@ class DosTextFile {
   std::string ReadLine(std::size_t limit);
   // Whether the last ReadLine left characters of its line out.
   bool LastLineCut() const { return lastLineCut_; }
+  // How many times an ESC and a character beyond ASCII were left out since
+  // the file was opened.
+  std::size_t DroppedEscapes() const { return droppedEscapes_; }
   // Back to the first line.
   void Rewind();
   void Close();
@@ -48,8 +58,15 @@ class DosTextFile {
   struct LineProgress {
     std::size_t characters = 0;
     bool cut = false;
+    // Inside a command, which began at this byte of the line.
+    bool inCommand = false;
+    std::size_t commandStart = 0;
+    // Continuation bytes of a left-out character still to pass over.
+    int skip = 0;
   };
-  void AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const;
+  void AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit);
+  void AppendText(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const;
+  void AppendCommandByte(std::string& line, LineProgress& progress, char byte, std::size_t limit);
   void ReadRestOfLine(std::string& line, LineProgress& progress, std::size_t limit);
 
   int fd_ = -1;
@@ -65,6 +82,8 @@ class DosTextFile {
   // The file starts with a byte-order mark that is no part of its text.
   bool skipsMark_ = false;
   bool lastLineCut_ = false;
+  std::unique_ptr<CommandReading> commands_;
+  std::size_t droppedEscapes_ = 0;
 };
 
 }  // namespace platform

@@ -121,6 +121,7 @@ void CommandReader::AfterParams() {
   if (form_->data == kStopList) {
     step_ = Step::kStops;
     left_ = form_->listMax;
+    lastStop_ = 0;
     return;
   }
   left_ = FixedDataLength(*form_, params_);
@@ -158,7 +159,8 @@ bool CommandReader::Take(std::uint8_t byte) {
       if (--left_ == 0) Finish();
       return true;
     case Step::kStops:
-      if (byte == 0 || --left_ == 0) Finish();
+      if (EndsStopList(byte, lastStop_) || --left_ == 0) Finish();
+      lastStop_ = byte;
       return true;
   }
   return true;
@@ -172,5 +174,25 @@ std::optional<std::size_t> CommandLength(std::string_view bytes, std::size_t pos
   while (reader.Inside() && end < bytes.size()) reader.Take(static_cast<std::uint8_t>(bytes[end++]));
   return end - pos;
 }
+
+namespace {
+
+class GrammarReading final : public platform::CommandReading {
+ public:
+  void Restart() override { reader_ = CommandReader(); }
+  platform::ByteRole Take(std::uint8_t byte) override {
+    const bool code = reader_.AtCode();
+    if (!reader_.Take(byte)) return platform::ByteRole::kText;
+    if (code && EscCommandForm(byte) == nullptr) return platform::ByteRole::kUnknownCode;
+    return reader_.Inside() ? platform::ByteRole::kCommandGoesOn : platform::ByteRole::kCommandEnd;
+  }
+
+ private:
+  CommandReader reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::CommandReading> FileCommandReading() { return std::make_unique<GrammarReading>(); }
 
 }  // namespace printer

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+
+#include "platform/text_codec.h"
 
 namespace printer {
 
@@ -27,7 +30,7 @@ enum class CommandData : std::uint8_t {
   kColumns,          // the last two parameters n1 n2: n1 + 256 n2 column bytes
   kNinePinColumns,   // the last two parameters n1 n2: n1 + 256 n2 columns of two bytes
   kCharacters,       // parameters 0 n m: from n to m, an attribute byte and eleven columns each
-  kStopList,         // tab stops up to a 0 byte, at most `listMax` bytes with the 0
+  kStopList,         // tab stops: see EndsStopList; at most `listMax` bytes with the terminator
   kInchesAfterZero,  // ESC "C" 0 n: a second byte when the parameter is 0
 };
 
@@ -45,8 +48,14 @@ inline constexpr std::size_t kMostParams = 3;
 const CommandForm* EscCommandForm(std::uint8_t code);
 
 // The data bytes that follow a command's parameters, for every kind of data
-// but a stop list (which ends at its 0 byte).
+// but a stop list (which ends at its terminator).
 std::size_t FixedDataLength(const CommandForm& form, const std::uint8_t* params);
+
+// Whether a byte of a tab-stop list ends it: 0, or a stop not past the one
+// before (0 before the first), which printers take as the list's terminator.
+// Either way the byte is part of the command. A list of `listMax` stops
+// ends without one.
+constexpr bool EndsStopList(std::uint8_t stop, std::uint8_t previous) { return stop == 0 || stop <= previous; }
 
 // Follows a stream through the grammar one byte at a time.
 class CommandReader {
@@ -58,6 +67,8 @@ class CommandReader {
   bool Inside() const { return step_ != Step::kText; }
   // The last byte taken ended an ESC sequence with this code.
   std::optional<std::uint8_t> Ended() const { return ended_; }
+  // The next byte is the code of an ESC sequence.
+  bool AtCode() const { return step_ == Step::kCode; }
 
  private:
   enum class Step : std::uint8_t { kText, kCode, kParams, kData, kStops };
@@ -70,6 +81,7 @@ class CommandReader {
   std::uint8_t params_[kMostParams]{};
   std::size_t have_ = 0;
   std::size_t left_ = 0;
+  std::uint8_t lastStop_ = 0;
   std::optional<std::uint8_t> ended_;
 };
 
@@ -79,5 +91,10 @@ class CommandReader {
 // for ESC and an unknown code (the text goes on after them). None when
 // bytes[pos] is a character of text, and at or past the end.
 std::optional<std::size_t> CommandLength(std::string_view bytes, std::size_t pos);
+
+// The grammar as a file's reader needs it (platform/text_file.h), so that
+// the commands in a letter are kept byte for byte and only its text is
+// decoded.
+std::unique_ptr<platform::CommandReading> FileCommandReading();
 
 }  // namespace printer

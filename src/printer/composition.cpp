@@ -1,82 +1,86 @@
 #include "printer/composition.h"
 
-#include <algorithm>
-#include <iterator>
+#include <utf8proc.h>
+
+#include <array>
+#include <vector>
 
 #include "platform/text_codec.h"
 
 namespace printer {
 namespace {
 
-struct Composition {
-  char32_t base;
-  char32_t mark;
-  char32_t composed;
-};
+// Marks after one character that go into its composition; the rest are
+// passed over unread, so that a text of nothing but marks costs no more
+// than its length (Unicode's stream-safe text allows 30 in a row).
+constexpr std::size_t kMostComposedMarks = 30;
 
-// Every letter of code page 437's upper half and of the international sets
-// whose canonical decomposition is a letter and one combining mark, from
-// the Unicode Character Database (UnicodeData.txt, field 5). Only these need
-// composing: any other composed letter is missing from every table alike.
-// Sorted by base and mark.
-constexpr Composition kCompositions[] = {
-    {U'\u0041', U'\u0308', U'\u00C4'},  // latin capital letter a with diaeresis
-    {U'\u0041', U'\u030A', U'\u00C5'},  // latin capital letter a with ring above
-    {U'\u0043', U'\u0327', U'\u00C7'},  // latin capital letter c with cedilla
-    {U'\u0045', U'\u0301', U'\u00C9'},  // latin capital letter e with acute
-    {U'\u004E', U'\u0303', U'\u00D1'},  // latin capital letter n with tilde
-    {U'\u004F', U'\u0308', U'\u00D6'},  // latin capital letter o with diaeresis
-    {U'\u0055', U'\u0308', U'\u00DC'},  // latin capital letter u with diaeresis
-    {U'\u0061', U'\u0300', U'\u00E0'},  // latin small letter a with grave
-    {U'\u0061', U'\u0301', U'\u00E1'},  // latin small letter a with acute
-    {U'\u0061', U'\u0302', U'\u00E2'},  // latin small letter a with circumflex
-    {U'\u0061', U'\u0308', U'\u00E4'},  // latin small letter a with diaeresis
-    {U'\u0061', U'\u030A', U'\u00E5'},  // latin small letter a with ring above
-    {U'\u0063', U'\u0327', U'\u00E7'},  // latin small letter c with cedilla
-    {U'\u0065', U'\u0300', U'\u00E8'},  // latin small letter e with grave
-    {U'\u0065', U'\u0301', U'\u00E9'},  // latin small letter e with acute
-    {U'\u0065', U'\u0302', U'\u00EA'},  // latin small letter e with circumflex
-    {U'\u0065', U'\u0308', U'\u00EB'},  // latin small letter e with diaeresis
-    {U'\u0069', U'\u0300', U'\u00EC'},  // latin small letter i with grave
-    {U'\u0069', U'\u0301', U'\u00ED'},  // latin small letter i with acute
-    {U'\u0069', U'\u0302', U'\u00EE'},  // latin small letter i with circumflex
-    {U'\u0069', U'\u0308', U'\u00EF'},  // latin small letter i with diaeresis
-    {U'\u006E', U'\u0303', U'\u00F1'},  // latin small letter n with tilde
-    {U'\u006F', U'\u0300', U'\u00F2'},  // latin small letter o with grave
-    {U'\u006F', U'\u0301', U'\u00F3'},  // latin small letter o with acute
-    {U'\u006F', U'\u0302', U'\u00F4'},  // latin small letter o with circumflex
-    {U'\u006F', U'\u0308', U'\u00F6'},  // latin small letter o with diaeresis
-    {U'\u0075', U'\u0300', U'\u00F9'},  // latin small letter u with grave
-    {U'\u0075', U'\u0301', U'\u00FA'},  // latin small letter u with acute
-    {U'\u0075', U'\u0302', U'\u00FB'},  // latin small letter u with circumflex
-    {U'\u0075', U'\u0308', U'\u00FC'},  // latin small letter u with diaeresis
-    {U'\u0079', U'\u0308', U'\u00FF'},  // latin small letter y with diaeresis
-};
-static_assert(std::is_sorted(std::begin(kCompositions), std::end(kCompositions), [](const auto& a, const auto& b) {
-  return a.base != b.base ? a.base < b.base : a.mark < b.mark;
-}));
+// Longest full canonical decomposition of one character is four.
+constexpr utf8proc_ssize_t kDecompositionRoom = 8;
+
+bool HasCanonicalDecomposition(char32_t cp) {
+  std::array<utf8proc_int32_t, kDecompositionRoom> parts{};
+  int boundClass = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), parts.data(), parts.size(),
+                                                     UTF8PROC_DECOMPOSE, &boundClass);
+  return n != 1 || static_cast<char32_t>(parts[0]) != cp;
+}
+
+// The NFC of a character and its marks: its first character.
+char32_t ComposedHead(std::string_view cluster) {
+  // A letter and a few marks fit the room on the stack.
+  std::array<utf8proc_int32_t, 64> room{};
+  std::vector<utf8proc_int32_t> more;
+  const std::size_t needed = cluster.size() * 4 + kDecompositionRoom;
+  if (needed > room.size()) more.resize(needed);
+  utf8proc_int32_t* points = more.empty() ? room.data() : more.data();
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(cluster.data());
+  const utf8proc_ssize_t n = utf8proc_decompose(bytes, static_cast<utf8proc_ssize_t>(cluster.size()), points,
+                                                static_cast<utf8proc_ssize_t>(needed),
+                                                static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE));
+  if (n <= 0) {
+    // Decoded text is valid UTF-8; should utf8proc refuse it all the same,
+    // the character stands as it is.
+    std::size_t pos = 0;
+    return platform::NextCharacter(cluster, pos);
+  }
+  utf8proc_normalize_utf32(points, n, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  return static_cast<char32_t>(points[0]);
+}
 
 }  // namespace
 
-std::optional<char32_t> Composed(char32_t base, char32_t mark) {
-  const auto* end = std::end(kCompositions);
-  const auto* it = std::lower_bound(
-      std::begin(kCompositions), end, Composition{base, mark, 0},
-      [](const Composition& a, const Composition& b) { return a.base != b.base ? a.base < b.base : a.mark < b.mark; });
-  if (it == end || it->base != base || it->mark != mark) return std::nullopt;
-  return it->composed;
+bool IsCombiningMark(char32_t cp) {
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;
 }
 
 char32_t NextComposedCharacter(std::string_view text, std::size_t& pos) {
-  char32_t cp = platform::NextCharacter(text, pos);
+  const std::size_t start = pos;
+  const char32_t first = platform::NextCharacter(text, pos);
+  // Marks are beyond ASCII: an ASCII byte next means none follows.
+  if (pos == text.size() || static_cast<unsigned char>(text[pos]) < 0x80) {
+    if (first < 0x80 || !HasCanonicalDecomposition(first)) return first;
+    return ComposedHead(text.substr(start, pos - start));
+  }
+  std::size_t composedEnd = pos;
+  std::size_t marks = 0;
   while (pos < text.size()) {
     std::size_t next = pos;
-    const auto composed = Composed(cp, platform::NextCharacter(text, next));
-    if (!composed) break;
-    cp = *composed;
+    if (!IsCombiningMark(platform::NextCharacter(text, next))) break;
     pos = next;
+    if (++marks <= kMostComposedMarks) composedEnd = pos;
   }
-  return cp;
+  if (marks == 0 && (first < 0x80 || !HasCanonicalDecomposition(first))) return first;
+  return ComposedHead(text.substr(start, composedEnd - start));
+}
+
+char32_t BaseLetter(char32_t cp) {
+  std::array<utf8proc_int32_t, kDecompositionRoom> parts{};
+  int boundClass = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), parts.data(), parts.size(),
+                                                     UTF8PROC_DECOMPOSE, &boundClass);
+  return n >= 1 ? static_cast<char32_t>(parts[0]) : cp;
 }
 
 }  // namespace printer

@@ -396,23 +396,24 @@ void Printer::ReassignImageMode() {
   state_.imageModes[static_cast<std::size_t>(letter - kLetters)] = p_[1];
 }
 
-// The tab lists end with a 0 byte, or after their greatest number of stops.
+// The tab lists end at their terminator (EndsStopList), or after their
+// greatest number of stops.
 void Printer::VerticalTabs() {
-  std::uint8_t stop = 0;
-  for (int i = 0; i < form_->listMax; ++i) {
+  std::uint8_t stop = 0, previous = 0;
+  for (int i = 0; i < form_->listMax; ++i, previous = stop) {
     if (!Param(stop)) return;
-    if (stop == 0) break;
+    if (EndsStopList(stop, previous)) break;
     Warn("unshown B", "vertical tab stops are not kept; VT feeds one line");
   }
 }
 
 void Printer::HorizontalTabs() {
   state_.tabStops.clear();
-  std::uint8_t stop = 0;
-  for (int i = 0; i < form_->listMax; ++i) {
+  std::uint8_t stop = 0, previous = 0;
+  for (int i = 0; i < form_->listMax; ++i, previous = stop) {
     if (!Param(stop)) return;
-    if (stop == 0) break;
-    if (state_.tabStops.empty() || stop > state_.tabStops.back()) state_.tabStops.push_back(stop);
+    if (EndsStopList(stop, previous)) break;
+    state_.tabStops.push_back(stop);
   }
 }
 

@@ -97,6 +97,34 @@ struct Piece {
   std::string_view form;
 };
 
+// The bytes 0 to 127, each a form of one character.
+constexpr auto kAsciiForms = [] {
+  std::array<char, 128> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}();
+
+// A character of the text: where a set holds it, itself; else its form in
+// our own table; else the letter it is made of (a letter without its
+// marks), as itself or as its form; else '?'. A combining mark alone prints
+// nothing.
+Piece TextPiece(char32_t character, const TableLayout& layout) {
+  if (const SetMask sets = SetsHolding(character, layout); sets != 0) return {Piece::Kind::kText, character, sets, {}};
+  if (const auto form = FallbackForm(character)) return {Piece::Kind::kForm, character, 0, *form};
+  if (IsCombiningMark(character)) return {Piece::Kind::kForm, character, 0, {}};
+  const char32_t base = BaseLetter(character);
+  if (base != character) {
+    // A letter that every set has goes as a form, in whatever set is in
+    // force, as the letters of our own table do.
+    if (const auto byte = ByteInEverySet(base, layout); byte && *byte < kAsciiForms.size()) {
+      return {Piece::Kind::kForm, character, 0, std::string_view(&kAsciiForms[*byte], 1)};
+    }
+    if (const SetMask sets = SetsHolding(base, layout); sets != 0) return {Piece::Kind::kText, base, sets, {}};
+    if (const auto form = FallbackForm(base)) return {Piece::Kind::kForm, character, 0, *form};
+  }
+  return {Piece::Kind::kForm, character, 0, "?"};
+}
+
 // The pieces of the text; unfinished is where a command that the text
 // leaves open at its end begins (the pieces' count when there is none).
 std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std::size_t& unfinished) {
@@ -107,6 +135,13 @@ std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std:
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t cp = platform::NextCharacter(text, pos);
+    if (reader.AtCode() && cp >= 0x80 && !platform::Cp437UpperByte(cp)) {
+      // No command begins with a character that has no byte: ESC and it go,
+      // rather than a stand-in that would begin a command of its own.
+      pieces.pop_back();
+      reader = CommandReader();
+      continue;
+    }
     if (reader.Inside() || (cp < 0x80 && IsControlByte(static_cast<std::uint8_t>(cp)))) {
       if (!reader.Inside()) commandStart = pieces.size();
       const std::uint8_t byte = DecodedCommandByte(cp);
@@ -116,13 +151,7 @@ std::vector<Piece> Pieces(std::string_view text, const TableLayout& layout, std:
       continue;
     }
     pos = start;
-    const char32_t character = NextComposedCharacter(text, pos);
-    const SetMask sets = SetsHolding(character, layout);
-    if (sets != 0) {
-      pieces.push_back({Piece::Kind::kText, character, sets, {}});
-    } else {
-      pieces.push_back({Piece::Kind::kForm, character, 0, FallbackForm(character).value_or("?")});
-    }
+    pieces.push_back(TextPiece(NextComposedCharacter(text, pos), layout));
   }
   unfinished = reader.Inside() ? commandStart : pieces.size();
   return pieces;

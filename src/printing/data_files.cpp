@@ -32,7 +32,7 @@ constexpr std::string_view kPageMarkers[] = {kPageMarker, "!!quodline!!"};
 
 void ReadDataFile(common::ProgramState& state, PrintJobState& jobs, const DataFileReader& reader) {
   const std::string base = (state.record.*reader.baseName).Get();
-  platform::DosTextFile file;
+  platform::DosTextFile file(printer::FileCommandReading());
   state.FileFound = file.Open(state.pc.files, common::DataPath(state.record, base + reader.openExtension));
   SideLines& lines = jobs.*reader.lines;
   lines.fill(" ");
@@ -82,7 +82,7 @@ void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs) 
 
 bool LetterLinesFit(common::ProgramState& state, JobResult& result) {
   const std::string name = common::DataPath(state.record, state.record.TextName.Get());
-  platform::DosTextFile file;
+  platform::DosTextFile file(printer::FileCommandReading());
   if (!file.Open(state.pc.files, name)) return true;
   for (long number = 1; !file.Eof(); ++number) {
     file.ReadLine(kLetterLineLimit);

@@ -159,6 +159,33 @@ int CarriageColumns(int textStyle) {
   return kStyleColumns[known ? textStyle - 1 : 0];
 }
 
+void LetterLineBytes::Use(const LetterLayout& layout) {
+  if (layout == layout_) return;
+  ForgetLines();
+  layout_ = layout;
+}
+
+void LetterLineBytes::ForgetLines() {
+  kept_.clear();
+  keptBytes_ = 0;
+}
+
+void LetterLineBytes::Clear() {
+  ForgetLines();
+  keep_ = false;
+}
+
+const std::string& LetterLineBytes::Of(const std::string& line, const Maker& make) {
+  if (!kept_.empty()) {
+    if (const auto it = kept_.find(line); it != kept_.end()) return it->second;
+  }
+  made_.clear();
+  make(made_);
+  if (!keep_ || keptBytes_ + line.size() + made_.size() > kMostKeptBytes) return made_;
+  keptBytes_ += line.size() + made_.size();
+  return kept_.emplace(line, made_).first->second;
+}
+
 std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns,
                                         const printer::TableChoice& table) {
   const std::vector<Unit> units = SplitUnits(line, table);

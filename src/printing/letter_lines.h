@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "printer/stream_encoder.h"
@@ -29,5 +31,43 @@ int CarriageColumns(int textStyle);
 // dropped.
 std::vector<std::string> WrapLetterLine(std::string_view line, int margin, int columns,
                                         const printer::TableChoice& table);
+
+// What a letter's lines are printed with: the margin's blanks, the
+// characters a line holds, and the table the widths are counted in.
+struct LetterLayout {
+  int margin = 1;
+  int columns = 80;
+  printer::TableChoice table;
+  friend bool operator==(const LetterLayout&, const LetterLayout&) = default;
+};
+
+// The printer's bytes of a letter's lines, made once a job and used for
+// every copy: a letter of 999 copies is wrapped and encoded once. A line is
+// found by its text, so a letter that changes between two copies still
+// prints as it stands; past kMostKeptBytes a line is made anew each time,
+// so that a long letter costs no more memory than its lines.
+class LetterLineBytes {
+ public:
+  static constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
+  using Maker = std::function<void(std::string& bytes)>;
+
+  // Whether lines are kept at all: only a job of several copies needs them.
+  void KeepLines(bool keep) { keep_ = keep; }
+  // Forgets every line kept for another layout.
+  void Use(const LetterLayout& layout);
+  // Forgets every line, and keeps none until told to.
+  void Clear();
+  // The bytes of the line, made by make when it is not kept.
+  const std::string& Of(const std::string& line, const Maker& make);
+
+ private:
+  void ForgetLines();
+
+  LetterLayout layout_;
+  std::unordered_map<std::string, std::string> kept_;
+  std::size_t keptBytes_ = 0;
+  bool keep_ = false;
+  std::string made_;
+};
 
 }  // namespace printing

@@ -38,17 +38,27 @@ void StartNewPage(common::ProgramState& state, PrintJobState& jobs, platform::Do
   state.printer.SendLineEnd();
 }
 
+LetterLayout LayoutOf(const common::ControlRecord& r) {
+  return {std::max<int>(1, r.LeftMargin), CarriageColumns(r.TextStyle),
+          common::TableChoiceOf(common::ReadSpareSettings(r))};
+}
+
 // A letter line after the margin's blanks; a line too long for the carriage
-// as several, each after the same blanks.
-void PrintLetterLine(common::ProgramState& state, const std::string& line) {
-  const common::ControlRecord& r = state.record;
-  const int margin = std::max<int>(1, r.LeftMargin);
-  const printer::TableChoice table = common::TableChoiceOf(common::ReadSpareSettings(r));
-  for (const std::string& piece : WrapLetterLine(line, margin, CarriageColumns(r.TextStyle), table)) {
-    state.printer.SendBlanks(margin);
-    state.printer.SendText(piece);
-    state.printer.SendLineEnd();
-  }
+// as several, each after the same blanks. Its bytes are made for the first
+// copy and kept for the others.
+void PrintLetterLine(common::ProgramState& state, PrintJobState& jobs, const LetterLayout& layout,
+                     const std::string& line) {
+  const std::string& bytes = jobs.LetterLines.Of(line, [&](std::string& out) {
+    for (const std::string& piece : WrapLetterLine(line, layout.margin, layout.columns, layout.table)) {
+      out.append(static_cast<std::size_t>(layout.margin), ' ');
+      state.printer.AppendText(out, piece);
+      out += kLineEnd;
+    }
+  });
+  // Each piece ends with a line end; the last is sent as one, so that a
+  // long letter shows the screen as it prints.
+  state.printer.Send(std::string_view(bytes).substr(0, bytes.size() - kLineEnd.size()));
+  state.printer.SendLineEnd();
 }
 
 }  // namespace
@@ -74,11 +84,18 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
   state.printer.Send(kTextSpacing);
   state.printer.Send(state.styles.On(r.TextStyle));
   for (int i = 0; i < r.SkipLines; ++i) text.ReadLine(kLetterLineLimit);
+  const LetterLayout layout = LayoutOf(r);
+  jobs.LetterLines.Use(layout);
   std::string line;
   while (!text.Eof() && !state.printer.Aborted()) {
     line = text.ReadLine(kLetterLineLimit);
     if (ContainsPageMarker(line)) StartNewPage(state, jobs, text, line);
-    PrintLetterLine(state, line);
+    PrintLetterLine(state, jobs, layout, line);
+  }
+  if (text.DroppedEscapes() > 0) {
+    state.printWarnings.insert(name +
+                               ": ESC followed by a character beyond ASCII begins no printer command; "
+                               "both are left out");
   }
   if (!line.empty() && line.back() == kFormFeed) jobs.PageEjected = true;
   state.printer.Send(state.styles.Off(r.TextStyle));
@@ -98,6 +115,7 @@ JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   common::OpenPatternFile(state);
   const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state, result);
   if (!printable) ChooseNothing(state);
+  jobs.LetterLines.KeepLines(r.LetterheadCount > 1);
   for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted();
        ++jobs.CopyNumber) {
     state.patternFile.Rewind();
@@ -114,6 +132,7 @@ JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
     CountForm(state, result);
   }
   state.patternFile.Close();
+  jobs.LetterLines.Clear();
   FinishJobResult(state, result, state.printer.EndJob());
   return result;
 }
@@ -131,6 +150,7 @@ JobResult LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bo
     CountForm(state, result);
   }
   state.patternFile.Close();
+  jobs.LetterLines.Clear();
   FinishJobResult(state, result, state.printer.EndJob());
   return result;
 }

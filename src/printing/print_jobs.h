@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "platform/text_file.h"
+#include "printer/command_grammar.h"
 #include "printing/job_result.h"
+#include "printing/letter_lines.h"
 
 namespace common {
 struct ProgramState;
@@ -37,15 +39,18 @@ struct PrintJobState {
   int CopyNumber = 0;
 
   // The letter under a letterhead; kept so that its buffer serves every copy.
-  platform::DosTextFile TextFile;
+  // These files go to the printer: their commands are kept byte for byte.
+  platform::DosTextFile TextFile{printer::FileCommandReading()};
+  // The printer's bytes of its lines, for the copies of one job.
+  LetterLineBytes LetterLines;
 
   // The mailing address of the current envelope, entries 1 to 10.
   SideLines MailAddress;
   // The lines read from the start of a letter, entries 1 to 35; entry 36
   // stays empty.
   std::array<std::string, kLastSearchIndex + 1> SearchLines;
-  platform::DosTextFile MergeFile;
-  platform::DosTextFile SearchFile;
+  platform::DosTextFile MergeFile{printer::FileCommandReading()};
+  platform::DosTextFile SearchFile{printer::FileCommandReading()};
   // The last search stopped at a page marker: the next letter starts right
   // after it.
   bool SearchAtLetterStart = false;

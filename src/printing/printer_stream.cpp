@@ -53,6 +53,11 @@ void PrinterStream::SendText(std::string_view text) {
   SendIfFull();
 }
 
+void PrinterStream::AppendText(std::string& out, std::string_view text) {
+  if (!aborted_) StartJobIfNew();
+  printer::AppendForPrinter(out, text, charset_);
+}
+
 void PrinterStream::SendLineEnd() {
   Send(std::string_view("\r\n"));
   if (clock_.NowMs() - shownAtMs_ < kShowEveryMs) return;

@@ -36,6 +36,9 @@ class PrinterStream {
   void Send(std::uint8_t byte);
   // Decoded text (platform/text_codec.h), in the job's character table.
   void SendText(std::string_view text);
+  // The bytes SendText would send for the text, appended to out, so that
+  // they can be sent again (Send) without being made again.
+  void AppendText(std::string& out, std::string_view text);
   void SendLineEnd();
   // count line ends; none for a count of 0 or less.
   void SendLineEnds(int count);

@@ -2,6 +2,12 @@
 // letterheads against a plain copy of the same bytes, and the readers of
 // merge files and letters against their size. Build without sanitizers:
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench --target quod_bench
+// A letter's lines are wrapped and encoded for the first copy only; the
+// instructions of the 999 copies of the code page 437 letter, the job
+// alone, counted with callgrind, were 6.26 billion when every copy was
+// encoded anew and are 0.46 billion so:
+//   valgrind --tool=callgrind --toggle-collect='printing::LetterheadJob*'
+//     build/bench/tests/quod_bench --benchmark_filter='CodePage437Letter$' --benchmark_min_time=0.000001
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

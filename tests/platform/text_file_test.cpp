@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "printer/command_grammar.h"
+
 #include "support/test_support.h"
 
 namespace platform {
@@ -186,6 +188,126 @@ TEST(DosTextFile, RewindWorksForFilesLargerThanOneRead) {
     EXPECT_EQ(file.ReadLine(250), "line 0");
     file.Rewind();
   }
+}
+
+// A file read with its printer's commands: the commands' bytes come back
+// as themselves whatever the text around them is, and only that text
+// decides the encoding.
+struct CommandFile {
+  TextEncoding encoding;
+  Lines lines;
+  std::size_t droppedEscapes;
+};
+
+CommandFile ReadWithCommands(const std::string& content, std::size_t limit = 250) {
+  TempDir dir;
+  dir.Write("f.txt", content);
+  DosTextFile file(printer::FileCommandReading());
+  EXPECT_TRUE(file.OpenHost(dir.File("f.txt")));
+  CommandFile read{file.Encoding(), {}, 0};
+  while (!file.Eof()) read.lines.push_back(file.ReadLine(limit));
+  read.droppedEscapes = file.DroppedEscapes();
+  return read;
+}
+
+TEST(DosTextFile, CommandsAreReadFromTheBytesBeforeTheTextIsDecoded) {
+  using namespace std::string_literals;
+  const std::string imageHead = "\x1bK\x08\x00"s;
+  const std::string utf8Data = "\xC3\xA9\xE2\x82\xAC\x40\x5B\x7E"s;
+  const std::string rawData = "\xFF\x80\x81\xFE"s;
+  const std::string cafe = "caf\xC3\xA9";
+  struct Case {
+    const char* what;
+    std::string content;
+    TextEncoding encoding;
+    Lines lines;
+    std::size_t dropped;
+  };
+  const Case cases[] = {
+      {"image data that is valid UTF-8",
+       cafe + imageHead + utf8Data + cafe + "\r\nnext",
+       TextEncoding::Utf8,
+       {cafe + Cp437ToText(imageHead + utf8Data) + cafe, "next"},
+       0},
+      {"image data that is no UTF-8",
+       cafe + "\x1bK\x04\x00"s + rawData + cafe,
+       TextEncoding::Utf8,
+       {cafe + Cp437ToText("\x1bK\x04\x00"s + rawData) + cafe},
+       0},
+      {"parameters beyond ASCII",
+       "\x1b\x41\xC3 " + cafe + "\x1b\x2a\x01\x01\x00\xE9"s,
+       TextEncoding::Utf8,
+       {Cp437ToText("\x1b\x41\xC3") + " " + cafe + Cp437ToText("\x1b\x2a\x01\x01\x00\xE9"s)},
+       0},
+      // The command ends at the line's end; the next line is text again.
+      {"a command cut by the line's end",
+       cafe + "\x1bK\x10\x00\xC3\r\n\xC3\xA9"s,
+       TextEncoding::Utf8,
+       {cafe + Cp437ToText("\x1bK\x10\x00\xC3"s), "\xC3\xA9"},
+       0},
+      // Only its text makes a file UTF-8.
+      {"UTF-8 only in the data",
+       "abc" + imageHead + utf8Data + "def",
+       TextEncoding::Cp437,
+       {Cp437ToText("abc" + imageHead + utf8Data + "def")},
+       0},
+      {"a character split by a command", "\xC3\x1b\x34\xA9", TextEncoding::Cp437, {Cp437ToText("\xC3\x1b\x34\xA9")}, 0},
+      {"text that is no UTF-8",
+       cafe + imageHead + utf8Data + "\xE9",
+       TextEncoding::Cp437,
+       {Cp437ToText(cafe + imageHead + utf8Data + "\xE9")},
+       0},
+      // ESC and a character beyond ASCII begin no command: in UTF-8 both go,
+      // in code page 437 they are the bytes they always were.
+      {"ESC and a letter beyond ASCII",
+       "\x1b\xC3\x98"
+       "AB " +
+           cafe + " \x1b\xE2\x82\xAC!",
+       TextEncoding::Utf8,
+       {"AB " + cafe + " !"},
+       2},
+      {"ESC and a byte of code page 437",
+       "\x1b\x9D"
+       "AB \x82",
+       TextEncoding::Cp437,
+       {Cp437ToText("\x1b\x9D"
+                    "AB \x82")},
+       0},
+  };
+  for (const Case& c : cases) {
+    const CommandFile read = ReadWithCommands(c.content);
+    EXPECT_EQ(read.encoding, c.encoding) << c.what;
+    EXPECT_EQ(read.lines, c.lines) << c.what;
+    EXPECT_EQ(read.droppedEscapes, c.dropped) << c.what;
+  }
+}
+
+TEST(DosTextFile, ACommandAcrossTheEndOfAReadAndTheLimitOfALine) {
+  using namespace std::string_literals;
+  // The ESC K data begins in the first block of 64 KiB and ends in the
+  // second; an ESC and its letter beyond ASCII straddle the same end.
+  const std::size_t block = 64 * 1024;
+  const std::string data = "\xC3\xA9\xE2\x82\xAC\x40\x5B\x7E"s;
+  for (std::size_t before = block - 8; before < block; ++before) {
+    const std::string text(before, 'a');
+    const CommandFile read = ReadWithCommands(text + "\x1bK\x08\x00"s + data + "\xC3\xA9", 1 << 20);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(read.lines[0], text + Cp437ToText("\x1bK\x08\x00"s + data) + "\xC3\xA9") << before;
+    const CommandFile dropped = ReadWithCommands(text +
+                                                     "\x1b\xE2\x82\xAC"
+                                                     "b\xC3\xA9",
+                                                 1 << 20);
+    EXPECT_EQ(dropped.lines, Lines{text + "b\xC3\xA9"}) << before;
+  }
+  // The limit counts a command's bytes as characters; a left-out ESC leaves
+  // its room to the text.
+  EXPECT_EQ(ReadWithCommands("\xC3\xA9\x1b"
+                             "E\xC3\xA9x",
+                             3)
+                .lines,
+            Lines{"\xC3\xA9\x1b"
+                  "E"});
+  EXPECT_EQ(ReadWithCommands("\xC3\xA9\x1b\xC3\x98xyz", 3).lines, Lines{"\xC3\xA9xy"});
 }
 
 }  // namespace

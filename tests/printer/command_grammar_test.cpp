@@ -8,6 +8,13 @@ namespace {
 
 using namespace std::string_literals;
 
+// The bytes 1, 2, ... n.
+std::string Ascending(int n) {
+  std::string bytes;
+  for (int i = 1; i <= n; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
 TEST(CommandGrammar, TheLengthOfEachCommandWithItsParametersAndData) {
   struct Case {
     std::string bytes;
@@ -47,7 +54,7 @@ TEST(CommandGrammar, TheLengthOfEachCommandWithItsParametersAndData) {
        6},
       {"\x1b"
        "D"s +
-           std::string(40, '\x05'),
+           Ascending(40),
        34},
       {"\x1b"
        "B\x02\x00x"s,

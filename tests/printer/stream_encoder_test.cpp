@@ -123,7 +123,8 @@ TEST(StreamEncoder, EachFallbackRowUnderEachTable) {
       }
     }
   }
-  EXPECT_GT(rows, 300);
+  // Letters that are only a letter and marks are no rows of it.
+  EXPECT_GT(rows, 80);
 }
 
 // DOS letters holding printer commands: every command, its parameters and
@@ -158,6 +159,31 @@ TEST(StreamEncoder, CommandsGoByteForByteUnderEveryTable) {
     for (const CharacterTable table : EveryTable()) ExpectPrintsAsWritten(text, table);
     EXPECT_EQ(Printed(text, {}), dos);
   }
+}
+
+// No command begins with a character beyond ASCII: ESC and a character that
+// has no byte go together, never as a stand-in that is a command itself (ESC
+// "?" would take "AB" as its parameters). One with a byte is the command it
+// always was.
+TEST(StreamEncoder, AnEscBeforeACharacterWithoutAByteGoesWithIt) {
+  for (const CharacterTable table : EveryTable()) {
+    EXPECT_EQ(Printed("\x1b\xC3\x98"
+                      "AB",
+                      {table}),
+              "AB")
+        << Name(table);
+    EXPECT_EQ(Printed("x\x1b\xE2\x82\xAC\x1b"
+                      "E",
+                      {table}),
+              "x\x1b"
+              "E")
+        << Name(table);
+  }
+  EXPECT_EQ(Printed("\x1b\xC3\xA9"
+                    "AB",
+                    {}),
+            "\x1b\x82"
+            "AB");
 }
 
 TEST(StreamEncoder, DosTextPrintsByteForByteOnTheDefaultTable) {
@@ -196,8 +222,10 @@ TEST(StreamEncoder, TheSelectionAndTheSetPutBack) {
 // it, and commands still go byte for byte.
 TEST(StreamEncoder, ACodePage437FileSwitchesNoSet) {
   std::string out;
-  printer::AppendAsCodePage437(out, "\u00D8 @ \u00E9\u0301 \x1bK\x01\x00\xC3\x84 \u00C4"s);
-  EXPECT_EQ(out, "O @ \x82? \x1bK\x01\x00\x8E \x8E"s);
+  printer::AppendAsCodePage437(out, "\u00D8 @ \u00E9\u0301 \x1bK\x01\x00\xC3\x84 \u00C4 \u01FF"s);
+  // An acute on e with acute composes with nothing and is left out; o with
+  // stroke and acute is o with stroke, which code page 437 lacks.
+  EXPECT_EQ(out, "O @ \x82 \x1bK\x01\x00\x8E \x8E o"s);
 }
 
 }  // namespace

@@ -77,6 +77,103 @@ TEST(DosLetters, WhoseLinesFitPrintByteForByteAsBefore) {
   }
 }
 
+// Letters printed in several copies, with page markers, long lines, commands
+// and characters of other sets: every copy's lines as the job made them
+// when it encoded every copy anew. Their streams are kept in golden/.
+struct CopiedLetter {
+  const char* name;
+  common::CharacterTable table;
+  std::string text;
+};
+
+std::string CopiedText(const std::string& words) {
+  std::vector<std::string> lines;
+  for (int page = 0; page < 2; ++page) {
+    if (page == 1) lines.push_back("!!QUODLINE!!");
+    for (int i = 0; i < 12; ++i)
+      lines.push_back("Line " + std::to_string(i) + words + (i % 3 == 0 ? words + words : ""));
+    lines.push_back(
+        "\x1b"
+        "Ebold\x1b"
+        "F\tand \x1b-\x01under\x1b-" +
+        std::string(1, '\0') + "d");
+  }
+  return Lines(lines) + "\x0c";
+}
+
+std::vector<CopiedLetter> CopiedLetters() {
+  // clang-format off
+  const std::string utf8 = CopiedText(" Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, caf\xC3\xA9 \xC2\xA7 @ [x] \xE2\x80\x93 \xC4\x8D");
+  const std::string dos = CopiedText(" Gr\x81\xE1" "e aus K\x94ln, caf\x82 \x9C @ [x] \xC4\xB3 \xDB");
+  // clang-format on
+  return {
+      {"copies_cp437_pc437", common::CharacterTable::Pc437, dos},
+      {"copies_utf8_germany", common::CharacterTable::Germany, utf8},
+      {"copies_utf8_ascii", common::CharacterTable::Ascii, utf8},
+  };
+}
+
+std::string PrintedCopies(const CopiedLetter& letter) {
+  Rig rig;
+  rig.dir.Write("QUODLINE.PTN", SteppedLogo(2));
+  rig.dir.Write("QUODLINE.ADR", Lines({"Jane Sample", "12 Printers Row"}));
+  rig.dir.Write("letter.txt", letter.text);
+  rig.record.PrinterType = 1;
+  rig.record.LetterheadCount = 3;
+  rig.record.PrintText = true;
+  rig.record.SkipLines = 1;
+  rig.record.LeftMargin = 4;
+  rig.record.TextName.Set("letter.txt");
+  common::WriteSpareSettings(rig.record, {letter.table});
+  LetterheadJob(rig.Start(), rig.jobs);
+  return rig.Printed();
+}
+
+TEST(CopiedLetters, PrintEveryCopyByteForByteAsBefore) {
+  for (const CopiedLetter& letter : CopiedLetters()) {
+    const std::string path = std::string(QUODLINE_SOURCE_DIR) + "/tests/printing/golden/" + letter.name + ".prn";
+    EXPECT_TRUE(SameStream(PrintedCopies(letter), testing_support::ReadFile(path))) << letter.name;
+  }
+}
+
+// A line's bytes are made once for a layout and kept while they fit the
+// bound; another text or another layout makes them anew.
+TEST(LetterLineBytes, MakesALinesBytesOnceAndKeepsThemWithinTheBound) {
+  LetterLineBytes lines;
+  lines.KeepLines(true);
+  lines.Use({4, 80, {}});
+  int made = 0;
+  const auto maker = [&made](const std::string& bytes) {
+    return [&made, bytes](std::string& out) {
+      ++made;
+      out = bytes;
+    };
+  };
+  EXPECT_EQ(lines.Of("line", maker("one")), "one");
+  EXPECT_EQ(lines.Of("line", maker("two")), "one");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(lines.Of("line ", maker("three")), "three");
+  EXPECT_EQ(made, 2);
+  lines.Use({4, 80, {}});
+  EXPECT_EQ(lines.Of("line", maker("four")), "one");
+  lines.Use({4, 96, {}});
+  EXPECT_EQ(lines.Of("line", maker("five")), "five");
+  lines.Use({4, 96, {printer::CharacterTable::Germany}});
+  EXPECT_EQ(lines.Of("line", maker("six")), "six");
+  // A line past the bound is made every time it prints.
+  const std::string big(LetterLineBytes::kMostKeptBytes, 'b');
+  made = 0;
+  EXPECT_EQ(lines.Of(big, maker("seven")), "seven");
+  EXPECT_EQ(lines.Of(big, maker("eight")), "eight");
+  EXPECT_EQ(made, 2);
+  // Cleared, it keeps nothing until told to: a job of one copy.
+  lines.Clear();
+  made = 0;
+  EXPECT_EQ(lines.Of("line", maker("nine")), "nine");
+  EXPECT_EQ(lines.Of("line", maker("ten")), "ten");
+  EXPECT_EQ(made, 2);
+}
+
 // ---- Long lines
 
 // The characters a printed line may hold, by text style 1 to 5.

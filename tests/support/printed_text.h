@@ -87,7 +87,8 @@ inline bool PrinterHolds(char32_t cp, printer::CharacterTable table) {
 
 // What the printer should print of decoded text under the table, and the
 // commands it should be given: each character composed, itself where the
-// printer holds it, else its fallback form or '?'. setChanges counts the
+// printer holds it, else its fallback form, else its base letter (or that
+// letter's form) or '?'; a mark alone prints nothing. setChanges counts the
 // text's own ESC R.
 inline Printed Expected(std::string_view text, printer::CharacterTable table) {
   Printed expected;
@@ -95,24 +96,38 @@ inline Printed Expected(std::string_view text, printer::CharacterTable table) {
   std::string sequence;
   int set = 0;
   for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
     char32_t cp = platform::NextCharacter(text, pos);
+    if (reader.AtCode() && cp >= 0x80 && !platform::Cp437UpperByte(cp)) {
+      // ESC and a character without a byte: neither is sent.
+      sequence.clear();
+      reader = printer::CommandReader();
+      continue;
+    }
     if (reader.Inside() || (cp < 0x80 && printer::IsControlByte(static_cast<std::uint8_t>(cp)))) {
       const auto byte = cp < 0x80 ? static_cast<std::uint8_t>(cp) : platform::Cp437UpperByte(cp).value_or('?');
       reader.Take(byte);
       TakeCommandByte(expected, sequence, reader, byte, set);
       continue;
     }
-    for (std::size_t next = pos; pos < text.size(); next = pos) {
-      const auto composed = printer::Composed(cp, platform::NextCharacter(text, next));
-      if (!composed) break;
-      cp = *composed;
-      pos = next;
-    }
+    pos = start;
+    cp = printer::NextComposedCharacter(text, pos);
     if (PrinterHolds(cp, table)) {
       expected.text += cp;
       continue;
     }
-    for (const char c : printer::FallbackForm(cp).value_or("?")) expected.text += static_cast<char32_t>(c);
+    if (const auto form = printer::FallbackForm(cp)) {
+      for (const char c : *form) expected.text += static_cast<char32_t>(c);
+      continue;
+    }
+    if (printer::IsCombiningMark(cp)) continue;
+    const char32_t base = printer::BaseLetter(cp);
+    if (base != cp && PrinterHolds(base, table)) {
+      expected.text += base;
+      continue;
+    }
+    const auto baseForm = base != cp ? printer::FallbackForm(base) : std::nullopt;
+    for (const char c : baseForm.value_or("?")) expected.text += static_cast<char32_t>(c);
   }
   return expected;
 }

@@ -27,6 +27,13 @@ testing_support::RunResult PrintLetter(const std::string& letter) {
   return RunHeadless(dir, {"L", "letter.txt"}, "");
 }
 
+// Standard error less the job's closing line, which names the printer file.
+std::string Warnings(const std::string& stderrText) {
+  const std::string jobLine = "1 letterhead sent to ";
+  if (stderrText.rfind(jobLine, 0) != 0) return stderrText;
+  return stderrText.substr(stderrText.find('\n') + 1);
+}
+
 // Each UTF-8 letter prints as the DOS letter holding the bytes the printer
 // is to get: its text in code page 437, its commands as they stand.
 TEST(LetterCommands, ImageDataInAUtf8LetterReachesThePrinterByteForByte) {
@@ -47,7 +54,7 @@ TEST(LetterCommands, ImageDataInAUtf8LetterReachesThePrinterByteForByte) {
     const auto utf8 = PrintLetter(c.utf8Letter);
     const auto dos = PrintLetter(c.dosLetter);
     ASSERT_EQ(utf8.exitCode, 0) << utf8.stderrText;
-    EXPECT_EQ(utf8.stderrText, "") << c.what;
+    EXPECT_EQ(Warnings(utf8.stderrText), "") << c.what;
     EXPECT_TRUE(SameStream(utf8.printer, dos.printer)) << c.what;
     // The DOS letter itself prints as it always did: its line byte for byte.
     EXPECT_NE(
@@ -67,7 +74,7 @@ TEST(LetterCommands, AnEscBeforeALetterBeyondAsciiIsLeftOutWithOneWarning) {
   const auto dos = PrintLetter(Lines({"AB " + kCafeCp437, "xy"}));
   ASSERT_EQ(utf8.exitCode, 0) << utf8.stderrText;
   EXPECT_TRUE(SameStream(utf8.printer, dos.printer));
-  EXPECT_EQ(utf8.stderrText,
+  EXPECT_EQ(Warnings(utf8.stderrText),
             "quodline: letter.txt: ESC followed by a character beyond ASCII begins no printer command; both are left "
             "out\n");
   // In a DOS file ESC and any byte are the command they always were.
@@ -79,7 +86,7 @@ TEST(LetterCommands, AnEscBeforeALetterBeyondAsciiIsLeftOutWithOneWarning) {
                               "AB " +
                               kCafeCp437 + "\r\n"),
             std::string::npos);
-  EXPECT_EQ(kept.stderrText, "");
+  EXPECT_EQ(Warnings(kept.stderrText), "");
 }
 
 }  // namespace

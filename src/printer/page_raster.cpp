@@ -166,6 +166,15 @@ void PageRaster::Dot(std::int64_t across, std::int64_t down) {
   if (fine_) fine_->Dot(across, down);
 }
 
+void PageRaster::ImageDot(std::int64_t across, std::int64_t down) {
+  Dot(across, down);
+  for (PageOutput* output : outputs_) output->ImageDot(across, down);
+}
+
+void PageRaster::Glyph(std::int64_t across, std::int64_t down, char32_t character) {
+  for (PageOutput* output : outputs_) output->Glyph(across, down, character);
+}
+
 void PageRaster::NewPaper() {
   pixels_.NewPaper();
   if (fine_) fine_->NewPaper();

@@ -15,6 +15,13 @@ class PageSink {
   // A new page of the given length begins where the last one ended.
   virtual void BeginPage(std::int64_t length) = 0;
   virtual void Dot(std::int64_t across, std::int64_t down) = 0;
+  // A dot of a bit image; drawn as any other, and told apart for the text
+  // of a page.
+  virtual void ImageDot(std::int64_t across, std::int64_t down) { Dot(across, down); }
+  // A character printed with the left edge of its cell at `across`, on the
+  // line whose top pin row the head stands at, `down` (where its dots are
+  // measured from). Its dots follow as Dot calls.
+  virtual void Glyph(std::int64_t /*across*/, std::int64_t /*down*/, char32_t /*character*/) {}
   // The page is finished after `height` units: its own length, or less when
   // a new form was set up part way down it.
   virtual void EndPage(std::int64_t height) = 0;

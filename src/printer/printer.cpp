@@ -335,7 +335,7 @@ void Printer::Image(std::int64_t columnWidth, int count, bool nineBits) {
 
 void Printer::PinColumn(std::int64_t across, unsigned pins, int pinCount) {
   for (int pin = 0; pin < pinCount; ++pin) {
-    if ((pins & (1u << pin)) != 0) Dot(across, kTopPinCentre + pin * kPinPitch);
+    if ((pins & (1u << pin)) != 0) Dot(across, kTopPinCentre + pin * kPinPitch, true);
   }
 }
 
@@ -537,6 +537,7 @@ void Printer::PrintGlyph(std::uint8_t sent, PrintedCharacter printed) {
   if (!HasGlyph(printed.character)) {
     Warn("glyph", "byte " + std::to_string(sent) + " has no character of its own; a placeholder is printed");
   }
+  sink_.Glyph(state_.across, state_.down - state_.pageTop, printed.character);
   DrawGlyph(GlyphFor(printed.character), state_.across, state_.italic || printed.italic);
   state_.across += width;
 }
@@ -578,9 +579,13 @@ void Printer::DrawGlyph(const Glyph& glyph, std::int64_t left, bool italic) {
   }
 }
 
-void Printer::Dot(std::int64_t across, std::int64_t belowLine) {
+void Printer::Dot(std::int64_t across, std::int64_t belowLine, bool ofImage) {
   const std::int64_t down = state_.down - state_.pageTop + belowLine;
-  sink_.Dot(across, down);
+  if (ofImage) {
+    sink_.ImageDot(across, down);
+  } else {
+    sink_.Dot(across, down);
+  }
   state_.pageTouched = true;
   state_.lowestDot = std::max(state_.lowestDot, down);
 }

@@ -162,7 +162,7 @@ class Printer {
   void FixedImage(int which);
   void Image(std::int64_t columnWidth, int count, bool nineBits);
   void PinColumn(std::int64_t across, unsigned pins, int pinCount);
-  void Dot(std::int64_t across, std::int64_t belowLine);
+  void Dot(std::int64_t across, std::int64_t belowLine, bool ofImage = false);
 
   PageSink& sink_;
   Warnings& warnings_;

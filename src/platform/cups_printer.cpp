@@ -3,6 +3,10 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -213,14 +217,33 @@ bool CupsJob::Refused(std::string& error) const {
   return !error.empty();
 }
 
+namespace {
+
+// Why the scheduler's local socket takes no connection, asked of the system
+// itself; 0 when it does, or for a scheduler on the network.
+int LocalSocketFailure(const char* server) {
+  sockaddr_un address{};
+  address.sun_family = AF_LOCAL;
+  if (server[0] != '/' || std::strlen(server) >= sizeof address.sun_path) return 0;
+  std::strcpy(address.sun_path, server);
+  const int fd = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  const int failure = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+  close(fd);
+  return failure;
+}
+
+}  // namespace
+
 // The job's own connection: the state is read on the default one meanwhile.
-// A connection that fails leaves no status of the library's own, so the
-// system's reason is the one to name.
+// A connection that fails leaves no status of the library's own, and errno
+// at the library's closing of its socket, so the cause is asked again.
 bool CupsJob::Connect(std::string& error) {
   errno = 0;
   http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
   if (http_ != nullptr) return true;
-  const int reason = errno;
+  int reason = errno == EBADF ? 0 : errno;
+  if (const int local = LocalSocketFailure(cupsServer())) reason = local;
   error = "CUPS queue " + queue_ + " cannot be reached: the CUPS scheduler does not answer at " + cupsServer();
   if (reason != 0) error += std::string(" (") + std::strerror(reason) + ")";
   return false;

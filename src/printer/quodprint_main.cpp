@@ -65,7 +65,7 @@ constexpr const char* kUsage =
     "\n"
     "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
     "the other, each on fresh paper from a printer just switched on. Without -o\n"
-    "and --png the PDF goes to standard output.\n";
+    "and --png the PDF goes to standard output; with --text the text does, without -o.\n";
 
 struct Options {
   std::string pdf;    // empty: none

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
-#include <vector>
 
 #include "common/logo_display.h"
+#include "platform/part_spool.h"
 #include "printer/virtual_pages.h"
 
 namespace common {
@@ -33,6 +33,6 @@ std::string VirtualPrinterStatePath(const std::string& queue);
 // shows the logo: PgDn and PgUp turn them, Esc goes back to the text
 // screen. A page is drawn in black on white at the top of the screen,
 // centred across, at the resolution that fits the screen.
-void ShowPrintedPages(ProgramState& state, DisplayingProgram program, const std::string& bytes);
+void ShowPrintedPages(ProgramState& state, DisplayingProgram program, const platform::PartSpool& part);
 
 }  // namespace common

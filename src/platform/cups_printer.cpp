@@ -3,7 +3,13 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cups_reasons.h"
@@ -59,6 +65,12 @@ CupsQueueState StateFromOptions(const cups_dest_t& dest) {
   return state;
 }
 
+// The library's words for its last failure, which it may not have.
+std::string LastErrorText() {
+  const char* text = cupsLastErrorString();
+  return text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
+}
+
 // The library's last failure in words; its own text for a scheduler that
 // is not there is the socket's ("Bad file descriptor").
 std::string ReadFailure() {
@@ -68,7 +80,7 @@ std::string ReadFailure() {
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
       return "the CUPS scheduler does not answer";
     default:
-      return cupsLastErrorString() != nullptr ? cupsLastErrorString() : "the CUPS scheduler does not answer";
+      return LastErrorText();
   }
 }
 
@@ -193,7 +205,7 @@ bool CupsDefaultMedia(const std::string& queue, double& width, double& height) {
 CupsJob::CupsJob(std::string queue, std::string format, std::string title)
     : queue_(std::move(queue)), format_(std::move(format)), title_(std::move(title)) {}
 
-CupsJob::~CupsJob() { Close(); }
+CupsJob::~CupsJob() { Cancel(); }
 
 void CupsJob::Close() {
   if (http_ != nullptr) httpClose(http_);
@@ -205,48 +217,80 @@ bool CupsJob::Refused(std::string& error) const {
   return !error.empty();
 }
 
+namespace {
+
+// Why the scheduler's local socket takes no connection, asked of the system
+// itself; 0 when it does, or for a scheduler on the network.
+int LocalSocketFailure(const char* server) {
+  sockaddr_un address{};
+  address.sun_family = AF_LOCAL;
+  if (server[0] != '/' || std::strlen(server) >= sizeof address.sun_path) return 0;
+  std::strcpy(address.sun_path, server);
+  const int fd = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  const int failure = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+  close(fd);
+  return failure;
+}
+
+}  // namespace
+
 // The job's own connection: the state is read on the default one meanwhile.
-bool CupsJob::Create(std::string& error) {
+// A connection that fails leaves no status of the library's own, and errno
+// at the library's closing of its socket, so the cause is asked again.
+bool CupsJob::Connect(std::string& error) {
+  errno = 0;
   http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
-  if (http_ == nullptr) {
-    error = "CUPS queue " + queue_ + " cannot be reached: " + ReadFailure();
-    return false;
-  }
+  if (http_ != nullptr) return true;
+  int reason = errno == EBADF ? 0 : errno;
+  if (const int local = LocalSocketFailure(cupsServer())) reason = local;
+  error = "CUPS queue " + queue_ + " cannot be reached: the CUPS scheduler does not answer at " + cupsServer();
+  if (reason != 0) error += std::string(" (") + std::strerror(reason) + ")";
+  return false;
+}
+
+bool CupsJob::Create(std::string& error) {
   jobId_ = cupsCreateJob(http_, queue_.c_str(), title_.c_str(), 0, nullptr);
   if (jobId_ <= 0) {
-    error = "CUPS queue " + queue_ + " takes no job: " + cupsLastErrorString();
+    error = "CUPS queue " + queue_ + " takes no job: " + LastErrorText();
     jobId_ = 0;
-    Close();
     return false;
   }
   if (cupsStartDocument(http_, queue_.c_str(), jobId_, title_.c_str(), format_.c_str(), 1) != HTTP_STATUS_CONTINUE) {
-    error = "CUPS queue " + queue_ + " takes no document: " + cupsLastErrorString();
-    Cancel();
+    error = "CUPS queue " + queue_ + " takes no document: " + LastErrorText();
     return false;
   }
-  sent_ = 0;
   return true;
 }
 
-bool CupsJob::Print(const std::string& document, std::string& error) {
-  if (Refused(error)) return false;
-  if (http_ == nullptr && !Create(error)) return false;
-  while (sent_ < document.size()) {
-    const std::size_t piece = std::min(kPieceSize, document.size() - sent_);
-    if (cupsWriteRequestData(http_, document.data() + sent_, piece) != HTTP_STATUS_CONTINUE) {
-      error = "CUPS queue " + queue_ + ": " + cupsLastErrorString();
+bool CupsJob::Send(const std::uint8_t* data, std::size_t size, std::string& error) {
+  for (std::size_t sent = 0; sent < size;) {
+    const bool ready = (http_ != nullptr || Connect(error)) && !Refused(error) && (jobId_ > 0 || Create(error));
+    if (!ready) {
       Cancel();
       return false;
     }
-    sent_ += piece;
-    if (sent_ < document.size() && Refused(error)) return false;
+    const std::size_t piece = std::min(kPieceSize, size - sent);
+    if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(data + sent), piece) != HTTP_STATUS_CONTINUE) {
+      error = "CUPS queue " + queue_ + ": " + LastErrorText();
+      Cancel();
+      return false;
+    }
+    sent += piece;
   }
+  return true;
+}
+
+bool CupsJob::Finish(std::string& error) {
+  if (http_ == nullptr) return true;
   const ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
   Close();
-  jobId_ = 0;
-  sent_ = 0;
-  if (status <= IPP_STATUS_OK_CONFLICTING) return true;
-  error = "CUPS queue " + queue_ + " did not take the job: " + cupsLastErrorString();
+  if (status <= IPP_STATUS_OK_CONFLICTING) {
+    jobId_ = 0;
+    return true;
+  }
+  error = "CUPS queue " + queue_ + " did not take the job: " + LastErrorText();
+  Cancel();
   return false;
 }
 
@@ -254,7 +298,6 @@ void CupsJob::Cancel() {
   Close();
   if (jobId_ > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), jobId_, 0);
   jobId_ = 0;
-  sent_ = 0;
 }
 
 }  // namespace platform

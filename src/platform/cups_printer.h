@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,13 @@ std::string CupsRefusal(const std::string& queue, const CupsQueueState& state);
 // The queue's default media size in inches; false when it names none.
 bool CupsDefaultMedia(const std::string& queue, double& width, double& height);
 
-// One job on a queue: created when the first bytes are sent, the queue's
-// state read before that and between the pieces of the document, so that a
-// queue that stopped or cannot print is a refusal and not a job that waits
-// unseen. A refused job stays open: sending goes on where it stopped.
+// One job on a queue, its document sent in pieces as the part is made:
+// created with the first piece, the queue's state read before every piece,
+// so that a queue that stopped or cannot print is a refusal and not a job
+// that waits unseen. A refusal or a failure cancels the job at once, so that
+// nothing half sent stays in the scheduler while the user decides; a retry
+// sends the part again from its start. A job not finished when it is
+// destroyed is cancelled too.
 class CupsJob {
  public:
   // format: "application/vnd.cups-raw" or "application/pdf".
@@ -55,15 +59,18 @@ class CupsJob {
   CupsJob(const CupsJob&) = delete;
   CupsJob& operator=(const CupsJob&) = delete;
 
-  // Sends the whole document, from where an earlier refusal left it, and
-  // finishes the job. False with the reason when the queue refuses it.
-  bool Print(const std::string& document, std::string& error);
+  // The next bytes of the document. False with the reason when the queue
+  // refuses them; the job is then cancelled.
+  bool Send(const std::uint8_t* data, std::size_t size, std::string& error);
+  // The document is whole: the job is complete. False with the reason.
+  bool Finish(std::string& error);
   // Gives the job up: a job made in the scheduler is cancelled there.
   void Cancel();
   const std::string& Queue() const { return queue_; }
 
  private:
   bool Refused(std::string& error) const;
+  bool Connect(std::string& error);
   bool Create(std::string& error);
   void Close();
 
@@ -72,7 +79,6 @@ class CupsJob {
   std::string title_;
   http_t* http_ = nullptr;
   int jobId_ = 0;
-  std::size_t sent_ = 0;
 };
 
 }  // namespace platform

@@ -12,6 +12,9 @@ class Display {
   // Hands the terminal to a child program and takes it back afterwards.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // The graphics screen is shown dot for dot: a terminal that takes pixel
+  // images, or the framebuffer's dump; not a terminal of symbols.
+  virtual bool ShowsPixels() const { return true; }
 };
 
 }  // namespace platform

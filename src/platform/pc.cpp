@@ -35,6 +35,9 @@ PlatformSettings PlatformSettings::FromEnvironment() {
   s.screenDump = EnvironmentOr("QUODLINE_SCREEN");
   s.attrsDump = EnvironmentOr("QUODLINE_SCREEN_ATTRS");
   s.graphicsDumpPrefix = EnvironmentOr("QUODLINE_GRAPHICS_DUMP");
+  const std::string view = EnvironmentOr("QUODLINE_GRAPHICS");
+  if (view == "text") s.pageView = PlatformSettings::PageView::kText;
+  if (view == "pixels") s.pageView = PlatformSettings::PageView::kPixels;
   s.realDelay = EnvironmentOr("QUODLINE_DELAY", s.headless ? "virtual" : "real") == "real";
   return s;
 }
@@ -61,6 +64,18 @@ std::unique_ptr<PC> MakePC(const PlatformSettings& settings) {
   pc->printer = std::make_unique<PrinterPort>(settings.printer);
   WireConsole(*pc);
   return pc;
+}
+
+bool PagesAsText(const PC& pc) {
+  switch (pc.settings.pageView) {
+    case PlatformSettings::PageView::kText:
+      return true;
+    case PlatformSettings::PageView::kPixels:
+      return false;
+    case PlatformSettings::PageView::kAsShown:
+      break;
+  }
+  return !pc.display->ShowsPixels();
 }
 
 std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, const std::string& printerPath) {

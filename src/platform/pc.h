@@ -27,6 +27,9 @@ struct PlatformSettings {
   std::string screenDump;
   std::string attrsDump;
   std::string graphicsDumpPrefix;
+  // QUODLINE_GRAPHICS: printed pages shown as text, as pixels, or as the
+  // display can show them best.
+  enum class PageView { kAsShown, kText, kPixels } pageView = PageView::kAsShown;
   bool realDelay = true;
 
   static PlatformSettings FromEnvironment();
@@ -55,6 +58,10 @@ std::unique_ptr<PC> MakePC(const PlatformSettings& settings);
 // A headless PC for tests: keys from the given bytes (PC encoded), files
 // through the given DOS file layer, printer output to printerPath.
 std::unique_ptr<PC> MakeTestPC(std::string keys, DosFiles files, const std::string& printerPath);
+
+// Printed pages go on the text screen as text rather than on the graphics
+// screen: where the display shows no pixels, or where QUODLINE_GRAPHICS asks.
+bool PagesAsText(const PC& pc);
 
 // Headless end of a run: writes the screen dumps that the settings ask for.
 void WriteHeadlessDumps(const PC& pc);

@@ -86,56 +86,75 @@ bool PrinterPort::CollectsJob() const {
          choice_.kind == PrinterKind::kScreen;
 }
 
-// Before the first bytes of a job the queue is asked whether it prints, so
-// that a stopped queue is heard at once and not only when the part ends.
+// Every part goes through the spool, so that a part of any length takes no
+// memory and one that a queue lost can go again from its start. Before the
+// first bytes of a part for a PDF the queue is asked whether it prints, so
+// that a stopped queue is heard at once and not only when the part ends; a
+// raw queue is asked before every piece it is sent.
 bool PrinterPort::Collect(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error) {
-  if (collected_.empty() && !cupsJob_ && choice_.kind != PrinterKind::kScreen) {
+  written = 0;
+  if (part_.Empty() && choice_.kind == PrinterKind::kCupsPdf) {
     error = CupsRefusal(choice_.name, ReadCupsQueueState(choice_.name));
     if (!error.empty()) return false;
   }
-  collected_.append(reinterpret_cast<const char*>(data), size);
+  if (!part_.Append(data, size, error)) return false;
   written = size;
+  return choice_.kind != PrinterKind::kCupsRaw || SendRaw(error);
+}
+
+bool PrinterPort::SendRaw(std::string& error) {
+  if (!cupsJob_) {
+    cupsJob_ = std::make_unique<CupsJob>(choice_.name, kRawFormat, kJobTitle);
+    rawSent_ = 0;
+  }
+  rawPiece_.resize(kRawPieceSize);
+  while (rawSent_ < part_.Size()) {
+    std::size_t got = 0;
+    if (!part_.ReadAt(rawSent_, rawPiece_.data(), rawPiece_.size(), got) || got == 0) {
+      error = std::string("the print job cannot be read back: ") + std::strerror(got == 0 ? EIO : errno);
+      cupsJob_.reset();
+      return false;
+    }
+    if (!cupsJob_->Send(rawPiece_.data(), got, error)) {
+      cupsJob_.reset();
+      return false;
+    }
+    rawSent_ += got;
+  }
   return true;
+}
+
+bool PrinterPort::DeliverPdf(std::string& error) {
+  if (!virtualPrinter_.makePdf) {
+    error = "no virtual printer to draw the pages for " + choice_.name;
+    return false;
+  }
+  // Cancelled when it is left unfinished.
+  CupsJob job(choice_.name, kPdfFormat, kJobTitle);
+  const PdfDelivery delivery{
+      [&job](const std::uint8_t* data, std::size_t size, std::string& why) { return job.Send(data, size, why); },
+      [&job](std::string& why) { return job.Finish(why); }};
+  return virtualPrinter_.makePdf(part_, choice_.name, delivery, error);
 }
 
 bool PrinterPort::DeliverCollected(std::string& error) {
-  if (collected_.empty()) return true;
+  if (part_.Empty()) return true;
+  bool delivered = true;
   if (choice_.kind == PrinterKind::kScreen) {
-    if (virtualPrinter_.show) virtualPrinter_.show(collected_);
-    DropCollected();
-    return true;
+    if (virtualPrinter_.show) virtualPrinter_.show(part_);
+  } else if (choice_.kind == PrinterKind::kCupsPdf) {
+    delivered = DeliverPdf(error);
+  } else {
+    delivered = SendRaw(error) && cupsJob_->Finish(error);
+    cupsJob_.reset();
   }
-  if (document_.empty()) {
-    if (choice_.kind == PrinterKind::kCupsRaw) {
-      document_ = collected_;
-    } else if (!virtualPrinter_.makePdf) {
-      error = "no virtual printer to draw the pages for " + choice_.name;
-      return false;
-    } else if (!virtualPrinter_.makePdf(collected_, choice_.name, document_, error)) {
-      document_.clear();
-      return false;
-    }
-    // A part that prints nothing (only sets up the form) is no page to send.
-    if (document_.empty()) {
-      DropCollected();
-      return true;
-    }
-  }
-  if (!cupsJob_) {
-    cupsJob_ = std::make_unique<CupsJob>(choice_.name, choice_.kind == PrinterKind::kCupsRaw ? kRawFormat : kPdfFormat,
-                                         kJobTitle);
-  }
-  if (!cupsJob_->Print(document_, error)) return false;
-  cupsJob_.reset();
-  DropCollected();
-  return true;
+  if (delivered) part_.Clear();
+  return delivered;
 }
 
 void PrinterPort::DropCollected() {
-  if (cupsJob_) cupsJob_->Cancel();
   cupsJob_.reset();
-  collected_.clear();
-  document_.clear();
+  part_.Clear();
 }
 
 PrinterPort::~PrinterPort() {

@@ -9,17 +9,27 @@
 #include <vector>
 
 #include "platform/cups_printer.h"
+#include "platform/part_spool.h"
 #include "platform/printer_choice.h"
 
 namespace platform {
 
+// Where the virtual printer's PDF of a part goes: each piece as it is made,
+// then the end of the document. Each false with the reason.
+struct PdfDelivery {
+  std::function<bool(const std::uint8_t* data, std::size_t size, std::string& error)> send;
+  std::function<bool(std::string& error)> finish;
+};
+
 // The virtual printer's work for the port, given by the programs that draw
-// with it: the pages of a job's bytes as a PDF for a queue, and the pages
-// shown on the screen.
+// with it: the pages of a part as a PDF for a queue, and the pages shown on
+// the screen. Both read the part from its start as often as they need.
 struct VirtualPrinterHooks {
-  // False, with the reason, when no PDF could be made.
-  std::function<bool(const std::string& bytes, const std::string& queue, std::string& pdf, std::string& error)> makePdf;
-  std::function<void(const std::string& bytes)> show;
+  // False, with the reason, when the PDF could not be made or delivered; a
+  // part that prints no page delivers nothing.
+  std::function<bool(const PartSpool& part, const std::string& queue, const PdfDelivery& delivery, std::string& error)>
+      makePdf;
+  std::function<void(const PartSpool& part)> show;
 };
 
 // LPT1. The target is a path (a file is appended to, a device or a FIFO is
@@ -35,6 +45,8 @@ class PrinterPort {
  public:
   // How often a wait for the device shows the screen again.
   static constexpr int kWaitStepMs = 100;
+  // A raw queue is sent the part in pieces of this size.
+  static constexpr std::size_t kRawPieceSize = 64 * 1024;
   // How long a device may take no byte at all before that is a refusal.
   static constexpr int kStallLimitMs = 30000;
 
@@ -82,10 +94,14 @@ class PrinterPort {
   int InitialiseCount() const { return initialiseCount_; }
 
  private:
-  // The queue and the screen take the job whole when it ends.
+  // A queue and the screen get each part through the part spool.
   bool CollectsJob() const;
   bool Collect(const std::uint8_t* data, std::size_t size, std::size_t& written, std::string& error);
+  // A raw queue gets the bytes as they come; a job it lost gets the part
+  // again from its start first.
+  bool SendRaw(std::string& error);
   bool DeliverCollected(std::string& error);
+  bool DeliverPdf(std::string& error);
   void DropCollected();
   bool OpenTarget(std::string& error);
   bool OpenPath(std::string& error);
@@ -111,9 +127,12 @@ class PrinterPort {
   std::string target_;
   int stallLimitMs_;
   VirtualPrinterHooks virtualPrinter_;
-  std::string collected_;
-  std::string document_;  // what the queue is sent: the bytes, or their PDF
+  PartSpool part_;
+  // A raw queue's job for the part; none before the first bytes and after
+  // the queue refused or lost it.
   std::unique_ptr<CupsJob> cupsJob_;
+  std::uint64_t rawSent_ = 0;  // bytes of the part that cupsJob_ has
+  std::vector<std::uint8_t> rawPiece_;
   int fd_ = -1;
   pid_t spooler_ = -1;
   int spoolerErrFd_ = -1;

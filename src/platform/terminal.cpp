@@ -404,6 +404,7 @@ class TerminalSession {
   ~TerminalSession();
 
   bool HasColours() const { return depth_ != ColourDepth::kNone; }
+  bool ShowsPixels() const { return renderer_->UsesPixels(geometry_); }
 
   void Present();
   void Suspend();
@@ -995,6 +996,7 @@ class TerminalDisplay : public Display {
   void Present() override { session_->Present(); }
   void Suspend() override { session_->Suspend(); }
   void Resume() override { session_->Resume(); }
+  bool ShowsPixels() const override { return session_->ShowsPixels(); }
 
  private:
   std::shared_ptr<TerminalSession> session_;

@@ -34,10 +34,11 @@ class TerminalGraphics {
   std::string Render(const Framebuffer& screen, const TerminalGeometry& terminal) const;
   // The bytes that take pixel images off the terminal again.
   std::string Remove() const;
-
- private:
+  // True when the terminal takes pixel images: the screen is shown dot for
+  // dot; else as symbols.
   bool UsesPixels(const TerminalGeometry& terminal) const;
 
+ private:
   ChafaTermInfo* termInfo_ = nullptr;
   int pixelMode_ = 0;
   int canvasMode_ = 0;

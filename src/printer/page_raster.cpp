@@ -310,9 +310,14 @@ void PageRaster::Dot(std::int64_t across, std::int64_t down) {
   if (fine_) fine_->Dot(across, down);
 }
 
-void PageRaster::DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t down) {
+void PageRaster::ImageDots(std::int64_t across, std::int64_t step, int count, std::int64_t down) {
   pixels_.DotRow(across, step, count, down);
   if (fine_) fine_->DotRow(across, step, count, down);
+  for (PageOutput* output : outputs_) output->ImageDots(across, step, count, down);
+}
+
+void PageRaster::Glyph(std::int64_t across, std::int64_t down, char32_t character) {
+  for (PageOutput* output : outputs_) output->Glyph(across, down, character);
 }
 
 void PageRaster::NewPaper() {

@@ -31,6 +31,10 @@ class PageOutput {
  public:
   virtual ~PageOutput() = default;
   virtual bool WritePage(const PageImage& page) = 0;
+  // What the printer put on the page in progress where an output wants
+  // more than its pixels (PageSink's Glyph and ImageDots).
+  virtual void Glyph(std::int64_t /*across*/, std::int64_t /*down*/, char32_t /*character*/) {}
+  virtual void ImageDots(std::int64_t /*across*/, std::int64_t /*step*/, int /*count*/, std::int64_t /*down*/) {}
 };
 
 // The dots of the page in progress as one bit a pixel, with the few rows
@@ -129,7 +133,8 @@ class PageRaster : public PageSink {
 
   void BeginPage(std::int64_t length) override;
   void Dot(std::int64_t across, std::int64_t down) override;
-  void DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t down) override;
+  void ImageDots(std::int64_t across, std::int64_t step, int count, std::int64_t down) override;
+  void Glyph(std::int64_t across, std::int64_t down, char32_t character) override;
   void EndPage(std::int64_t height) override;
 
   // The next pages are on fresh paper: nothing of the last page's lowest

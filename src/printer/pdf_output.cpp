@@ -82,14 +82,19 @@ constexpr double kFitSlack = 1e-6;
 
 PdfOutput::PdfOutput(Opener open, Sheet sheet) : open_(std::move(open)), sheet_(sheet) {}
 
+PdfOutput::PdfOutput(Writer write, Sheet sheet) : write_(std::move(write)), sheet_(sheet) {}
+
 PdfOutput::~PdfOutput() {
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
   if (fd_ >= 0) close(fd_);
 }
 
 bool PdfOutput::WriteBytes(const unsigned char* data, unsigned int length) {
-  if (platform::WriteFully(fd_, data, length)) return true;
-  if (!writeFailed_) error_ = std::strerror(errno);
+  if (writeFailed_) return false;
+  std::string why;
+  if (write_ ? write_(data, length, why) : platform::WriteFully(fd_, data, length)) return true;
+  if (!write_) why = std::strerror(errno);
+  error_ = why.empty() ? "the document could not be written" : why;
   writeFailed_ = true;
   return false;
 }
@@ -107,8 +112,8 @@ bool PdfOutput::WritePage(const PageImage& page) {
   const double width = kPointsPerInch * static_cast<double>(kPaperWidth) / kAcrossPerInch;
   const double height = kPointsPerInch * static_cast<double>(page.heightUnits) / kDownPerInch;
   if (surface_ == nullptr) {
-    fd_ = open_(error_);
-    if (fd_ < 0) return false;
+    if (open_) fd_ = open_(error_);
+    if (open_ && fd_ < 0) return false;
     surface_ = cairo_pdf_surface_create_for_stream(&WriteToFile, this, width, height);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "quodprint");
   }

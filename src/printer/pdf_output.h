@@ -20,12 +20,16 @@ struct Sheet {
 // paper, a form that does not fit below the last going to the next sheet
 // whole (and one longer than the sheet to a page of its own length). The
 // file is opened when the first page is ready, so a stream that prints
-// nothing leaves no file behind.
+// nothing leaves no file behind; a writer likewise gets no byte.
 class PdfOutput : public PageOutput {
  public:
   // Opens the target and returns its file descriptor, or -1 with the reason.
   using Opener = std::function<int(std::string& error)>;
+  // Takes each piece of the document as cairo makes it; false with the
+  // reason when it cannot.
+  using Writer = std::function<bool(const unsigned char* data, unsigned int length, std::string& error)>;
   explicit PdfOutput(Opener open, Sheet sheet = {});
+  PdfOutput(Writer write, Sheet sheet);
   ~PdfOutput() override;
   PdfOutput(const PdfOutput&) = delete;
   PdfOutput& operator=(const PdfOutput&) = delete;
@@ -45,6 +49,7 @@ class PdfOutput : public PageOutput {
   void StartSheetFor(double formHeight);
 
   Opener open_;
+  Writer write_;
   Sheet sheet_;
   double sheetUsed_ = 0;  // points of the sheet in progress taken by forms
   int fd_ = -1;

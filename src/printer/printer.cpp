@@ -382,7 +382,7 @@ void Printer::Image(std::int64_t columnWidth, int count, bool nineBits) {
 // `count` columns of the same pins, `step` apart.
 void Printer::PinRows(std::int64_t across, std::int64_t step, int count, unsigned pins, int pinCount) {
   for (int pin = 0; pin < pinCount; ++pin) {
-    if ((pins & (1u << pin)) != 0) DotRow(across, step, count, kTopPinCentre + pin * kPinPitch);
+    if ((pins & (1u << pin)) != 0) ImageDots(across, step, count, kTopPinCentre + pin * kPinPitch);
   }
 }
 
@@ -585,6 +585,7 @@ void Printer::PrintGlyph(std::uint8_t sent, PrintedCharacter printed) {
   if (!HasGlyph(printed.character)) {
     Warn("glyph", "byte " + std::to_string(sent) + " has no character of its own; a placeholder is printed");
   }
+  sink_.Glyph(state_.across, state_.down - state_.pageTop, printed.character);
   DrawGlyph(GlyphFor(printed.character), state_.across, state_.italic || printed.italic);
   // A character wider than the whole line still prints at its start, and the
   // head stops at the right margin, as it does for every move past it.
@@ -636,9 +637,9 @@ void Printer::Dot(std::int64_t across, std::int64_t belowLine) {
   state_.lowestDot = std::max(state_.lowestDot, down);
 }
 
-void Printer::DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine) {
+void Printer::ImageDots(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine) {
   const std::int64_t down = state_.down - state_.pageTop + belowLine;
-  sink_.DotRow(across, step, count, down);
+  sink_.ImageDots(across, step, count, down);
   dots_ += static_cast<std::uint64_t>(count);
   state_.pageTouched = true;
   state_.lowestDot = std::max(state_.lowestDot, down);

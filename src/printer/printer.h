@@ -175,7 +175,7 @@ class Printer {
   void Image(std::int64_t columnWidth, int count, bool nineBits);
   void PinRows(std::int64_t across, std::int64_t step, int count, unsigned pins, int pinCount);
   void Dot(std::int64_t across, std::int64_t belowLine);
-  void DotRow(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine);
+  void ImageDots(std::int64_t across, std::int64_t step, int count, std::int64_t belowLine);
 
   PageSink& sink_;
   Warnings& warnings_;

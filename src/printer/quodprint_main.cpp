@@ -1,5 +1,5 @@
 // quodprint: a virtual 9-pin printer. Reads printer byte streams and writes
-// the pages they print as a PDF, PNG images, or both.
+// the pages they print as a PDF or as text, PNG images, or both.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "common/command_options.h"
 #include "common/program_information.h"
 #include "platform/ending_signals.h"
+#include "platform/fd_io.h"
 #include "printer/byte_source.h"
 #include "printer/output_file.h"
 #include "printer/page_raster.h"
@@ -25,6 +26,7 @@
 #include "printer/png_output.h"
 #include "printer/printer.h"
 #include "printer/state_file.h"
+#include "printer/text_page.h"
 #include "printer/warnings.h"
 
 namespace {
@@ -35,13 +37,17 @@ constexpr int kHighestDpi = 1440;
 constexpr const char* kUsage =
     "Usage: quodprint [-o NAME.pdf] [--png PATTERN] [--dpi N] [--table pc437|italic]\n"
     "                 [--state FILE] [--lock-wait S] [--sheet SIZE] [--max-pages N]\n"
-    "                 [--max-blank N] [--max-idle BYTES] [FILE...]\n"
+    "                 [--max-blank N] [--max-idle BYTES] [--text] [FILE...]\n"
     "Prints the byte stream meant for an Epson FX-class 9-pin printer on virtual\n"
     "paper and writes the pages, dot for dot.\n"
     "\n"
     "  -o NAME.pdf     one PDF, a page per form. An existing file is kept: the\n"
     "                  first free of NAME-1.pdf, NAME-2.pdf ... is written instead.\n"
     "                  '-' is standard output.\n"
+    "  --text          the pages as text in place of the PDF: a row every 1/6 inch,\n"
+    "                  a column every 1/10 inch, bit images as block symbols, a\n"
+    "                  form feed between pages; into the file -o names, numbered\n"
+    "                  as the PDF would be, or to standard output\n"
     "  --png PATTERN   one PNG per page; %d in PATTERN is the page number\n"
     "                  (page-%d.png gives page-1.png, page-2.png ...)\n"
     "  --dpi N         raster resolution, 60 to 1440 (default 360; 720 for close looks)\n"
@@ -64,11 +70,12 @@ constexpr const char* kUsage =
     "\n"
     "Reads standard input without FILE or for '-'. Several FILEs print one after\n"
     "the other, each on fresh paper from a printer just switched on. Without -o\n"
-    "and --png the PDF goes to standard output.\n";
+    "and --png the PDF goes to standard output; with --text the text does, without -o.\n";
 
 struct Options {
-  std::string pdf;  // empty: none
-  std::string png;  // empty: none
+  std::string pdf;    // empty: none
+  std::string png;    // empty: none
+  bool text = false;  // the document is text, not a PDF
   int dpi = 360;
   printer::UpperHalfTable table = printer::UpperHalfTable::kGraphics;
   std::string state;  // empty: none
@@ -182,7 +189,7 @@ bool ParseSheet(const std::string& text, printer::Sheet& sheet, std::string& err
 constexpr common::OptionSpec kOptions[] = {
     {"-o", true},          {"--output", true},    {"--png", true},      {"--dpi", true},       {"--state", true},
     {"--sheet", true},     {"--table", true},     {"--help", false},    {"-h", false},         {"--version", false},
-    {"--max-pages", true}, {"--max-blank", true}, {"--max-idle", true}, {"--lock-wait", true},
+    {"--max-pages", true}, {"--max-blank", true}, {"--max-idle", true}, {"--lock-wait", true}, {"--text", false},
 };
 
 bool ApplyOption(const common::GivenOption& option, Options& options, std::string& error) {
@@ -208,6 +215,8 @@ bool ApplyOption(const common::GivenOption& option, Options& options, std::strin
     return ParseIdle(value, options.idleBytes, error);
   } else if (name == "--lock-wait") {
     return ParseLockWait(value, options.lockWait, error);
+  } else if (name == "--text") {
+    options.text = true;
   } else if (name == "--version") {
     options.version = true;
   } else {
@@ -351,20 +360,21 @@ int OpenState(const std::string& path, std::chrono::seconds wait, printer::State
   return 0;
 }
 
-// Completes the PDF; 0, or 1 when it could not be written or the run was
-// stopped. A PDF cut short is no document: its file is removed (left behind,
-// it would also push the next run to the next number), and standard output
-// is sent nothing, so a spooler behind it gets no half document.
-int FinishPdf(printer::PdfOutput& pdf, bool stopped, bool toStdout, const std::string& pdfFile, int held) {
-  const bool finished = pdf.Finish();
+// Completes the document (the PDF, or the text); 0, or 1 when it could not
+// be written or the run was stopped. A document cut short is none: its file
+// is removed (left behind, it would also push the next run to the next
+// number), and standard output is sent nothing, so a spooler behind it gets
+// no half document.
+int FinishDocument(bool finished, const std::string& error, bool stopped, bool toStdout, const std::string& pdfFile,
+                   int held) {
   if (!finished) {
     // A file that could not be created is named by the error itself.
     if (toStdout) {
-      Complain("standard output: " + pdf.Error());
+      Complain("standard output: " + error);
     } else if (pdfFile.empty()) {
-      Complain(pdf.Error());
+      Complain(error);
     } else {
-      Complain(pdfFile + ": " + pdf.Error() + "; the unfinished file is removed");
+      Complain(pdfFile + ": " + error + "; the unfinished file is removed");
     }
   }
   if (!finished || stopped) {
@@ -381,9 +391,40 @@ int FinishPdf(printer::PdfOutput& pdf, bool stopped, bool toStdout, const std::s
   return 1;
 }
 
+// The pages as text, each written as it is finished, a form feed between
+// two of them.
+class TextDocument {
+ public:
+  explicit TextDocument(printer::PdfOutput::Opener open)
+      : open_(std::move(open)), output_([this](const printer::TextPage& page) { return Write(page); }) {}
+  printer::PageOutput* Output() { return &output_; }
+  bool Finish() {
+    if (fd_ >= 0 && close(fd_) != 0 && error_.empty()) error_ = std::strerror(errno);
+    fd_ = -1;
+    return error_.empty();
+  }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Write(const printer::TextPage& page) {
+    if (!error_.empty()) return false;
+    if (fd_ < 0 && (fd_ = open_(error_)) < 0) return false;
+    const std::string text = (pages_++ > 0 ? "\f" : "") + printer::TextLines(page);
+    if (platform::WriteFully(fd_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) return true;
+    error_ = std::strerror(errno);
+    return false;
+  }
+
+  printer::PdfOutput::Opener open_;
+  printer::TextOutput output_;
+  int fd_ = -1;
+  int pages_ = 0;
+  std::string error_;
+};
+
 int Run(const Options& options) {
-  const bool toStdout = options.pdf == "-" || (options.pdf.empty() && options.png.empty());
-  if (toStdout && isatty(STDOUT_FILENO)) {
+  const bool toStdout = options.pdf == "-" || (options.pdf.empty() && (options.png.empty() || options.text));
+  if (toStdout && !options.text && isatty(STDOUT_FILENO)) {
     Complain("will not write a PDF to a terminal; give -o NAME.pdf or --png PATTERN, or redirect standard output");
     return 1;
   }
@@ -401,30 +442,34 @@ int Run(const Options& options) {
     if (status != 0) return status;
   }
   std::unique_ptr<printer::PdfOutput> pdf;
+  std::unique_ptr<TextDocument> text;
   std::unique_ptr<printer::PngOutput> png;
   std::vector<printer::PageOutput*> outputs;
-  std::string pdfFile;  // the file this run created for the PDF
-  int held = -1;        // the PDF for standard output until the run ends well
-  if (toStdout || !options.pdf.empty()) {
-    pdf = std::make_unique<printer::PdfOutput>(
-        [&options, &pdfFile, &held, toStdout](std::string& error) {
-          if (toStdout) {
-            held = printer::CreateHeldFile(error);
-            return held < 0 ? -1 : dup(held);
-          }
-          std::string used;
-          const int fd = printer::CreateNumberedFile(options.pdf, used, error);
-          if (fd >= 0) pdfFile = used;
-          return fd;
-        },
-        options.sheet);
+  std::string pdfFile;  // the file this run created for the PDF or the text
+  int held = -1;        // the document for standard output until the run ends well
+  const auto openDocument = [&options, &pdfFile, &held, toStdout](std::string& error) {
+    if (toStdout) {
+      held = printer::CreateHeldFile(error);
+      return held < 0 ? -1 : dup(held);
+    }
+    std::string used;
+    const int fd = printer::CreateNumberedFile(options.pdf, used, error);
+    if (fd >= 0) pdfFile = used;
+    return fd;
+  };
+  if (options.text) {
+    text = std::make_unique<TextDocument>(openDocument);
+    outputs.push_back(text->Output());
+  } else if (toStdout || !options.pdf.empty()) {
+    pdf = std::make_unique<printer::PdfOutput>(openDocument, options.sheet);
     outputs.push_back(pdf.get());
   }
   if (!options.png.empty()) {
     png = std::make_unique<printer::PngOutput>(options.png);
     outputs.push_back(png.get());
   }
-  printer::PageRaster raster(options.dpi, outputs);
+  // Text needs no pixels of its own: the raster then only counts the pages.
+  printer::PageRaster raster(options.text && options.png.empty() ? kLowestDpi : options.dpi, outputs);
   raster.SetLimits(options.limits);
   Stopped stopped;
   int status = 0;
@@ -444,7 +489,8 @@ int Run(const Options& options) {
     Complain(error);
     status = 1;
   }
-  if (pdf) status = std::max(status, FinishPdf(*pdf, limited, toStdout, pdfFile, held));
+  if (pdf) status = std::max(status, FinishDocument(pdf->Finish(), pdf->Error(), limited, toStdout, pdfFile, held));
+  if (text) status = std::max(status, FinishDocument(text->Finish(), text->Error(), limited, toStdout, pdfFile, held));
   // The pages take the place of files of their names only when the run
   // ended well, so a failed run leaves them as they were.
   if (png && !png->Error().empty()) {

@@ -5,6 +5,8 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "platform/pc.h"
 #include "printing/printer_stream.h"
 #include "support/cups_scheduler.h"
+#include "support/piped_run.h"
 #include "support/test_support.h"
 #include "support/tmux_session.h"
 
@@ -30,46 +33,6 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WaitUntil;
 
-// A printer that takes PDF as it is, its default media A4.
-constexpr const char* kPdfPpd = R"PPD(*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "PDFTEST.PPD"
-*Manufacturer: "Test"
-*Product: "(PDF test printer)"
-*ModelName: "PDF test printer"
-*ShortNickName: "PDF test printer"
-*NickName: "PDF test printer"
-*PSVersion: "(3010.000) 0"
-*LanguageLevel: "3"
-*ColorDevice: False
-*DefaultColorSpace: Gray
-*FileSystem: False
-*Throughput: "1"
-*LandscapeOrientation: Plus90
-*TTRasterizer: Type42
-*cupsFilter: "application/pdf 0 -"
-*OpenUI *PageSize/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: A4
-*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
-*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: A4
-*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
-*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: A4
-*ImageableArea Letter/US Letter: "0 0 612 792"
-*ImageableArea A4/A4: "0 0 595 842"
-*DefaultPaperDimension: A4
-*PaperDimension Letter/US Letter: "612 792"
-*PaperDimension A4/A4: "595 842"
-)PPD";
 // An A4 sheet in points, as the PDF gives it.
 constexpr const char* kA4 = "595.275591x841.889764";
 
@@ -84,7 +47,7 @@ class CupsQueues : public ::testing::Test {
     std::string reason;
     if (!scheduler.Start(reason)) GTEST_SKIP() << "no CUPS scheduler here: " << reason;
     ASSERT_TRUE(scheduler.AddQueue("epson", rawDevice.Uri(), reason, {"-D", "Dot matrix"})) << reason;
-    ppd.Write("pdf.ppd", kPdfPpd);
+    ppd.Write("pdf.ppd", cups_test::kPdfPpd);
     ASSERT_TRUE(scheduler.AddQueue("laser", pdfDevice.Uri(), reason, {"-D", "Office laser", "-P", ppd.File("pdf.ppd")}))
         << reason;
     ASSERT_TRUE(scheduler.AddQueue("jammed", stoppedDevice.Uri(), reason)) << reason;
@@ -417,6 +380,52 @@ TEST_F(CupsQueues, AnAbortWhileAPartIsSentCancelsTheJobCupsAlreadyHas) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   for (const std::string& job : rawDevice.Jobs()) EXPECT_NE(job.size(), abortedSize) << "the cancelled job printed";
   LeaveScheduler();
+}
+
+// The queue stops while a long letter is sent: the job CUPS has of it is
+// cancelled at the refusal, so that neither leaving the program at the box
+// nor a hang-up there leaves a half-sent job in the scheduler.
+TEST_F(CupsQueues, AJobRefusedHalfSentIsLeftInTheSchedulerNeitherByAQuitNorByAHangUp) {
+  struct Case {
+    const char* what;
+    int sig;  // 0: the keys end at the box
+  };
+  for (const Case& c : {Case{"keys end", 0}, Case{"hang-up", SIGHUP}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteData(dir, cups_test::kLetterhead);
+    std::string letter;
+    for (int line = 0; letter.size() < (std::size_t{24} << 20); ++line) {
+      letter += "Line " + std::to_string(line) + " of a letter long enough to go in many pieces.\r\n";
+    }
+    dir.Write("letter.txt", letter);
+    Choose(dir, "cups epson");
+    std::filesystem::create_directories(dir.Path() / "devices");
+    testing_support::PipedStart start{
+        QUODLINE_BIN, {"L", "letter.txt"}, dir.Path().string(), dir.File(".stderr"), {}, {}};
+    for (const std::string& setting : ChosenPrinterRun(dir)) {
+      const std::size_t equals = setting.find('=');
+      start.env.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    }
+    start.env.emplace_back("XDG_CONFIG_HOME", dir.File(".config"));
+    start.env.emplace_back("XDG_STATE_HOME", dir.File(".state"));
+    bool stopped = false;
+    std::thread stopper([&] {
+      stopped = WaitUntil([&] { return scheduler.UnfinishedJobs("epson") > 0; }, kJobsTimeout) &&
+                scheduler.RunClient({"cupsdisable", "-r", "door open", "epson"}).first == 0;
+    });
+    testing_support::PipedRun run(start);
+    stopper.join();
+    ASSERT_TRUE(stopped) << scheduler.Log();
+    // The next piece finds the queue stopped, and the box waits for its key.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const int code = c.sig == 0 ? run.Finish() : run.Signal(c.sig);
+    EXPECT_EQ(code, c.sig == 0 ? 3 : 128 + c.sig) << dir.Read(".stderr");
+    EXPECT_TRUE(WaitUntil([&] { return scheduler.UnfinishedJobs("epson") == 0; }, std::chrono::seconds(10)))
+        << scheduler.RunClient({"lpstat", "-o", "epson"}).second;
+    EXPECT_EQ(scheduler.RunClient({"cupsenable", "epson"}).first, 0);
+    EXPECT_EQ(scheduler.RunClient({"cancel", "-a", "epson"}).first, 0);
+  }
 }
 
 }  // namespace

@@ -346,10 +346,13 @@ TEST_F(ScreenPrinterInTmux, ALetterheadIsShownPageByPageAndEscGoesBackToTheMenu)
   fs::create_directories(dir.Path() / ".config/quodline");
   dir.Write(".config/quodline/settings", "quodline settings 1\nprinter=screen\n");
   testing_support::TmuxSession tmux;
+  // The raster of the page, which a terminal without pixel images shows
+  // only when asked.
   tmux.Start(dir,
-             testing_support::Recorded(dir, testing_support::OnTheTerminal("", {QUODLINE_BIN},
-                                                                           {"XDG_CONFIG_HOME=" + dir.File(".config"),
-                                                                            "XDG_STATE_HOME=" + dir.File(".state")})),
+             testing_support::Recorded(dir, testing_support::OnTheTerminal(
+                                                "", {QUODLINE_BIN},
+                                                {"XDG_CONFIG_HOME=" + dir.File(".config"),
+                                                 "XDG_STATE_HOME=" + dir.File(".state"), "QUODLINE_GRAPHICS=pixels"})),
              "tmux-256color");
   ASSERT_TRUE(tmux.WaitFor("Select Item Number:")) << tmux.Text();
   const std::string menu = tmux.Text();

@@ -1,5 +1,6 @@
 #include "platform/printer_port.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -290,6 +293,50 @@ TEST(PrinterPort, ASpoolersErrorOutputIsTheReasonAndNeverReachesTheTerminal) {
   std::string error;
   PrinterPort chatty("|cat > /dev/null; echo queued >&2");
   EXPECT_TRUE(Send(chatty, "x", error) && chatty.EndJob(error)) << error;
+}
+
+// The screen gets each part whole, read from its start as often as the
+// drawing needs, in pieces of any size; the next part starts empty.
+TEST(PrinterPort, TheScreenReadsEachPartFromItsStartAsOftenAsItWants) {
+  TempDir dir;
+  PrinterPort port(PrinterChoice{PrinterKind::kScreen, ""});
+  std::vector<std::string> shown;
+  VirtualPrinterHooks hooks;
+  hooks.show = [&](const PartSpool& part) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}}) {
+      std::string bytes;
+      std::vector<std::uint8_t> buffer(chunk);
+      std::size_t got = 0;
+      while (part.ReadAt(bytes.size(), buffer.data(), buffer.size(), got) && got > 0) {
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), got);
+      }
+      shown.push_back(bytes);
+    }
+  };
+  port.SetVirtualPrinter(hooks);
+  const std::string big(300000, 'x');
+  std::string error;
+  ASSERT_TRUE(Send(port, "first ", error) && Send(port, big, error) && port.EndJob(error)) << error;
+  ASSERT_TRUE(Send(port, "second", error) && port.EndJob(error)) << error;
+  EXPECT_TRUE(port.EndJob(error)) << "an empty part shows nothing";
+  const std::vector<std::string> expected = {"first " + big, "first " + big, "second", "second"};
+  EXPECT_EQ(shown, expected);
+}
+
+// A queue whose scheduler cannot be reached names why: the system's reason
+// for the connection that failed, not a status left from before.
+TEST(PrinterPort, AQueueThatCannotBeReachedIsARefusalNamingTheCause) {
+  TempDir dir;
+  const std::string socket = dir.File("no-cups.sock");
+  setenv("CUPS_SERVER", socket.c_str(), 1);
+  cupsSetServer(nullptr);
+  PrinterPort port(PrinterChoice{PrinterKind::kCupsRaw, "epson"});
+  std::string error;
+  EXPECT_FALSE(Send(port, "bytes", error));
+  EXPECT_EQ(error, "CUPS queue epson cannot be reached: the CUPS scheduler does not answer at " + socket +
+                       " (No such file or directory)");
+  unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/program_information.h"
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
+#include "platform/file_identity.h"
 #include "platform/file_replace.h"
 #include "printing/print_jobs.h"
 #include "quodmerge/merge_file.h"
@@ -285,7 +286,29 @@ struct LetterRun {
   }
 };
 
+// What the output would replace when it is one of the files the run reads
+// (by device and inode, so also through a link or a redirected standard
+// input): the input's words for a message, else empty. A pipe is no file.
+std::string InputTheOutputReplaces(const Request& request) {
+  if (request.output.empty()) return {};
+  const platform::FileIdentity output = platform::IdentityOfPath(request.output);
+  if (!output.known) return {};
+  if (!request.letterTemplate.empty() && platform::SameFile(output, platform::IdentityOfPath(request.letterTemplate))) {
+    return "the template " + request.letterTemplate;
+  }
+  for (const std::string& file : request.files) {
+    const platform::FileIdentity input =
+        file == "-" ? platform::IdentityOfDescriptor(STDIN_FILENO) : platform::IdentityOfPath(file);
+    if (platform::SameFile(output, input)) return file == "-" ? "standard input" : "the input " + file;
+  }
+  return {};
+}
+
 int Run(const Request& request) {
+  if (const std::string input = InputTheOutputReplaces(request); !input.empty()) {
+    Complain(request.output + ": the output is " + input + ", which it would replace; give -o another file");
+    return 1;
+  }
   const std::string directory = ScratchDirectory();
   const int scratch = OpenScratchFile(directory);
   if (scratch < 0) {

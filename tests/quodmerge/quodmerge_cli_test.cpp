@@ -321,6 +321,64 @@ TEST(Quodmerge, TheOutputFileIsReplacedOnlyWhenTheRunSucceeds) {
   EXPECT_EQ(run.err, "quodmerge: folder: not a regular file; the file is left as it was\n");
 }
 
+// An output that is a file the run reads would be replaced by what is made
+// of it: refused, whatever name reaches that file; a pipe is no file.
+TEST(Quodmerge, AnOutputThatIsAnInputOrTheTemplateIsRefused) {
+  const std::string list = "Name,Street,City\nAnn Lee,1 Elm St,Leeds\n";
+  const std::string letter = "{address}\n\nDear {Name},\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // run with standard input from the file .in, which holds the list
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the same name",
+       {"list.csv", "-o", "list.csv"},
+       "quodmerge: list.csv: the output is the input list.csv, which it would replace; give -o another file\n"},
+      {"the second input",
+       {"other.csv", "list.csv", "-o", "list.csv"},
+       "quodmerge: list.csv: the output is the input list.csv, which it would replace; give -o another file\n"},
+      {"a hard link",
+       {"list.csv", "-o", "hard.csv"},
+       "quodmerge: hard.csv: the output is the input list.csv, which it would replace; give -o another file\n"},
+      {"a symbolic link",
+       {"soft.csv", "-o", "list.csv"},
+       "quodmerge: list.csv: the output is the input soft.csv, which it would replace; give -o another file\n"},
+      {"standard input",
+       {"-o", ".in"},
+       "quodmerge: .in: the output is standard input, which it would replace; give -o another file\n"},
+      {"the template",
+       {"--letter", "t.txt", "list.csv", "-o", "t.txt"},
+       "quodmerge: t.txt: the output is the template t.txt, which it would replace; give -o another file\n"},
+      {"the template by a link",
+       {"--letter", "t.txt", "list.csv", "-o", "t-link.txt"},
+       "quodmerge: t-link.txt: the output is the template t.txt, which it would replace; give -o another file\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list.csv", list);
+    dir.Write("other.csv", list);
+    dir.Write("t.txt", letter);
+    std::filesystem::create_hard_link(dir.File("list.csv"), dir.File("hard.csv"));
+    std::filesystem::create_symlink("list.csv", dir.File("soft.csv"));
+    std::filesystem::create_symlink("t.txt", dir.File("t-link.txt"));
+    const ProgramRun run = Quodmerge(dir, c.args, list);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(dir.Read("list.csv"), list) << c.what;
+    EXPECT_EQ(dir.Read("t.txt"), letter) << c.what;
+    EXPECT_EQ(dir.Read(".in"), list) << c.what;
+  }
+  // Standard input from a pipe is no file, though the pipe's bytes came
+  // from the file the output names; the file is replaced when the run ends.
+  TempDir dir;
+  dir.Write("list.csv", list);
+  const ProgramRun piped = testing_support::RunProgram(
+      "/bin/sh", dir, {"-c", std::string("cat list.csv | ") + QUODMERGE_BIN + " --lines 3 -o list.csv"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(dir.Read("list.csv"), "Ann Lee\r\n1 Elm St\r\nLeeds\r\n");
+}
+
 TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {
   std::string csv;
   for (int i = 0; i < 2000; ++i) csv += "Person " + std::to_string(i) + ",1 Elm St,Leeds\n";

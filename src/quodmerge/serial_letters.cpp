@@ -4,6 +4,7 @@
 
 #include "platform/fd_io.h"
 #include "platform/text_codec.h"
+#include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "quodmerge/merge_text.h"
 
@@ -80,6 +81,27 @@ std::vector<std::string> AsSearched(const std::vector<std::string>& address) {
   for (const std::string& line : address)
     lines.push_back(line.substr(0, platform::PrefixBytes(line, printing::kMailLineLimit)));
   return lines;
+}
+
+// The letter's lines as the file holds them, appended to out; false, with
+// out as it was, when one is longer than the letterhead job reads a line
+// (it would refuse the whole file): its number from the letter's start.
+bool AppendLetterLines(const std::vector<std::string>& letter, bool cp437, std::string& out, std::size_t& tooLong) {
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < letter.size(); ++i) {
+    const std::size_t lineStart = out.size();
+    out.append(cp437 ? ToCp437(letter[i]) : letter[i]);
+    const std::string_view written(out.data() + lineStart, out.size() - lineStart);
+    // A character is at least a byte.
+    if (written.size() > printing::kLetterLineLimit &&
+        (cp437 || platform::CharacterCount(written) > printing::kLetterLineLimit)) {
+      out.resize(start);
+      tooLong = i + 1;
+      return false;
+    }
+    out.append("\r\n");
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,8 +185,15 @@ bool SerialLetters::Append(const MergeRecord& record, const MergeOptions& option
                          " characters; the envelope prints the first " + std::to_string(printing::kMailLineLimit));
     }
   }
+  const std::size_t start = out.size();
   if (!first_) out.append(printing::kPageMarker).append("\r\n");
-  for (const std::string& line : letter) out.append(options.cp437 ? ToCp437(line) : line).append("\r\n");
+  std::size_t tooLong = 0;
+  if (!AppendLetterLines(letter, options.cp437, out, tooLong)) {
+    out.resize(start);
+    error = record.where + ": letter line " + std::to_string(tooLong) +
+            " is longer than 1 MB, which the letterhead job refuses";
+    return false;
+  }
   first_ = false;
   return true;
 }

@@ -379,6 +379,41 @@ TEST(Quodmerge, AnOutputThatIsAnInputOrTheTemplateIsRefused) {
   EXPECT_EQ(dir.Read("list.csv"), "Ann Lee\r\n1 Elm St\r\nLeeds\r\n");
 }
 
+// quodline refuses a whole letter file for one line longer than it reads,
+// counted in characters: such a letter fails the run by its row.
+TEST(Quodmerge, ALetterLineLongerThanTheLetterheadJobReadsFailsTheRun) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool refused;
+  };
+  std::string accents;
+  for (int i = 0; i < 500000; ++i) accents += "\xC3\xA9";
+  const Case cases[] = {
+      {"600,000 characters twice", std::string(600000, 'x'), true},
+      {"2 MB, but 1,000,010 characters", accents, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list.csv", "Name,Street,City\nAnn Lee,1 Elm St,Leeds\n" + c.name + ",2 Elm St,Leeds\n");
+    dir.Write("t.txt", "{address}\n\nDear {Name} and {Name},\n");
+    dir.Write("letters.txt", "the letters before");
+    const ProgramRun run = Quodmerge(dir, {"--letter", "t.txt", "-o", "letters.txt", "list.csv"});
+    if (c.refused) {
+      EXPECT_EQ(run.exitCode, 1) << c.what;
+      EXPECT_NE(run.err.find("quodmerge: list.csv: row 3: letter line 9 is longer than 1 MB, which the letterhead "
+                             "job refuses\n"),
+                std::string::npos)
+          << c.what << ": " << run.err.substr(0, 400);
+      EXPECT_EQ(dir.Read("letters.txt"), "the letters before") << c.what;
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err.substr(0, 400);
+      EXPECT_NE(dir.Read("letters.txt").find("Dear " + c.name + " and " + c.name + ",\x0c\r\n"), std::string::npos)
+          << c.what;
+    }
+  }
+}
+
 TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {
   std::string csv;
   for (int i = 0; i < 2000; ++i) csv += "Person " + std::to_string(i) + ",1 Elm St,Leeds\n";

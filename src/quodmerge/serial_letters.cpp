@@ -42,6 +42,20 @@ bool FindAddressLine(const std::vector<std::string>& lines, std::size_t& at, std
   return true;
 }
 
+// A template that ends with a form feed, as a letter for the letterhead job
+// does, has it taken off (and the blank lines after it): every letter gets
+// its one form feed at its end, and a second would feed a blank sheet.
+void DropClosingFormFeed(std::vector<std::string>& lines) {
+  std::size_t last = lines.size();
+  while (last > 0 && lines[last - 1].find_first_not_of(" \t") == std::string::npos) --last;
+  if (last == 0) return;
+  std::string& line = lines[last - 1];
+  const std::size_t end = line.find_last_not_of(" \t");
+  if (line[end] != kFormFeed) return;
+  line.erase(end);
+  lines.resize(last);
+}
+
 // One template line with the record's fields put in.
 bool ExpandLine(const std::string& line, const MergeRecord& record, std::string& out, std::string& error) {
   std::vector<Template> compiled;
@@ -123,6 +137,7 @@ bool SerialLetters::Load(const std::string& templateFile, int skipLines, std::st
   if (!text.empty()) AddLinesOf(text, lines_);
   // The line end of the last line starts no line of its own.
   if (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
+  DropClosingFormFeed(lines_);
   if (std::any_of(lines_.begin(), lines_.end(), printing::ContainsPageMarker)) {
     error = templateFile + ": the template holds the page marker, which would start a page in every letter";
     return false;

@@ -16,6 +16,7 @@ enum class HeaderRow { kFound, kGiven, kNone };
 struct MergeOptions {
   int lines = kDefaultLines;  // MailLines: the lines of every address
   bool join = false;          // surplus lines go onto the last one
+  bool strict = false;        // an address with too many lines refuses the run
   std::vector<std::string> templates;
   HeaderRow header = HeaderRow::kFound;
   char separator = 0;         // 0: found from the first line
@@ -52,6 +53,21 @@ void ExpandTemplates(const std::vector<Template>& templates, std::span<const std
 
 // Every line of a text, appended: CR LF, LF and CR all end one.
 void AddLinesOf(std::string_view text, std::vector<std::string>& lines);
+
+// What a line of an address made by its parts is, so that an address with
+// too many lines can be fitted; a template's lines are all kOther.
+enum class LineRole { kOther, kName, kOrg, kStreet, kTown, kDistrict, kCode, kCountry };
+
+// Fits an address into `most` lines where its parts allow, in this order
+// until it fits: the further street lines joined onto the first street
+// line with ", ", a district or county line joined onto the town line
+// beside it, the organisation joined onto the name line. The name, the
+// postcode and the country keep lines of their own. Lines are cleaned and
+// the empty ones closed up first; roles go with the lines (kOther where
+// there are fewer). Appends what was joined to `joined` ("the street
+// lines"); false when the address still has more lines than `most`.
+bool FitAddress(std::vector<std::string>& lines, std::vector<LineRole>& roles, std::size_t most,
+                std::vector<std::string>& joined);
 
 // Gives an address its shape: lines cleaned, empty ones closed up, padded
 // with empty lines to the number of lines. False when it has more non-empty

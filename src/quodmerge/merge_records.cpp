@@ -40,6 +40,7 @@ struct Context {
   std::string Where(const std::string& place) const { return shown + ": " + place; }
   // "list.csv: row 12" made where it lies: one is made for every record.
   void SetWhere(std::string_view kind, std::size_t number) {
+    record.roles.clear();
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     record.where.assign(shown).append(": ").append(kind).append(" ").append(digits, end);
@@ -54,8 +55,23 @@ struct Context {
 void Emit(Context& context, bool hasPostal) {
   MergeRecord& record = context.record;
   if (!hasPostal && !context.options.keepEmpty) {
-    context.messages.LeftOut(record.name.empty() ? record.where : record.name);
+    context.messages.LeftOut(RunMessages::kNoPostal, record.name.empty() ? record.where : record.name);
     return;
+  }
+  if (!context.options.join && !context.options.strict) {
+    const auto given = std::count_if(record.lines.begin(), record.lines.end(), HasText);
+    std::vector<std::string> joined;
+    const bool fits = FitAddress(record.lines, record.roles, static_cast<std::size_t>(context.options.lines), joined);
+    if (!fits) {
+      context.messages.LeftOut(RunMessages::kTooLong, record.where);
+      return;
+    }
+    if (!joined.empty()) {
+      std::string how;
+      for (const std::string& step : joined) how += (how.empty() ? "" : "; ") + step;
+      context.messages.Note(RunMessages::kFitted, record.where + ": " + std::to_string(given) + " lines fitted into " +
+                                                      std::to_string(context.options.lines) + ", joining " + how);
+    }
   }
   if (!ShapeAddress(record.lines, context.options)) {
     context.messages.Note(RunMessages::kTooManyLines, record.where + ": " + std::to_string(record.lines.size()) +
@@ -103,9 +119,12 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
     ExpandTemplates(templates, values, record.lines);
   } else {
     AddLinesOf(card.fn, record.lines);
+    record.roles.resize(record.lines.size(), LineRole::kName);
     AddLinesOf(card.org, record.lines);
+    record.roles.resize(record.lines.size(), LineRole::kOrg);
     if (a != nullptr) {
-      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}}, record.lines);
+      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}}, record.lines,
+                            record.roles);
     }
   }
   Emit(context, HasPostal(a));
@@ -221,9 +240,11 @@ std::string ContactName(const AddressColumns& contact, std::span<const std::stri
 
 void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressColumns* chosen,
                        std::span<const std::string> values, PostalLayout& layout, const std::string& name,
-                       std::vector<std::string>& lines) {
+                       std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   lines.push_back(name);
+  roles.push_back(LineRole::kName);
   lines.emplace_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
+  roles.push_back(LineRole::kOrg);
   if (chosen == nullptr) return;
   PostalParts parts;
   for (CardField field : {CardField::kStreet, CardField::kExtended, CardField::kPoBox}) {
@@ -237,7 +258,7 @@ void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressC
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));
   parts.country = FirstValue(values, chosen->Of(CardField::kCountry));
-  layout.Append(parts, lines);
+  layout.Append(parts, lines, roles);
 }
 
 struct Table {
@@ -271,7 +292,7 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   if (!table.templates.empty()) {
     ExpandTemplates(table.templates, values, record.lines);
   } else if (!table.groups.empty()) {
-    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines);
+    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines, record.roles);
   } else {
     for (const std::string& field : values) AddLinesOf(field, record.lines);
   }
@@ -381,25 +402,30 @@ void RunMessages::Note(Kind kind, const std::string& text) {
   if (counts_[kind]++ < kShownPerKind) write_(text);
 }
 
-void RunMessages::LeftOut(const std::string& name) {
-  ++leftOut_;
-  if (leftOutNames_.size() < kLeftOutNamed) leftOutNames_.push_back(name);
+void RunMessages::LeftOut(Omission why, const std::string& name) {
+  ++leftOut_[why];
+  if (leftOutNames_[why].size() < kLeftOutNamed) leftOutNames_[why].push_back(name);
 }
 
 void RunMessages::Finish() {
   static constexpr const char* kRest[kKinds] = {"lines the envelope cuts", "values left out",
-                                                "addresses with too many lines"};
+                                                "addresses with too many lines", "fitted addresses"};
   for (int kind = 0; kind < kKinds; ++kind) {
     if (counts_[kind] > kShownPerKind) {
       write_(std::to_string(counts_[kind] - kShownPerKind) + " more " + kRest[kind] + " not shown");
     }
   }
-  if (leftOut_ == 0) return;
-  std::string names;
-  for (const std::string& name : leftOutNames_) names += (names.empty() ? "" : ", ") + name;
-  if (leftOut_ > leftOutNames_.size()) names += ", ...";
-  write_(std::to_string(leftOut_) + (leftOut_ == 1 ? " address" : " addresses") +
-         " without a street, town or postcode left out (--keep-empty keeps them): " + names);
+  const std::string reasons[kOmissions] = {
+      " without a street, town or postcode left out (--keep-empty keeps them): ",
+      " of more than " + std::to_string(lines_) +
+          " lines however joined left out (--join joins the rest onto the last line, --strict refuses the run): "};
+  for (int why = 0; why < kOmissions; ++why) {
+    if (leftOut_[why] == 0) continue;
+    std::string names;
+    for (const std::string& name : leftOutNames_[why]) names += (names.empty() ? "" : ", ") + name;
+    if (leftOut_[why] > leftOutNames_[why].size()) names += ", ...";
+    write_(std::to_string(leftOut_[why]) + (leftOut_[why] == 1 ? " address" : " addresses") + reasons[why] + names);
+  }
 }
 
 bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessages& messages,

@@ -98,19 +98,26 @@ const std::string& FieldValue(const PostalParts& parts, std::string_view name) {
 }
 
 // One format line filled: a text between fields only between two values.
-std::string FillLine(std::string_view format, const PostalParts& parts) {
+// Its role: a line with the postcode keeps it whole, a line of the region
+// alone is a district's.
+std::string FillLine(std::string_view format, const PostalParts& parts, LineRole& role) {
   std::string line, between;
+  bool code = false, other = false;
   for (std::size_t pos = 0; pos < format.size();) {
     const std::size_t open = format.find('{', pos);
     const std::size_t close = format.find('}', open);
     between.assign(format.substr(pos, open - pos));
-    const std::string& value = FieldValue(parts, format.substr(open + 1, close - open - 1));
+    const std::string_view field = format.substr(open + 1, close - open - 1);
+    const std::string& value = FieldValue(parts, field);
     if (HasText(value)) {
       if (!line.empty()) line += between;
       line += CleanLine(value);
+      code = code || field == "code";
+      other = other || field == "town";
     }
     pos = close + 1;
   }
+  role = code ? LineRole::kCode : other ? LineRole::kTown : LineRole::kDistrict;
   return line;
 }
 
@@ -149,9 +156,10 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   return country;
 }
 
-void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines) {
+void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   const Country& country = LookUp(CleanLine(parts.country));
   const std::size_t firstStreet = lines.size();
+  roles.resize(lines.size(), LineRole::kOther);
   for (const std::string& street : parts.streetLines) lines.push_back(street);
   if (HasText(parts.houseNumber)) {
     const std::string number = CleanLine(parts.houseNumber);
@@ -163,16 +171,22 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
       lines[firstStreet] += " " + number;
     }
   }
+  roles.resize(lines.size(), LineRole::kStreet);
   const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;
   for (std::size_t start = 0; start <= formatLines.size();) {
     std::size_t end = formatLines.find('|', start);
     if (end == std::string_view::npos) end = formatLines.size();
-    if (std::string line = FillLine(formatLines.substr(start, end - start), parts); !line.empty()) {
+    LineRole role = LineRole::kTown;
+    if (std::string line = FillLine(formatLines.substr(start, end - start), parts, role); !line.empty()) {
       lines.push_back(std::move(line));
+      roles.push_back(role);
     }
     start = end + 1;
   }
-  if (!country.line.empty()) lines.push_back(country.line);
+  if (!country.line.empty()) {
+    lines.push_back(country.line);
+    roles.push_back(LineRole::kCountry);
+  }
 }
 
 std::string LocaleTerritory(std::string_view locale) {

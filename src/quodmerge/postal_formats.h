@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "quodmerge/merge_file.h"
+
 namespace quodmerge {
 
 // How a country's post wants the end of an address: the lines after the
@@ -43,7 +45,8 @@ struct PostalParts {
 class PostalLayout {
  public:
   explicit PostalLayout(std::string home) : home_(std::move(home)) {}
-  void Append(const PostalParts& parts, std::vector<std::string>& lines);
+  // Appends the lines, and what each is to roles.
+  void Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
  private:
   struct Country {

@@ -40,7 +40,10 @@ constexpr const char* kUsage =
     "                          Quodline.def in the current directory, else 5)\n"
     "  --join                  an address with more lines gets the rest joined onto\n"
     "                          its last line with \", \" (without it, such an address\n"
-    "                          is named and nothing is written)\n"
+    "                          is fitted by joining its street lines, district and\n"
+    "                          organisation, else left out and named)\n"
+    "  --strict                an address with more lines is named and nothing is\n"
+    "                          written\n"
     "  --line TEMPLATE         one line of each address from named fields, such as\n"
     "                          '{City}, {State} {Zip}'; once for every line\n"
     "  --header                the first row of a CSV names its columns (a row of\n"
@@ -72,11 +75,25 @@ constexpr const char* kUsage =
     "{1}, {2} ... name the columns of a CSV by number.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"-o", true},           {"--output", true},     {"--lines", true},       {"--join", false},
-    {"--line", true, true}, {"--header", false},    {"--no-header", false},  {"--separator", true},
-    {"--address", true},    {"--home", true},       {"--keep-empty", false}, {"--input-encoding", true},
-    {"--cp437", false},     {"--help", false},      {"-h", false},           {"--version", false},
-    {"--letter", true},     {"--skip-lines", true},
+    {"-o", true},
+    {"--output", true},
+    {"--lines", true},
+    {"--join", false},
+    {"--strict", false},
+    {"--line", true, true},
+    {"--header", false},
+    {"--no-header", false},
+    {"--separator", true},
+    {"--address", true},
+    {"--home", true},
+    {"--keep-empty", false},
+    {"--input-encoding", true},
+    {"--cp437", false},
+    {"--help", false},
+    {"-h", false},
+    {"--version", false},
+    {"--letter", true},
+    {"--skip-lines", true},
 };
 
 // What the command line asks beyond the conversion itself.
@@ -156,6 +173,8 @@ bool ApplyOption(const common::GivenOption& option, Request& request, std::strin
     request.linesGiven = true;
   } else if (name == "--join") {
     options.join = true;
+  } else if (name == "--strict") {
+    options.strict = true;
   } else if (name == "--line") {
     options.templates.push_back(option.value);
   } else if (name == "--header") {
@@ -315,7 +334,7 @@ int Run(const Request& request) {
     Complain("cannot make a temporary file in " + directory + ": " + std::strerror(errno));
     return 1;
   }
-  quodmerge::RunMessages messages(Complain);
+  quodmerge::RunMessages messages(Complain, request.options.lines);
   ScratchWriter writer(scratch);
   std::vector<quodmerge::CutLine> cut;
   LetterRun letters;
@@ -374,6 +393,10 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
     if (option.name == "--version") version = true;
     if (help || version) return true;
     if (!ApplyOption(option, request, error)) return false;
+  }
+  if (request.options.join && request.options.strict) {
+    error = "--join and --strict: give one of them";
+    return false;
   }
   const common::ControlRecord record = ControlFileRecord();
   if (!request.linesGiven) request.options.lines = record.MailLines;

@@ -20,7 +20,7 @@ struct Read {
 
 Read ReadAll(const std::string& text, const MergeOptions& options) {
   Read read;
-  RunMessages messages([&read](const std::string& m) { read.messages.push_back(m); });
+  RunMessages messages([&read](const std::string& m) { read.messages.push_back(m); }, options.lines);
   const bool ok = ReadRecordsFromText(text, "in", false, options, messages, [&read](const MergeRecord& record) {
     std::vector<std::string> lines = record.lines;
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -122,7 +122,16 @@ TEST(CountryFormats, TheCountryLineCountsAgainstTheLines) {
       "Name,Company,Street,City,Postcode,Country\nJohn Smith,Acme,10 Downing St,London,SW1A 2AA,United Kingdom\n",
       options);
   EXPECT_TRUE(read.addresses.empty());
-  EXPECT_EQ(read.messages.back(), "in: row 2: 6 lines, more than 4 (--join puts the rest onto the last line)");
+  EXPECT_EQ(read.messages.back(),
+            "1 address of more than 4 lines however joined left out (--join joins the rest onto the last line, "
+            "--strict refuses the run): in: row 2");
+  options.strict = true;
+  EXPECT_EQ(ReadAll("Name,Company,Street,City,Postcode,Country\nJohn Smith,Acme,10 Downing St,London,SW1A "
+                    "2AA,United Kingdom\n",
+                    options)
+                .messages.back(),
+            "in: row 2: 6 lines, more than 4 (--join puts the rest onto the last line)");
+  options.strict = false;
   options.join = true;
   EXPECT_EQ(
       ReadAll("Name,Street,City,Postcode,Country\nJohn Smith,10 Downing St,London,SW1A 2AA,UK\n", options).addresses,

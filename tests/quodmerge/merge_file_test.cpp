@@ -24,7 +24,7 @@ struct Converted {
 
 Converted Convert(const std::string& input, const MergeOptions& options, bool tabSeparated = false) {
   Converted result;
-  RunMessages messages([&result](const std::string& text) { result.messages.push_back(text); });
+  RunMessages messages([&result](const std::string& text) { result.messages.push_back(text); }, options.lines);
   std::vector<CutLine> cut;
   result.read = ReadRecordsFromText(input, "in", tabSeparated, options, messages, [&](const MergeRecord& record) {
     AppendMergeLines(record.lines, options, result.text, cut);
@@ -81,7 +81,15 @@ TEST(MergeCsv, RowsBecomeAddressesOfMailLinesLines) {
 
 TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
   const std::string csv = "Ann Lee,Flat 2,1 Elm St,Leeds\nBob Roe,York\nCy Dunn,\"A\nB\nC\"\n";
-  const Converted refused = Convert(csv, Shape(3));
+  // Lines of no known part cannot be fitted: left out, the rest kept.
+  const Converted leftOut = Convert(csv, Shape(3));
+  EXPECT_EQ(leftOut.text, Lines({"Bob Roe", "York", ""}));
+  EXPECT_EQ(leftOut.messages, std::vector<std::string>{"2 addresses of more than 3 lines however joined left out "
+                                                       "(--join joins the rest onto the last line, --strict refuses "
+                                                       "the run): in: row 1, in: row 3"});
+  MergeOptions strict = Shape(3);
+  strict.strict = true;
+  const Converted refused = Convert(csv, strict);
   EXPECT_EQ(refused.messages,
             (std::vector<std::string>{"in: row 1: 4 lines, more than 3 (--join puts the rest onto the last line)",
                                       "in: row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
@@ -89,6 +97,24 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
   EXPECT_TRUE(joined.messages.empty());
   EXPECT_EQ(joined.text,
             Lines({"Ann Lee", "Flat 2", "1 Elm St, Leeds", "Bob Roe", "York", "", "Cy Dunn", "A", "B, C"}));
+}
+
+// A phone's business card: two street lines and an organisation beside
+// the name, the country abroad; fitted into five lines, the name, the
+// postcode's line and the country kept whole.
+TEST(MergeVcard, ABusinessCardIsFittedIntoItsLines) {
+  const std::string card =
+      "BEGIN:VCARD\nVERSION:3.0\nFN:John Doe\nORG:ABC\\, Inc.;North American Division\nTITLE:Manager\n"
+      "ADR;TYPE=WORK:;Suite 200;123 Main Street;Anytown;CA;91921-1234;U.S.A.\nEND:VCARD\n";
+  MergeOptions options = Shape(5);
+  options.home = "DE";
+  const Converted got = Convert(card, options);
+  EXPECT_EQ(got.text, Lines({"John Doe", "ABC, Inc., North American Division", "123 Main Street, Suite 200",
+                             "Anytown, CA 91921-1234", "U.S.A."}));
+  EXPECT_EQ(got.messages, std::vector<std::string>{"in: card 1: 6 lines fitted into 5, joining the street lines"});
+  options.lines = 4;
+  EXPECT_EQ(Convert(card, options).text, Lines({"John Doe, ABC, Inc., North American Division",
+                                                "123 Main Street, Suite 200", "Anytown, CA 91921-1234", "U.S.A."}));
 }
 
 TEST(MergeCsv, HeaderAndTemplates) {
@@ -211,7 +237,9 @@ TEST(MergeVcard, SeveralCardsTemplatesAndErrors) {
   options.templates = {"{fn}", "{code} {locality}"};
   EXPECT_EQ(Convert(cards, options).text, Lines({"Ann Lee", "LS1 Leeds", "Bob Roe", "York"}));
 
-  const Converted tooMany = Convert(cards, Shape(2));
+  MergeOptions strict = Shape(2);
+  strict.strict = true;
+  const Converted tooMany = Convert(cards, strict);
   EXPECT_EQ(tooMany.messages,
             (std::vector<std::string>{"in: card 1: 3 lines, more than 2 (--join puts the rest onto the last line)",
                                       "in: card 2: 3 lines, more than 2 (--join puts the rest onto the last line)"}));

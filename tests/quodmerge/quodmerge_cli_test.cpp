@@ -66,11 +66,11 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--lines", "2", "list.csv"},
+      {{"--lines", "2", "--strict", "list.csv"},
        kTwoRows + "Cy,\"Dunn\n",
        "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: line 3: a quoted field is not closed before the end of the file\n"},
-      {{"--lines", "2", "list.csv"},
+      {{"--lines", "2", "--strict", "list.csv"},
        kTwoRows + "Cy Dunn,1 Pier,Deal\n",
        "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: row 3: 3 lines, more than 2 (--join puts the rest onto the last line)\n"},
@@ -87,6 +87,7 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
        "Try 'quodmerge --help'.\n"},
       {{"--address", "office"}, kTwoRows, "quodmerge: --address takes work or home\nTry 'quodmerge --help'.\n"},
       {{"--separator", "|"}, kTwoRows, "quodmerge: --separator takes ',', ';' or 'tab'\nTry 'quodmerge --help'.\n"},
+      {{"--join", "--strict"}, kTwoRows, "quodmerge: --join and --strict: give one of them\nTry 'quodmerge --help'.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -411,6 +412,79 @@ TEST(Quodmerge, ALetterLineLongerThanTheLetterheadJobReadsFailsTheRun) {
       EXPECT_NE(dir.Read("letters.txt").find("Dear " + c.name + " and " + c.name + ",\x0c\r\n"), std::string::npos)
           << c.what;
     }
+  }
+}
+
+// Business addresses have six lines and more; one of them never costs the
+// list: each is fitted and named, one that cannot be is left out, and the
+// run goes on. --strict refuses the run as an address too long always did,
+// --join joins the rest onto the last line.
+TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
+  const std::string list =
+      "Name,Company,Street,Address 2,City,County,Postcode,Country\n"
+      "Jane Hill,Hill & Sons Ltd,Unit 4,Riverside Park,Leeds,,LS1 4AP,United Kingdom\n"
+      "Tom Bray,Bray Print,2 Mill Lane,,York,,YO1 7HH,UK\n"
+      "Sam Okafor,,5 Quay St,,Cork,Co. Cork,T12 X2F5,Ireland\n"
+      "Ann Lee,,1 Elm St,,Leeds,,,\n"
+      "Ian Moss,Moss & Co,1 High St,,Dublin,Co. Dublin,D02 X285,Ireland\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fitted into 5",
+       {},
+       0,
+       "Jane Hill, Hill & Sons Ltd\r\nUnit 4, Riverside Park\r\nLeeds\r\nLS1 4AP\r\nUNITED KINGDOM\r\n"
+       "Tom Bray, Bray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH\r\nUK\r\n"
+       "Sam Okafor\r\n5 Quay St\r\nCork, Co. Cork\r\nT12 X2F5\r\nIRELAND\r\n"
+       "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
+       "Ian Moss, Moss & Co\r\n1 High St\r\nDublin, Co. Dublin\r\nD02 X285\r\nIRELAND\r\n",
+       "quodmerge: list.csv: row 2: 7 lines fitted into 5, joining the street lines; the organisation with the name\n"
+       "quodmerge: list.csv: row 3: 6 lines fitted into 5, joining the organisation with the name\n"
+       "quodmerge: list.csv: row 4: 6 lines fitted into 5, joining the district with the town\n"
+       "quodmerge: list.csv: row 6: 7 lines fitted into 5, joining the district with the town; the organisation "
+       "with the name\n"},
+      {"left out at 4, the run going on",
+       {"--lines", "4"},
+       0,
+       "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n",
+       "quodmerge: 4 addresses of more than 4 lines however joined left out (--join joins the rest onto the last line, "
+       "--strict refuses the run): list.csv: row 2, list.csv: row 3, list.csv: row 4, list.csv: row 6\n"},
+      {"--strict",
+       {"--strict"},
+       1,
+       "",
+       "quodmerge: list.csv: row 2: 7 lines, more than 5 (--join puts the rest onto the last line)\n"
+       "quodmerge: list.csv: row 3: 6 lines, more than 5 (--join puts the rest onto the last line)\n"
+       "quodmerge: list.csv: row 4: 6 lines, more than 5 (--join puts the rest onto the last line)\n"
+       "quodmerge: list.csv: row 6: 7 lines, more than 5 (--join puts the rest onto the last line)\n"},
+      {"--join",
+       {"--join"},
+       0,
+       "Jane Hill\r\nHill & Sons Ltd\r\nUnit 4\r\nRiverside Park\r\nLeeds, LS1 4AP, UNITED KINGDOM\r\n"
+       "Tom Bray\r\nBray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH, UK\r\n"
+       "Sam Okafor\r\n5 Quay St\r\nCork\r\nCo. Cork\r\nT12 X2F5, IRELAND\r\n"
+       "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
+       "Ian Moss\r\nMoss & Co\r\n1 High St\r\nDublin\r\nCo. Dublin, D02 X285, IRELAND\r\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list.csv", list);
+    std::vector<std::string> args = c.args;
+    args.push_back("list.csv");
+    const ProgramRun run = QuodmergeInC(dir, args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err,
+              "quodmerge: list.csv: columns: name=Name, organisation=Company, street=Street, street=Address 2, "
+              "town=City, region=County, postcode=Postcode, country=Country\n" +
+                  c.err)
+        << c.what;
   }
 }
 

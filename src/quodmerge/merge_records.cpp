@@ -131,6 +131,7 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
 }
 
 bool ReadCards(Context& context, InputLines& input, std::string_view firstLine) {
+  input.KeepBytes();
   std::vector<Template> templates;
   std::string reason;
   if (!CompileTemplates(context.options.templates, kCardFieldNames, kCardFieldNames.size(), templates, reason)) {
@@ -267,16 +268,19 @@ struct Table {
   std::vector<Template> templates;
 };
 
-// A value that is not UTF-8 costs that value.
-void CheckValues(Context& context, std::span<std::string> values, std::size_t row, std::size_t line) {
+// A value that is not UTF-8 costs that value; so does one with a byte that
+// Windows-1252 leaves unassigned.
+void CheckValues(Context& context, const InputLines& input, std::span<std::string> values, std::size_t row,
+                 std::size_t line) {
   if (!context.options.inputEncoding.empty()) return;
+  const char* reason = input.IsWindows1252() ? " holds a byte that Windows-1252 does not assign; left out"
+                                             : " is not UTF-8 (--input-encoding names the file's encoding); left out";
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (IsUtf8(values[i])) continue;
     values[i].clear();
-    context.messages.Note(
-        RunMessages::kValueLeftOut,
-        context.Where("row " + std::to_string(row) + ": line " + std::to_string(line) + ": field " +
-                      std::to_string(i + 1) + " is not UTF-8 (--input-encoding names the file's encoding); left out"));
+    context.messages.Note(RunMessages::kValueLeftOut,
+                          context.Where("row " + std::to_string(row) + ": line " + std::to_string(line) + ": field " +
+                                        std::to_string(i + 1) + reason));
   }
 }
 
@@ -349,9 +353,10 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
       context.Error("row " + std::to_string(rows + 1) + ": line " + std::to_string(error.line), error.reason);
       return false;
     }
+    if (const std::string notice = input.TakeNotice(); !notice.empty()) context.messages.Say(context.Where(notice));
     if (!complete) continue;
     ++rows;
-    CheckValues(context, parser.Fields(), rows, parser.Line());
+    CheckValues(context, input, parser.Fields(), rows, parser.Line());
     if (rows == 1) {
       bool isHeader = false;
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;

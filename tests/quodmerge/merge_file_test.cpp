@@ -154,10 +154,11 @@ TEST(MergeText, EncodingsInAndOut) {
   MergeOptions latin1 = Shape(2);
   latin1.inputEncoding = "ISO-8859-1";
   EXPECT_EQ(Convert("M\xfcller,K\xf6ln\n", latin1).text, Lines({"Müller", "Köln"}));
-  // A value that is not UTF-8 costs that value, not the file.
-  const Converted notUtf8 = Convert("Ann,Leeds\nM\xfcller,K\xf6ln,Bath\n", Shape(2));
+  // In a file that is UTF-8 where it first leaves ASCII, a value that is
+  // not UTF-8 costs that value, not the file.
+  const Converted notUtf8 = Convert("Zo\xc3\xab,Leeds\nM\xfcller,K\xf6ln,Bath\n", Shape(2));
   EXPECT_TRUE(notUtf8.read);
-  EXPECT_EQ(notUtf8.text, Lines({"Ann", "Leeds", "Bath", ""}));
+  EXPECT_EQ(notUtf8.text, Lines({"Zoë", "Leeds", "Bath", ""}));
   EXPECT_EQ(notUtf8.messages,
             (std::vector<std::string>{
                 "in: row 2: line 2: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out",
@@ -169,6 +170,71 @@ TEST(MergeText, EncodingsInAndOut) {
   EXPECT_EQ(Convert("Müller Straße,Škoda – 5 € “Ø”\n", cp437).text,
             Lines({"M\x81ller Stra\xe1" "e", "Skoda - 5 EUR \"O\""}));
   // clang-format on
+}
+
+// Without --input-encoding, the first sequence that is not ASCII decides
+// how the whole input is read; a byte-order mark of UTF-16 says UTF-16.
+TEST(MergeText, TheEncodingIsFoundAtTheFirstSequenceBeyondAscii) {
+  const std::string notice =
+      " is not UTF-8: the input is read as Windows-1252 (--input-encoding CP437 or CP850 reads a DOS export)";
+  const std::string block(65535, 'a');  // the input is read 64 KiB at a time
+  const auto utf16 = [](const std::u16string& text, bool big) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string encoding;
+    std::vector<std::string> lines;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"Windows-1252 as Outlook writes it",
+       "Ann,Leeds\nJ\xfcrgen \x80 Gro\xdf,K\xf6ln \x84\x93\n",
+       "",
+       {"Ann", "Leeds", "Jürgen € Groß", "Köln „“"},
+       {"in: line 2" + notice}},
+      {"a DOS export: the notice, and a byte Windows-1252 lacks costs its value",
+       "Ann,Leeds\nM\x81ller,K\x94ln\n",
+       "",
+       {"Ann", "Leeds", "K”ln", ""},
+       {"in: line 2" + notice, "in: row 2: line 2: field 1 holds a byte that Windows-1252 does not assign; left out"}},
+      {"the DOS export as it is named",
+       "Ann,Leeds\nM\x81ller,K\x94ln\n",
+       "CP437",
+       {"Ann", "Leeds", "Müller", "Köln"},
+       {}},
+      {"UTF-16 little-endian, as Excel's Unicode text",
+       utf16(u"M\u00fcller\tK\u00f6ln\r\nZo\u00eb\tLeeds\r\n", false),
+       "",
+       {"Müller", "Köln", "Zoë", "Leeds"},
+       {}},
+      {"UTF-16 big-endian", utf16(u"\u00c5sa\t\u20ac5\n", true), "", {"Åsa", "€5"}, {}},
+      {"a UTF-8 sequence that two reads split",
+       block + "\xc3\xbc\n\xff,b\n",
+       "",
+       {block + "ü", "", "b", ""},
+       {"in: row 2: line 2: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out"}},
+      {"a sequence two reads split that is none",
+       block + "\xc3x\nb\n",
+       "",
+       {block + "Ãx", "", "b", ""},
+       {"in: line 1" + notice}},
+      {"cut off at the end", "Ann,Leeds\n\xc3", "", {"Ann", "Leeds", "Ã", ""}, {"in: line 2" + notice}},
+  };
+  for (const Case& c : cases) {
+    MergeOptions options = Shape(2);
+    options.inputEncoding = c.encoding;
+    const Converted got = Convert(c.input, options);
+    EXPECT_TRUE(got.read) << c.what;
+    EXPECT_EQ(got.text, Lines(c.lines)) << c.what;
+    EXPECT_EQ(got.messages, c.messages) << c.what;
+  }
 }
 
 TEST(MergeText, ACharacterSplitBetweenReadsConvertsWhole) {
@@ -403,12 +469,12 @@ TEST(MergeRecords, AddressesWithoutAPostalPartAreLeftOutAndCounted) {
 }
 
 TEST(MergeRecords, MessagesOfAKindStopAtTwentyThenACount) {
-  std::string csv;
+  std::string csv = "Zo\xc3\xab,Leeds\n";
   for (int i = 0; i < 25; ++i) csv += "\xff,Leeds\n";
   const Converted got = Convert(csv, Shape(2));
   ASSERT_EQ(got.messages.size(), 21u);
   EXPECT_EQ(got.messages[19],
-            "in: row 20: line 20: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out");
+            "in: row 21: line 21: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out");
   EXPECT_EQ(got.messages[20], "5 more values left out not shown");
 }
 

@@ -27,14 +27,15 @@ std::string FieldList(std::span<const std::string> names, std::size_t fieldCount
 
 }  // namespace
 
-int FieldIndex(std::string_view name, std::span<const std::string> names) {
+int FieldIndex(std::string_view name, std::span<const std::string> names, std::size_t columns) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (SameName(CleanLine(names[i]), name)) return static_cast<int>(i);
   }
   if (!name.empty() && name.size() < 6 &&
       std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int number = std::stoi(std::string(name));
-    if (number >= 1) return number - 1;
+    const bool column = names.size() <= columns || static_cast<std::size_t>(number) <= columns;
+    if (number >= 1 && column) return number - 1;
   }
   return -1;
 }
@@ -68,7 +69,7 @@ bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std
       }
       if (open > pos) compiled.pieces.push_back({text.substr(pos, open - pos), -1});
       const std::string name = text.substr(open + 1, close - open - 1);
-      const int field = FieldIndex(name, names);
+      const int field = FieldIndex(name, names, fieldCount);
       if (field < 0) {
         error = "the template \"" + text + "\" names {" + name + "}, which the input does not have; it has " +
                 FieldList(names, fieldCount);

@@ -38,10 +38,13 @@ struct Template {
 
 // The index of a field as a template names it: a name of names (in any
 // case), else a number from 1 ("{1}" is the first field); -1 for neither.
-int FieldIndex(std::string_view name, std::span<const std::string> names);
+// Where there are more names than the input's columns (the fields every
+// template knows after a header's own), a number names a column only.
+int FieldIndex(std::string_view name, std::span<const std::string> names, std::size_t columns);
 
-// Compiles the templates against the field names. Fails on a name that is
-// not there, listing those that are (the names, else {1} to {fieldCount}).
+// Compiles the templates against the field names of an input of
+// fieldCount columns. Fails on a name that is not there, listing those
+// that are (the names, else {1} to {fieldCount}).
 bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std::string> names, std::size_t fieldCount,
                       std::vector<Template>& templates, std::string& error);
 

@@ -25,6 +25,7 @@ struct MergeRecord {
 
   std::span<const std::string> names;   // the input's field names
   std::span<const std::string> values;  // this record's values under them
+  std::size_t columns = 0;              // the fields that {1}, {2} ... name
 };
 
 // What a run tells on standard error besides its errors: at most 20

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quodmerge/merge_text.h"
+#include "quodmerge/po_box_labels.h"
 
 namespace quodmerge {
 namespace {
@@ -121,6 +122,12 @@ std::string FillLine(std::string_view format, const PostalParts& parts, LineRole
   return line;
 }
 
+// Digits and what numbers are written with, no letter.
+bool IsBareNumber(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '.'; });
+}
+
 const PostalFormat* HomeFormat(std::string_view home) {
   for (const PostalFormat& format : kFormats) {
     if (format.code == home) return &format;
@@ -170,6 +177,17 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
     } else {
       lines[firstStreet] += " " + number;
     }
+  }
+  if (HasText(parts.poBox)) {
+    std::string box = CleanLine(parts.poBox);
+    // A number alone, without a street, says nothing to the postman.
+    if (lines.size() == firstStreet && IsBareNumber(box)) {
+      const std::string_view region = country.format != nullptr ? country.format->code
+                                      : country.value.empty()   ? std::string_view(home_)
+                                                                : std::string_view();
+      box = std::string(PoBoxLabel(region)) + " " + box;
+    }
+    lines.push_back(std::move(box));
   }
   roles.resize(lines.size(), LineRole::kStreet);
   const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;

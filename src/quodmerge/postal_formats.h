@@ -29,9 +29,10 @@ const PostalFormat* FindCountry(std::string_view value);
 
 // The postal part of an address as a card holds it.
 struct PostalParts {
-  std::vector<std::string> streetLines;  // street, extended address, post office box
+  std::vector<std::string> streetLines;  // street, extended address
   std::string town, region, code, country;
   std::string houseNumber;  // a list's column of its own, joined to the first street line
+  std::string poBox;        // a bare number gets its label where the address has no street
 };
 
 // The lines of a postal address after the name and organisation: the street

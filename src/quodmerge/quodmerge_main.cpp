@@ -70,9 +70,10 @@ constexpr const char* kUsage =
     "  --help                  this text\n"
     "  --version               the version\n"
     "\n"
-    "Reads standard input without FILE or for '-'. Card fields for templates:\n"
-    "{fn} {given} {family} {org} {street} {locality} {region} {code} {country};\n"
-    "{1}, {2} ... name the columns of a CSV by number.\n";
+    "Reads standard input without FILE or for '-'. Fields for templates, of a\n"
+    "card and of a row whose header is known alike: {name} {prefix} {given}\n"
+    "{family} {suffix} {org} {street} {locality} {region} {code} {country};\n"
+    "a header's own names; {1}, {2} ... name the columns of a CSV by number.\n";
 
 constexpr common::OptionSpec kOptions[] = {
     {"-o", true},

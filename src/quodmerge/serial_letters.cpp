@@ -59,7 +59,7 @@ void DropClosingFormFeed(std::vector<std::string>& lines) {
 // One template line with the record's fields put in.
 bool ExpandLine(const std::string& line, const MergeRecord& record, std::string& out, std::string& error) {
   std::vector<Template> compiled;
-  if (!CompileTemplates({line}, record.names, record.values.size(), compiled, error)) return false;
+  if (!CompileTemplates({line}, record.names, record.columns, compiled, error)) return false;
   out.clear();
   for (const Template::Piece& piece : compiled.front().pieces) {
     if (piece.field < 0) {

@@ -140,7 +140,8 @@ TEST(MergeCsv, HeaderAndTemplates) {
   EXPECT_FALSE(unknown.read);
   EXPECT_EQ(unknown.messages.at(0),
             "in: the template \"{Town}\" names {Town}, which the input does not have; it has {Name}, {Street}, "
-            "{City}, {State}, {Zip}, {Country}");
+            "{City}, {State}, {Zip}, {Country}, {name}, {prefix}, {given}, {family}, {suffix}, {org}, {street}, "
+            "{locality}, {region}, {code}, {country}");
 }
 
 TEST(MergeCsv, AQuoteLeftOpenIsAnErrorOnItsLine) {
@@ -432,8 +433,8 @@ TEST(MergeCsv, EmptyTemplatesAndTheFieldsATemplateCanName) {
                                                        "does not have; it has {1} to {3}"});
   const Converted card = Convert("BEGIN:VCARD\nFN:Ann\nEND:VCARD\n", options);
   EXPECT_EQ(card.messages.at(0),
-            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {fn}, {org}, {street}, "
-            "{locality}, {region}, {code}, {country}, {given}, {family}");
+            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {name}, {prefix}, "
+            "{given}, {family}, {suffix}, {org}, {street}, {locality}, {region}, {code}, {country}, {fn}");
 }
 
 TEST(MergeRecords, AddressesWithoutAPostalPartAreLeftOutAndCounted) {

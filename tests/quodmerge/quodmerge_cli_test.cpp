@@ -488,6 +488,28 @@ TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
   }
 }
 
+// Serial letters to a list merged from a phone's cards, a web address
+// book and a mail program greet everyone by name with one template.
+TEST(Quodmerge, OneTemplateGreetsByNameOverEverySource) {
+  TempDir dir;
+  dir.Write("phone.vcf",
+            "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nFN:Ann Lee\nADR:;;1 Elm St;Leeds;;LS1 4AP;\nEND:VCARD\n");
+  dir.Write("google.csv",
+            "Name,Given Name,Family Name,Address 1 - Street,Address 1 - City,Address 1 - Postal Code\n"
+            "Bob Roe,Bob,Roe,2 Mill Ln,York,YO1 7HH\n");
+  dir.Write("outlook.csv",
+            "Title,First Name,Last Name,Business Street,Business City,Business Postal Code\n"
+            "Dr.,Cy,Dunn,3 Quay,Hull,HU1 1AA\n");
+  dir.Write("t.txt", "{address}\n\nDear {given} {family},\n");
+  const ProgramRun run =
+      QuodmergeInC(dir, {"--home", "GB", "--letter", "t.txt", "phone.vcf", "google.csv", "outlook.csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* greeting : {"Dear Ann Lee,\x0c", "Dear Bob Roe,\x0c", "Dear Cy Dunn,\x0c"}) {
+    EXPECT_NE(run.out.find(greeting), std::string::npos) << greeting << " in " << run.out;
+  }
+  EXPECT_NE(run.out.find("Dr. Cy Dunn\r\n3 Quay\r\nHull\r\nHU1 1AA\r\n"), std::string::npos) << run.out;
+}
+
 TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {
   std::string csv;
   for (int i = 0; i < 2000; ++i) csv += "Person " + std::to_string(i) + ",1 Elm St,Leeds\n";

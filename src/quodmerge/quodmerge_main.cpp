@@ -293,16 +293,13 @@ struct LetterRun {
   std::string lastError;
   bool refused = false;
 
-  void Take(const quodmerge::MergeRecord& record, const MergeOptions& options, std::string& out,
-            quodmerge::RunMessages& messages) {
-    std::vector<std::string> warnings;
+  void Take(const quodmerge::MergeRecord& record, const MergeOptions& options, std::string& out) {
     std::string error;
-    if (!letters.Append(record, options, out, warnings, error)) {
+    if (!letters.Append(record, options, out, error)) {
       if (error != lastError) Complain(error);
       lastError = error;
       refused = true;
     }
-    for (const std::string& warning : warnings) messages.Note(quodmerge::RunMessages::kCutLine, warning);
   }
 };
 
@@ -349,7 +346,7 @@ int Run(const Request& request) {
   }
   const auto take = [&](const quodmerge::MergeRecord& record) {
     if (writesLetters) {
-      letters.Take(record, request.options, writer.Buffer(), messages);
+      letters.Take(record, request.options, writer.Buffer());
       writer.FlushIfFull();
       return;
     }

@@ -77,8 +77,7 @@ std::vector<std::string> SearchedAddress(const std::vector<std::string>& letter)
   printing::PrintJobState jobs;
   for (int i = 1; i <= printing::kSearchLineCount && static_cast<std::size_t>(i) <= letter.size(); ++i) {
     const std::string& line = letter[static_cast<std::size_t>(i - 1)];
-    jobs.SearchLines[static_cast<std::size_t>(i)] =
-        line.substr(0, platform::PrefixBytes(line, printing::kSearchLineLimit));
+    jobs.SearchLines[static_cast<std::size_t>(i)] = line;
   }
   printing::ChooseMailingAddress(jobs);
   std::vector<std::string> address;
@@ -86,15 +85,6 @@ std::vector<std::string> SearchedAddress(const std::vector<std::string>& letter)
     if (!line.empty()) address.push_back(line);
   }
   return address;
-}
-
-// The address as the search takes it: each line cut to the characters an
-// envelope prints.
-std::vector<std::string> AsSearched(const std::vector<std::string>& address) {
-  std::vector<std::string> lines;
-  for (const std::string& line : address)
-    lines.push_back(line.substr(0, platform::PrefixBytes(line, printing::kMailLineLimit)));
-  return lines;
 }
 
 // The letter's lines as the file holds them, appended to out; false, with
@@ -153,7 +143,7 @@ bool SerialLetters::Load(const std::string& templateFile, int skipLines, std::st
 }
 
 bool SerialLetters::Append(const MergeRecord& record, const MergeOptions& options, std::string& out,
-                           std::vector<std::string>& warnings, std::string& error) {
+                           std::string& error) {
   std::vector<std::string> address;
   for (const std::string& line : record.lines) {
     if (!line.empty()) address.push_back(line);
@@ -187,18 +177,11 @@ bool SerialLetters::Append(const MergeRecord& record, const MergeOptions& option
     // the letter's first line.
     letter.insert(letter.begin(), static_cast<std::size_t>(skipLines_ - 1), std::string());
   }
-  if (SearchedAddress(letter) != AsSearched(address)) {
+  if (SearchedAddress(letter) != address) {
     error = record.where +
             ": the envelope job's search would not find this letter's address; put {address} nearer the top of "
             "the template, after no more than four paragraphs of one line";
     return false;
-  }
-  for (std::size_t i = 0; i < address.size(); ++i) {
-    const std::size_t length = platform::CharacterCount(address[i]);
-    if (length > printing::kMailLineLimit) {
-      warnings.push_back(record.where + ": address line " + std::to_string(i + 1) + " has " + std::to_string(length) +
-                         " characters; the envelope prints the first " + std::to_string(printing::kMailLineLimit));
-    }
   }
   const std::size_t start = out.size();
   if (!first_) out.append(printing::kPageMarker).append("\r\n");

@@ -162,6 +162,21 @@ TEST_F(SerialLetters, ATemplatesOwnClosingFormFeedFeedsNoSecondSheet) {
   }
 }
 
+// An inside address's line longer than the 40 characters of a typed one
+// reaches the envelope whole, and quodmerge has nothing to warn of.
+TEST_F(SerialLetters, ALongAddressLinePrintsWholeOnTheEnvelope) {
+  const std::string city = "New York, NY 10118, UNITED STATES OF AMERICA";
+  dir.Write("list.csv", "Name,Street,City\r\nEmpire State Building,350 Fifth Avenue,\"" + city + "\"\r\n");
+  dir.Write("template.txt", ShortTemplate());
+  Settings(5);
+  const auto made = RunProgram(QUODMERGE_BIN, dir, {"--letter", "template.txt", "-o", "letters.txt", "list.csv"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.err.find("envelope"), std::string::npos) << made.err;
+  const auto envelopes = testing_support::RunHeadless(dir, {}, "3\r0\r");
+  ASSERT_EQ(envelopes.exitCode, 0) << envelopes.stderrText;
+  EXPECT_NE(envelopes.printer.find(std::string(30, ' ') + city + "\r\n"), std::string::npos) << envelopes.printer;
+}
+
 TEST_F(SerialLetters, RefusedWithTheReasonAndNothingWritten) {
   struct Case {
     const char* what;

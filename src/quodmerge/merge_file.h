@@ -23,6 +23,7 @@ struct MergeOptions {
   std::string addressType;    // "", "work" or "home"
   std::string inputEncoding;  // "" for UTF-8
   std::string home;           // the ISO code of the home country, "" for none
+  std::string language;       // the locale's language ("de"), "" for none
   bool keepEmpty = false;     // records without a postal address are kept
   bool cp437 = false;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/fd_io.h"
+#include "quodmerge/country_names.h"
 #include "quodmerge/csv_reader.h"
 #include "quodmerge/header_names.h"
 #include "quodmerge/input_lines.h"
@@ -499,7 +500,13 @@ void RunMessages::Finish() {
 
 bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessages& messages,
                  const std::function<void(const MergeRecord&)>& take) {
-  Context context{options, messages, take, file == "-" ? "standard input" : file, PostalLayout(options.home), {}, {}};
+  Context context{options,
+                  messages,
+                  take,
+                  file == "-" ? "standard input" : file,
+                  PostalLayout(options.home, SenderLanguage(options.language, options.home)),
+                  {},
+                  {}};
   const int fd = file == "-" ? 0 : platform::OpenRegularForReading(file);
   if (fd < 0) {
     context.Error("", errno == EINVAL ? "not a regular file" : std::strerror(errno));
@@ -514,7 +521,9 @@ bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessag
 bool ReadRecordsFromText(std::string_view text, const std::string& shownName, bool tabSeparated,
                          const MergeOptions& options, RunMessages& messages,
                          const std::function<void(const MergeRecord&)>& take) {
-  Context context{options, messages, take, shownName, PostalLayout(options.home), {}, {}};
+  Context context{
+      options, messages, take, shownName, PostalLayout(options.home, SenderLanguage(options.language, options.home)),
+      {},      {}};
   InputLines input(text, options.inputEncoding);
   return ReadInput(context, input, tabSeparated);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quodmerge/country_names.h"
 #include "quodmerge/merge_text.h"
 #include "quodmerge/po_box_labels.h"
 
@@ -154,12 +155,12 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}});
   country.format = value.empty() ? HomeFormat(home_) : FindCountry(value);
   if (value.empty()) return country;
-  const bool atHome =
-      country.format != nullptr ? country.format->code == home_ : ComparableText(value) == ComparableText(home_);
+  const std::string code = country.format != nullptr ? std::string(country.format->code) : CountryCodeOf(value);
+  const bool atHome = !code.empty() ? code == home_ : ComparableText(value) == ComparableText(home_);
   if (atHome) return country;
-  // A code alone says little to the sorting office abroad: the name.
-  const bool codeOnly = country.format != nullptr && value.size() == 2 && UpperCase(value) == country.format->code;
-  country.line = UpperCase(codeOnly ? country.format->english : value);
+  // As the sender writes it, the name the sorting office at home reads.
+  country.line = code.empty() ? std::string() : CountryLine(code, language_);
+  if (country.line.empty()) country.line = UpperCase(value);
   return country;
 }
 
@@ -205,6 +206,11 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
     lines.push_back(country.line);
     roles.push_back(LineRole::kCountry);
   }
+}
+
+std::string LocaleLanguage(std::string_view locale) {
+  const std::string_view language = locale.substr(0, std::min(locale.find_first_of("_.@"), locale.size()));
+  return language == "C" || language == "POSIX" ? std::string() : LowerCase(language);
 }
 
 std::string LocaleTerritory(std::string_view locale) {

@@ -41,11 +41,14 @@ struct PostalParts {
 // code; empty when there is none). An address without a country is laid
 // out as one at home; countries the table lacks (and addresses without a
 // country when there is no home) keep the order "Town, Region Code" and
-// put a house number before the street. The
+// put a house number before the street. The country line is the country's
+// name in the sender's language where it is known by a code or a name in
+// any language (see country_names.h), else the value as given. The
 // countries met are remembered: a list holds few.
 class PostalLayout {
  public:
-  explicit PostalLayout(std::string home) : home_(std::move(home)) {}
+  // The country line is written in the language (see SenderLanguage).
+  PostalLayout(std::string home, std::string language) : home_(std::move(home)), language_(std::move(language)) {}
   // Appends the lines, and what each is to roles.
   void Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
@@ -58,11 +61,14 @@ class PostalLayout {
   const Country& LookUp(const std::string& value);
 
   std::string home_;
+  std::string language_;
   std::vector<Country> met_;
 };
 
 // The country of a locale name such as "de_DE.UTF-8": "DE"; empty for the
 // C and POSIX locales and names without a territory.
 std::string LocaleTerritory(std::string_view locale);
+// Its language: "de"; empty for the C and POSIX locales.
+std::string LocaleLanguage(std::string_view locale);
 
 }  // namespace quodmerge

@@ -19,6 +19,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_replace.h"
 #include "printing/print_jobs.h"
+#include "quodmerge/country_names.h"
 #include "quodmerge/merge_file.h"
 #include "quodmerge/merge_records.h"
 #include "quodmerge/postal_formats.h"
@@ -123,12 +124,12 @@ common::ControlRecord ControlFileRecord() {
   return record;
 }
 
-// The territory of the locale that addresses are written in: LC_ALL, else
-// LC_ADDRESS, else LANG, as the C library takes them.
-std::string LocaleHome() {
+// The locale that addresses are written in: LC_ALL, else LC_ADDRESS, else
+// LANG, as the C library takes them.
+std::string AddressLocale() {
   for (const char* name : {"LC_ALL", "LC_ADDRESS", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return quodmerge::LocaleTerritory(value);
+    if (value != nullptr && *value != '\0') return value;
   }
   return {};
 }
@@ -138,13 +139,8 @@ bool ParseHome(const std::string& value, std::string& home) {
     home = format->code;
     return true;
   }
-  // A country the table does not know is still a country by its code.
-  if (value.size() == 2 && std::isalpha(static_cast<unsigned char>(value[0])) &&
-      std::isalpha(static_cast<unsigned char>(value[1]))) {
-    home = {static_cast<char>(std::toupper(value[0])), static_cast<char>(std::toupper(value[1]))};
-    return true;
-  }
-  return false;
+  home = quodmerge::CountryCodeOf(value);
+  return !home.empty();
 }
 
 bool ParseSeparator(const std::string& value, char& separator) {
@@ -399,7 +395,9 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
   const common::ControlRecord record = ControlFileRecord();
   if (!request.linesGiven) request.options.lines = record.MailLines;
   if (!request.skipGiven) request.skipLines = record.SkipLines;
-  if (!request.homeGiven) request.options.home = LocaleHome();
+  const std::string locale = AddressLocale();
+  if (!request.homeGiven) request.options.home = quodmerge::LocaleTerritory(locale);
+  request.options.language = quodmerge::LocaleLanguage(locale);
   if (request.files.empty()) request.files.emplace_back("-");
   return true;
 }

@@ -72,7 +72,7 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "20500",
        "USA",
        "DE",
-       {"1600 Pennsylvania Ave NW", "Washington, DC 20500", "USA"}},
+       {"1600 Pennsylvania Ave NW", "Washington, DC 20500", "VEREINIGTE STAATEN"}},
       {"1600 Pennsylvania Ave NW",
        "Washington",
        "DC",
@@ -81,8 +81,8 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "US",
        {"1600 Pennsylvania Ave NW", "Washington, DC 20500"}},
       {"24 Sussex Dr", "Ottawa", "ON", "K1M 1M4", "Canada", "", {"24 Sussex Dr", "Ottawa ON K1M 1M4", "CANADA"}},
-      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 Roma RM", "ITALIA"}},
-      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 Madrid", "ESPAÑA"}},
+      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 Roma RM", "ITALY"}},
+      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 Madrid", "SPAIN"}},
       {"1 Main St",
        "Dublin",
        "Co. Dublin",
@@ -90,9 +90,36 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "Ireland",
        "",
        {"1 Main St", "Dublin", "Co. Dublin", "D02 X285", "IRELAND"}},
-      {"Ringstraße 1", "Wien", "", "1010", "Österreich", "", {"Ringstraße 1", "1010 Wien", "ÖSTERREICH"}},
-      // a code alone is named on the country line abroad
-      {"Damrak 1", "Amsterdam", "", "1012 LG", "NL", "DE", {"Damrak 1", "1012 LG Amsterdam", "NETHERLANDS"}},
+      {"Ringstraße 1", "Wien", "", "1010", "Österreich", "", {"Ringstraße 1", "1010 Wien", "AUSTRIA"}},
+      // the country line in capitals in the sender's language, from a code,
+      // a name in any language, or a country no format names
+      {"Damrak 1", "Amsterdam", "", "1012 LG", "NL", "DE", {"Damrak 1", "1012 LG Amsterdam", "NIEDERLANDE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "DE", {"12 rue de la Paix", "75002 Paris", "FRANKREICH"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "Frankreich", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"1-1 Chiyoda",
+       "Chiyoda-ku",
+       "Tokyo",
+       "100-8111",
+       "JP",
+       "US",
+       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPAN"}},
+      {"1-1 Chiyoda",
+       "Chiyoda-ku",
+       "Tokyo",
+       "100-8111",
+       "JPN",
+       "US",
+       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPAN"}},
+      {"1-1 Chiyoda",
+       "Chiyoda-ku",
+       "Tokyo",
+       "100-8111",
+       "Japon",
+       "FR",
+       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPON"}},
+      {"Andrássy út 1", "Budapest", "", "1061", "Ungarn", "", {"Andrássy út 1", "Budapest 1061", "HUNGARY"}},
       // no country: laid out as at home, else in the plain order
       {"Hauptstraße 5", "Köln", "", "50667", "", "DE", {"Hauptstraße 5", "50667 Köln"}},
       {"Hauptstraße 5", "Köln", "", "50667", "", "", {"Hauptstraße 5", "Köln 50667"}},
@@ -135,7 +162,7 @@ TEST(CountryFormats, TheCountryLineCountsAgainstTheLines) {
   options.join = true;
   EXPECT_EQ(
       ReadAll("Name,Street,City,Postcode,Country\nJohn Smith,10 Downing St,London,SW1A 2AA,UK\n", options).addresses,
-      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "London", "SW1A 2AA, UK"}}));
+      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "London", "SW1A 2AA, UNITED KINGDOM"}}));
 }
 
 TEST(CountryFormats, TheHomeOfALocale) {
@@ -229,8 +256,8 @@ TEST(HeaderNames, AHouseNumberOfItsOwnStandsWhereItsCountryPutsIt) {
       "Cy Dunn;;7;YO1;York;UK\n";
   EXPECT_EQ(ReadAll(csv, SevenLines("DE")).addresses,
             (std::vector<std::vector<std::string>>{{"Jürgen Groß", "Hauptstraße 5", "50667 Köln"},
-                                                   {"Marie Dupont", "12 rue de la Paix", "75002 Paris", "FRANCE"},
-                                                   {"Cy Dunn", "7", "York", "YO1", "UK"}}));
+                                                   {"Marie Dupont", "12 rue de la Paix", "75002 Paris", "FRANKREICH"},
+                                                   {"Cy Dunn", "7", "York", "YO1", "VEREINIGTES KÖNIGREICH"}}));
 }
 
 }  // namespace

@@ -223,18 +223,19 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
       csv += e.row(p, country) + "\r\n";
       std::vector<std::string> lines = {std::string(p.given) + " " + p.family};
       lines.insert(lines.end(), p.lines.begin(), p.lines.end());
-      lines.push_back(country == "USA" ? "USA" : country == "États-Unis" ? "ÉTATS-UNIS" : "");
+      lines.push_back(country == "USA" || country == "États-Unis" ? "UNITED STATES" : "");
       if (lines.back().empty()) {
-        // The capitals of the name as the file gives it.
+        // In English capitals however the file names it: the C locale
+        // has no home and no language.
         const std::pair<const char*, const char*> capitals[] = {
             {"Germany", "GERMANY"},
-            {"Deutschland", "DEUTSCHLAND"},
-            {"Allemagne", "ALLEMAGNE"},
+            {"Deutschland", "GERMANY"},
+            {"Allemagne", "GERMANY"},
             {"France", "FRANCE"},
-            {"Frankreich", "FRANKREICH"},
+            {"Frankreich", "FRANCE"},
             {"United Kingdom", "UNITED KINGDOM"},
-            {"Großbritannien", "GROSSBRITANNIEN"},
-            {"Royaume-Uni", "ROYAUME-UNI"},
+            {"Großbritannien", "UNITED KINGDOM"},
+            {"Royaume-Uni", "UNITED KINGDOM"},
         };
         for (const auto& [name, upper] : capitals) {
           if (country == name) lines.back() = upper;
@@ -254,18 +255,27 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
 
 TEST(Quodmerge, TheHomeCountryFromTheOptionOrTheLocale) {
   const std::string csv = "Name,Street,PLZ,Ort,Land\nJürgen Groß,Hauptstraße 5,50667,Köln,Deutschland\n";
-  const std::string abroad = "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nDEUTSCHLAND\r\n\r\n";
+  const auto abroad = [](const std::string& country) {
+    return "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\n" + country + "\r\n\r\n";
+  };
   const std::string home = "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\n\r\n\r\n";
   struct Case {
     std::vector<std::string> args;
     std::string out;
   };
+  // The country line in the locale's language where it is the home's, else
+  // in the home's first language, else (no home) in English.
   const Case cases[] = {
-      {{"LC_ALL=C", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad},
-      {{"LC_ALL=", "LC_ADDRESS=de_AT.UTF-8", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad},
+      {{"LC_ALL=C", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad("GERMANY")},
+      {{"LC_ALL=", "LC_ADDRESS=de_AT.UTF-8", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad("DEUTSCHLAND")},
       {{"LC_ALL=", "LC_ADDRESS=", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, home},
       {{"LC_ALL=C", QUODMERGE_BIN, "--home", "Germany"}, home},
-      {{"LC_ALL=de_DE.UTF-8", QUODMERGE_BIN, "--home", "fr"}, abroad},
+      {{"LC_ALL=C", QUODMERGE_BIN, "--home", "Deutschland"}, home},
+      {{"LC_ALL=de_DE.UTF-8", QUODMERGE_BIN, "--home", "fr"}, abroad("ALLEMAGNE")},
+      {{"LC_ALL=fr_CH.UTF-8", QUODMERGE_BIN}, abroad("ALLEMAGNE")},
+      {{"LC_ALL=en_CH.UTF-8", QUODMERGE_BIN}, abroad("DEUTSCHLAND")},
+      {{"LC_ALL=C", QUODMERGE_BIN, "--home", "JPN"}, abroad("ドイツ")},
+      {{"LC_ALL=en_US.UTF-8", QUODMERGE_BIN, "--home", "Japon"}, abroad("ドイツ")},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -439,7 +449,7 @@ TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
        {},
        0,
        "Jane Hill, Hill & Sons Ltd\r\nUnit 4, Riverside Park\r\nLeeds\r\nLS1 4AP\r\nUNITED KINGDOM\r\n"
-       "Tom Bray, Bray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH\r\nUK\r\n"
+       "Tom Bray, Bray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH\r\nUNITED KINGDOM\r\n"
        "Sam Okafor\r\n5 Quay St\r\nCork, Co. Cork\r\nT12 X2F5\r\nIRELAND\r\n"
        "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
        "Ian Moss, Moss & Co\r\n1 High St\r\nDublin, Co. Dublin\r\nD02 X285\r\nIRELAND\r\n",
@@ -466,7 +476,7 @@ TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
        {"--join"},
        0,
        "Jane Hill\r\nHill & Sons Ltd\r\nUnit 4\r\nRiverside Park\r\nLeeds, LS1 4AP, UNITED KINGDOM\r\n"
-       "Tom Bray\r\nBray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH, UK\r\n"
+       "Tom Bray\r\nBray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH, UNITED KINGDOM\r\n"
        "Sam Okafor\r\n5 Quay St\r\nCork\r\nCo. Cork\r\nT12 X2F5, IRELAND\r\n"
        "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
        "Ian Moss\r\nMoss & Co\r\n1 High St\r\nDublin\r\nCo. Dublin, D02 X285, IRELAND\r\n",
@@ -578,7 +588,7 @@ TEST(Quodmerge, RawLatin1ValuesOfAVersion21Card) {
       "ADR;WORK;CHARSET=ISO-8859-1:;;Hauptstra\xdf" "e 5;K\xf6ln;;50667;Deutschland\r\nEND:VCARD\r\n");
   // clang-format on
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nDEUTSCHLAND\r\n");
+  EXPECT_EQ(run.out, "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nGERMANY\r\n");
 }
 
 }  // namespace

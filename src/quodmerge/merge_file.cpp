@@ -171,8 +171,9 @@ bool JoinOrganisation(std::vector<std::string>& lines, std::vector<LineRole>& ro
 }  // namespace
 
 bool FitAddress(std::vector<std::string>& lines, std::vector<LineRole>& roles, std::size_t most,
-                std::vector<std::string>& joined) {
+                std::vector<std::string>& joined, std::size_t& given) {
   CloseUp(lines, roles);
+  given = lines.size();
   struct Step {
     bool (*join)(std::vector<std::string>&, std::vector<LineRole>&);
     const char* what;
@@ -185,7 +186,9 @@ bool FitAddress(std::vector<std::string>& lines, std::vector<LineRole>& roles, s
     while (lines.size() > most && step.join(lines, roles)) used = true;
     if (used) joined.emplace_back(step.what);
   }
-  return lines.size() <= most;
+  if (lines.size() > most) return false;
+  lines.resize(most);
+  return true;
 }
 
 bool ShapeAddress(std::vector<std::string>& lines, const MergeOptions& options) {

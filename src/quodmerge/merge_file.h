@@ -26,6 +26,7 @@ struct MergeOptions {
   std::string language;       // the locale's language ("de"), "" for none
   bool keepEmpty = false;     // records without a postal address are kept
   bool cp437 = false;
+  bool fieldsNamed = false;  // serial letters name the records' fields, as templates do
 };
 
 // A --line template: literal text and {name} fields, a field as its index.
@@ -69,9 +70,10 @@ enum class LineRole { kOther, kName, kOrg, kStreet, kTown, kDistrict, kCode, kCo
 // postcode and the country keep lines of their own. Lines are cleaned and
 // the empty ones closed up first; roles go with the lines (kOther where
 // there are fewer). Appends what was joined to `joined` ("the street
-// lines"); false when the address still has more lines than `most`.
+// lines") and pads the address with empty lines to `most`; false when it
+// still has more lines than that. `given` is its lines before the joining.
 bool FitAddress(std::vector<std::string>& lines, std::vector<LineRole>& roles, std::size_t most,
-                std::vector<std::string>& joined);
+                std::vector<std::string>& joined, std::size_t& given);
 
 // Gives an address its shape: lines cleaned, empty ones closed up, padded
 // with empty lines to the number of lines. False when it has more non-empty

@@ -47,6 +47,7 @@ struct Context {
   std::vector<std::string> fields;  // a mapped row's values and then its vocabulary's
 
   std::string Where(const std::string& place) const { return shown + ": " + place; }
+  bool FieldsNamed() const { return options.fieldsNamed || !options.templates.empty(); }
   // "list.csv: row 12" made where it lies: one is made for every record.
   void SetWhere(std::string_view kind, std::size_t number) {
     record.roles.clear();
@@ -68,9 +69,10 @@ void Emit(Context& context, bool hasPostal) {
     return;
   }
   if (!context.options.join && !context.options.strict) {
-    const auto given = std::count_if(record.lines.begin(), record.lines.end(), HasText);
+    std::size_t given = 0;
     std::vector<std::string> joined;
-    const bool fits = FitAddress(record.lines, record.roles, static_cast<std::size_t>(context.options.lines), joined);
+    const bool fits =
+        FitAddress(record.lines, record.roles, static_cast<std::size_t>(context.options.lines), joined, given);
     if (!fits) {
       context.messages.LeftOut(RunMessages::kTooLong, record.where);
       return;
@@ -81,8 +83,7 @@ void Emit(Context& context, bool hasPostal) {
       context.messages.Note(RunMessages::kFitted, record.where + ": " + std::to_string(given) + " lines fitted into " +
                                                       std::to_string(context.options.lines) + ", joining " + how);
     }
-  }
-  if (!ShapeAddress(record.lines, context.options)) {
+  } else if (!ShapeAddress(record.lines, context.options)) {
     context.messages.Note(RunMessages::kTooManyLines, record.where + ": " + std::to_string(record.lines.size()) +
                                                           " lines, more than " + std::to_string(context.options.lines) +
                                                           " (--join puts the rest onto the last line)");
@@ -351,7 +352,8 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   const AddressColumns* chosen =
       table.groups.empty() ? nullptr : ChooseGroup(table.groups, values, context.options.addressType);
   record.name = table.groups.empty() ? std::string() : ContactName(table.groups.front(), values);
-  if (!table.groups.empty()) {
+  // The fields every template knows, made only for a template to name.
+  if (!table.groups.empty() && context.FieldsNamed()) {
     record.columns = table.names.size() - kVocabulary.size();
     AddVocabulary(table.groups.front(), chosen, values, record.columns, record.name, context.fields);
     record.values = context.fields;
@@ -380,7 +382,8 @@ bool StartTable(Context& context, std::span<const std::string> first, Table& tab
     table.names.assign(first.begin(), first.end());
     table.groups = mapping.columns.empty() ? std::vector<AddressColumns>{} : GroupColumns(mapping);
     // A column's own name wins over the field of the same name.
-    if (!table.groups.empty()) table.names.insert(table.names.end(), kVocabulary.begin(), kVocabulary.end());
+    if (!table.groups.empty() && context.FieldsNamed())
+      table.names.insert(table.names.end(), kVocabulary.begin(), kVocabulary.end());
     if (!mapping.columns.empty() && context.options.templates.empty()) {
       context.messages.Say(context.shown + ": columns: " + DescribeMapping(mapping, first));
     }

@@ -395,6 +395,7 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
   const common::ControlRecord record = ControlFileRecord();
   if (!request.linesGiven) request.options.lines = record.MailLines;
   if (!request.skipGiven) request.skipLines = record.SkipLines;
+  request.options.fieldsNamed = !request.letterTemplate.empty();
   const std::string locale = AddressLocale();
   if (!request.homeGiven) request.options.home = quodmerge::LocaleTerritory(locale);
   request.options.language = quodmerge::LocaleLanguage(locale);

@@ -1,5 +1,7 @@
 #include "quodmerge/windows_1252.h"
 
+#include "platform/cp437.h"
+
 namespace quodmerge {
 namespace {
 
@@ -11,19 +13,6 @@ constexpr char16_t kHighControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 void AppendWindows1252(std::string& utf8, std::string_view bytes) {
@@ -32,9 +21,9 @@ void AppendWindows1252(std::string& utf8, std::string_view bytes) {
     if (b < 0x80) {
       utf8 += byte;
     } else if (b >= 0xA0) {
-      AppendUtf8(utf8, b);
+      platform::AppendUtf8(utf8, b);
     } else if (const char16_t c = kHighControls[b - 0x80]; c != 0) {
-      AppendUtf8(utf8, c);
+      platform::AppendUtf8(utf8, c);
     } else {
       utf8 += byte;
     }

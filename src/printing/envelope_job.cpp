@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
@@ -61,7 +63,6 @@ void ReadLetterStart(PrintJobState& jobs) {
       jobs.SearchAtLetterStart = true;
       return;
     }
-    line.resize(platform::PrefixBytes(line, kSearchLineLimit));
     jobs.SearchLines[static_cast<std::size_t>(i)] = std::move(line);
   }
 }
@@ -76,7 +77,7 @@ void ChooseAddressBlock(PrintJobState& jobs) {
   int j = 1;
   do {
     const std::string& line = SearchLine(jobs, i);
-    jobs.MailAddress[static_cast<std::size_t>(j)] = line.substr(0, platform::PrefixBytes(line, kMailLineLimit));
+    jobs.MailAddress[static_cast<std::size_t>(j)] = line;
     ++j;
     ++i;
   } while (!(BlankSearchLine(jobs, i) || i > kLastSearchIndex || j > kAddressLinesTaken));
@@ -127,11 +128,48 @@ void TypeMailingAddress(common::ProgramState& state, PrintJobState& jobs) {
   common::CloseWindow(state);
 }
 
-void PrintFoundAddress(common::ProgramState& state, const PrintJobState& jobs) {
+// The pieces an address line found in a letter prints as: a line of up to
+// 40 characters as it is, as ever; a longer one whole when it fits the
+// carriage right of MailColumn at the mailing style's pitch, else broken at
+// blanks, each further piece taking one of the envelope's spare lines.
+// False when pieces were left over for want of a spare line.
+bool FitFoundLine(common::ProgramState& state, const std::string& line, int& spare, std::vector<std::string>& pieces) {
+  const common::ControlRecord& r = state.record;
+  if (platform::CharacterCount(line) <= kMailLineLimit) {
+    pieces = {line};
+    return true;
+  }
+  const printer::TableChoice table = common::TableChoiceOf(common::ReadSpareSettings(r));
+  pieces = WrapLetterLine(line, std::max<int>(1, r.MailColumn), CarriageColumns(r.MailStyle), table);
+  const std::size_t room = 1 + static_cast<std::size_t>(std::max(0, spare));
+  const bool whole = pieces.size() <= room;
+  if (!whole) pieces.resize(room);
+  spare -= static_cast<int>(pieces.size()) - 1;
+  return whole;
+}
+
+// False when a line was cut for want of room.
+bool PrintFoundAddress(common::ProgramState& state, const PrintJobState& jobs) {
+  int lines = 0;
+  for (int i = 1; i <= kMailAddressEntries; ++i) lines += jobs.MailAddress[static_cast<std::size_t>(i)].empty() ? 0 : 1;
+  int spare = kAddressLinesTaken - lines;
+  bool whole = true;
+  std::vector<std::string> pieces;
   for (int i = 1; i <= kMailAddressEntries; ++i) {
     const std::string& line = jobs.MailAddress[static_cast<std::size_t>(i)];
-    if (!line.empty()) SendMailLine(state, line);
+    if (line.empty()) continue;
+    whole = FitFoundLine(state, line, spare, pieces) && whole;
+    for (const std::string& piece : pieces) SendMailLine(state, piece);
   }
+  return whole;
+}
+
+// Names the envelope being printed on the screen and keeps its number for
+// the job's line.
+void TellCutAddress(common::ProgramState& state, JobResult& result) {
+  const int envelope = result.forms + 1;
+  result.cutAddresses.push_back(envelope);
+  state.console.WriteLn(" Envelope " + std::to_string(envelope) + ": an address line is cut");
 }
 
 void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
@@ -146,7 +184,7 @@ void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs, JobResult& 
   state.printer.SendLineEnd();
   if (r.MailSource == kMergeSource) PrintMergeAddress(state, jobs);
   if (r.MailSource == kKeyboardSource) TypeMailingAddress(state, jobs);
-  if (r.MailSource == kSearchSource) PrintFoundAddress(state, jobs);
+  if (r.MailSource == kSearchSource && !PrintFoundAddress(state, jobs)) TellCutAddress(state, result);
   EjectEnvelope(state);
   CountForm(state, result);
 }

@@ -53,6 +53,17 @@ std::string Destination(const platform::PrinterChoice& printer) {
 
 // "3 letterheads sent to LPT1.PRN"; the screen shows its pages, which need
 // no count: "Labels shown on the screen".
+// "; an address line cut on envelope 2", "...on envelopes 2, 5 and 9".
+std::string CutAddressesNote(const std::vector<int>& envelopes) {
+  if (envelopes.empty()) return "";
+  std::string list;
+  for (std::size_t i = 0; i < envelopes.size(); ++i) {
+    if (i > 0) list += i + 1 == envelopes.size() ? " and " : ", ";
+    list += std::to_string(envelopes[i]);
+  }
+  return std::string("; an address line cut on envelope") + (envelopes.size() > 1 ? "s " : " ") + list;
+}
+
 std::string Counted(const JobResult& result, const platform::PrinterChoice& printer) {
   const std::string noun = Noun(result.kind, result.forms);
   if (printer.kind != platform::PrinterKind::kScreen) {
@@ -90,7 +101,7 @@ std::string JobResultLine(const JobResult& result, const platform::PrinterChoice
     return "Printing aborted: " + PrinterName(printer) + " refused the " + Noun(result.kind, 1) + " job" + trouble;
   }
   if (result.forms == 0) return "Nothing printed" + (result.trouble.empty() ? "" : ": " + result.trouble);
-  return Counted(result, printer) + trouble;
+  return Counted(result, printer) + trouble + CutAddressesNote(result.cutAddresses);
 }
 
 }  // namespace printing

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/printer_choice.h"
 
@@ -23,6 +24,9 @@ struct JobResult {
   // "quodline.ADR cannot be found", or empty.
   std::string trouble;
   bool aborted = false;
+  // The envelopes, by number from 1, whose address found in the letters had
+  // a line cut for want of room: printed all the same, and said.
+  std::vector<int> cutAddresses;
 
   // A job that could not open a file it needed, or whose printer refused.
   bool Failed() const { return aborted || !trouble.empty(); }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "printer/command_grammar.h"
@@ -20,9 +21,8 @@ namespace printing {
 using SideLines = std::array<std::string, 11>;
 
 inline constexpr int kSearchLineCount = 35;
-// Of a line at a letter's start, the search looks at 80 characters and
-// takes 40 into an address.
-inline constexpr std::size_t kSearchLineLimit = 80;
+// A typed address line holds 40 characters; an address line found in a
+// letter of up to 40 prints as it stands.
 inline constexpr std::size_t kMailLineLimit = 40;
 // Of a merge-file line, the first 72 characters are used.
 inline constexpr std::size_t kMergeLineLimit = 72;
@@ -92,7 +92,7 @@ JobResult LetterheadCommand(common::ProgramState& state, PrintJobState& jobs, bo
 bool IsBlankLine(std::string_view text);
 bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool continuing);
 // The address the search takes from the lines of a letter's start in
-// SearchLines (entries 1 to 35, each of at most 80 characters), into
+// SearchLines (entries 1 to 35, each read whole), into
 // MailAddress, which must be empty.
 void ChooseMailingAddress(PrintJobState& jobs);
 // The pause before an envelope; false when the job was aborted there.

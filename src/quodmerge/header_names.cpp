@@ -23,9 +23,14 @@ constexpr HeaderName kHeaderNames[] = {
     {"Name", CardField::kName}, {"Full Name", CardField::kName}, {"Display Name", CardField::kName},
     {"Contact Name", CardField::kName},
     {"First Name", CardField::kGiven}, {"Given Name", CardField::kGiven}, {"Forename", CardField::kGiven},
-    {"Middle Name", CardField::kMiddle}, {"Additional Name", CardField::kMiddle},
+    {"First", CardField::kGiven}, {"Given", CardField::kGiven},
+    {"Middle Name", CardField::kMiddle}, {"Additional Name", CardField::kMiddle}, {"Middle", CardField::kMiddle},
     {"Last Name", CardField::kFamily}, {"Family Name", CardField::kFamily}, {"Surname", CardField::kFamily},
-    {"Company", CardField::kOrg}, {"Organization", CardField::kOrg}, {"Organisation", CardField::kOrg},
+    {"Last", CardField::kFamily}, {"Family", CardField::kFamily},
+    // Outlook's "Title" is the name's prefix; its job title is "Job Title".
+    {"Name Prefix", CardField::kPrefix}, {"Prefix", CardField::kPrefix}, {"Title", CardField::kPrefix},
+    {"Name Suffix", CardField::kSuffix}, {"Suffix", CardField::kSuffix},
+    {"Company", CardField::kOrg}, {"Org", CardField::kOrg}, {"Organization", CardField::kOrg}, {"Organisation", CardField::kOrg},
     {"Organization Name", CardField::kOrg}, {"Organization 1 - Name", CardField::kOrg},
     {"Street", CardField::kStreet}, {"Street 2", CardField::kStreet}, {"Street 3", CardField::kStreet},
     {"Street Address", CardField::kStreet}, {"Address", CardField::kStreet}, {"Address 1", CardField::kStreet},
@@ -36,12 +41,14 @@ constexpr HeaderName kHeaderNames[] = {
     {"State", CardField::kRegion}, {"Region", CardField::kRegion}, {"Province", CardField::kRegion},
     {"County", CardField::kRegion}, {"State/Province", CardField::kRegion},
     {"ZIP", CardField::kCode}, {"ZIP Code", CardField::kCode}, {"ZipCode", CardField::kCode},
-    {"Postal Code", CardField::kCode}, {"Postcode", CardField::kCode},
+    {"Postal Code", CardField::kCode}, {"Postcode", CardField::kCode}, {"Post Code", CardField::kCode},
+    {"Code", CardField::kCode},
     {"Country", CardField::kCountry}, {"Country/Region", CardField::kCountry},
     {"Type", CardField::kAddressType}, {"Label", CardField::kAddressType},
     // German
     {"Vorname", CardField::kGiven}, {"Nachname", CardField::kFamily}, {"Familienname", CardField::kFamily},
-    {"Firma", CardField::kOrg}, {"Unternehmen", CardField::kOrg},
+    {"Anrede", CardField::kPrefix}, {"Titel", CardField::kPrefix}, {"Namenszusatz", CardField::kSuffix},
+    {"Firma", CardField::kOrg}, {"Unternehmen", CardField::kOrg}, {"Firmenname", CardField::kOrg},
     {"Straße", CardField::kStreet}, {"Strasse", CardField::kStreet}, {"Straße und Hausnummer", CardField::kStreet},
     {"Adresse", CardField::kStreet}, {"Anschrift", CardField::kStreet}, {"Adresszusatz", CardField::kExtended},
     {"Hausnummer", CardField::kHouseNumber}, {"Hausnr", CardField::kHouseNumber}, {"Nr", CardField::kHouseNumber},
@@ -52,6 +59,7 @@ constexpr HeaderName kHeaderNames[] = {
     {"Land", CardField::kCountry},
     // French
     {"Nom", CardField::kName}, {"Prénom", CardField::kGiven}, {"Nom de famille", CardField::kFamily},
+    {"Civilité", CardField::kPrefix}, {"Titre", CardField::kPrefix},
     {"Société", CardField::kOrg}, {"Entreprise", CardField::kOrg},
     {"Rue", CardField::kStreet}, {"Numéro", CardField::kHouseNumber}, {"Complément d'adresse", CardField::kExtended},
     {"Boîte postale", CardField::kPoBox}, {"BP", CardField::kPoBox},
@@ -61,7 +69,7 @@ constexpr HeaderName kHeaderNames[] = {
     {"Pays", CardField::kCountry},
     // Spanish
     {"Nombre", CardField::kGiven}, {"Nombre completo", CardField::kName},
-    {"Apellido", CardField::kFamily}, {"Apellidos", CardField::kFamily},
+    {"Apellido", CardField::kFamily}, {"Apellidos", CardField::kFamily}, {"Tratamiento", CardField::kPrefix},
     {"Empresa", CardField::kOrg}, {"Compañía", CardField::kOrg}, {"Organización", CardField::kOrg},
     {"Dirección", CardField::kStreet}, {"Calle", CardField::kStreet}, {"Domicilio", CardField::kStreet},
     {"Número", CardField::kHouseNumber},
@@ -73,6 +81,7 @@ constexpr HeaderName kHeaderNames[] = {
     {"País", CardField::kCountry},
     // Italian
     {"Nome", CardField::kGiven}, {"Cognome", CardField::kFamily}, {"Nome completo", CardField::kName},
+    {"Titolo", CardField::kPrefix},
     {"Azienda", CardField::kOrg}, {"Società", CardField::kOrg}, {"Ditta", CardField::kOrg},
     {"Organizzazione", CardField::kOrg},
     {"Indirizzo", CardField::kStreet}, {"Via", CardField::kStreet}, {"Numero civico", CardField::kHouseNumber},
@@ -89,9 +98,10 @@ constexpr HeaderName kHeaderNames[] = {
 // address's column name.
 constexpr std::string_view kAddressNames[] = {"home", "business", "work", "other"};
 
-constexpr std::string_view kFieldNames[] = {"name",   "given name",   "middle name",      "family name", "organisation",
-                                            "street", "house number", "extended address", "PO box",      "town",
-                                            "region", "postcode",     "country",          "address type"};
+constexpr std::string_view kFieldNames[] = {"name",         "name prefix",      "given name",   "middle name",
+                                            "family name",  "name suffix",      "organisation", "street",
+                                            "house number", "extended address", "PO box",       "town",
+                                            "region",       "postcode",         "country",      "address type"};
 
 std::optional<CardField> PlainMeaning(std::string_view comparable) {
   for (const HeaderName& entry : kHeaderNames) {

@@ -10,9 +10,11 @@ namespace quodmerge {
 // The parts of a contact that an address is made of, as a card has them.
 enum class CardField {
   kName,
+  kPrefix,
   kGiven,
   kMiddle,
   kFamily,
+  kSuffix,
   kOrg,
   kStreet,
   kHouseNumber,

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/text_codec.h"
 #include "quodmerge/merge_text.h"
+#include "quodmerge/windows_1252.h"
 
 namespace quodmerge {
 namespace {
@@ -15,11 +17,66 @@ namespace {
 constexpr std::size_t kBlock = 1 << 16;
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
+
+// The length of the UTF-8 sequence that starts bytes; 0 when it is none,
+// and the bytes' size and over when they end before it does.
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+  platform::Utf8Check check;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    check.Feed(bytes.substr(i, 1));
+    if (!check.StillValid()) return 0;
+    if (check.Complete()) return i + 1;
+  }
+  return bytes.size() + 1;
+}
+
 }  // namespace
 
-InputLines::InputLines(int fd, const std::string& encoding) : fd_(fd), encoding_(encoding) {}
+InputLines::InputLines(int fd, const std::string& encoding)
+    : fd_(fd), encoding_(encoding), found_(encoding.empty() ? Found::kUndecided : Found::kConverted) {}
 
-InputLines::InputLines(std::string_view text, const std::string& encoding) : text_(text), encoding_(encoding) {}
+InputLines::InputLines(std::string_view text, const std::string& encoding)
+    : text_(text), encoding_(encoding), found_(encoding.empty() ? Found::kUndecided : Found::kConverted) {}
+
+void InputLines::KeepBytes() {
+  if (found_ == Found::kConverted) return;
+  found_ = Found::kAsIs;
+  notice_.clear();
+}
+
+std::string InputLines::TakeNotice() { return std::exchange(notice_, {}); }
+
+// Looks at the buffer from `from` on while the encoding is not known.
+void InputLines::Decide(std::size_t from) {
+  const std::string_view bytes = std::string_view(buffer_).substr(from);
+  const auto high = static_cast<std::size_t>(
+      std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+      bytes.begin());
+  if (high == bytes.size()) return;
+  // The sequence is judged when it is whole, or when the input ends inside it.
+  const std::size_t length = Utf8SequenceLength(bytes.substr(high));
+  const bool whole = length <= bytes.size() - high;
+  if (!whole && !atEnd_) return;
+  if (length > 0 && whole) {
+    found_ = Found::kAsIs;
+    return;
+  }
+  found_ = Found::kWindows1252;
+  const auto ahead = std::string_view(buffer_).substr(start_, from + high - start_);
+  notice_ = "line " +
+            std::to_string(number_ + 1 + static_cast<std::size_t>(std::count(ahead.begin(), ahead.end(), '\n'))) +
+            " is not UTF-8: the input is read as Windows-1252 (--input-encoding CP437 or CP850 reads a DOS export)";
+}
+
+// A line of the buffer as UTF-8.
+std::string_view InputLines::Decoded(std::string_view line) {
+  if (found_ != Found::kWindows1252) return line;
+  decoded_.clear();
+  AppendWindows1252(decoded_, line);
+  return decoded_;
+}
 
 InputLines::~InputLines() {
   if (converter_ != kNoConverter) iconv_close(converter_);
@@ -66,8 +123,17 @@ bool InputLines::Fill() {
   }
   atEnd_ = bytes.empty();
   const std::size_t before = buffer_.size();
-  if (encoding_.empty()) {
+  if (found_ == Found::kUndecided && !started_ &&
+      (bytes.starts_with(kUtf16LittleMark) || bytes.starts_with(kUtf16BigMark))) {
+    // iconv's UTF-16 reads the mark for the byte order and drops it.
+    found_ = Found::kConverted;
+    encoding_ = "UTF-16";
+  }
+  if (found_ != Found::kConverted) {
     buffer_.append(bytes);
+    // A sequence cut off by the last block is judged with these bytes: it
+    // began in its last three.
+    if (found_ == Found::kUndecided) Decide(std::max(start_, before >= 3 ? before - 3 : 0));
   } else {
     if (converter_ == kNoConverter) converter_ = iconv_open("UTF-8", encoding_.c_str());
     if (converter_ == kNoConverter) {
@@ -105,7 +171,7 @@ InputLines::Result InputLines::Next(std::string_view& line, std::string_view& en
     // A CR at the end of what is read may be the first half of CR LF.
     if (started_ && found && (data[at] == '\n' || at + 1 < size || atEnd_)) {
       const std::size_t endSize = data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1;
-      line = std::string_view(data, at);
+      line = Decoded(std::string_view(data, at));
       end = std::string_view(data + at, endSize);
       start_ += at + endSize;
       ++number_;
@@ -113,7 +179,7 @@ InputLines::Result InputLines::Next(std::string_view& line, std::string_view& en
     }
     if (started_ && !found && atEnd_) {
       if (size == 0) return Result::kEnd;
-      line = std::string_view(data, size);
+      line = Decoded(std::string_view(data, size));
       end = {};
       start_ = buffer_.size();
       ++number_;

@@ -27,14 +27,15 @@ std::string FieldList(std::span<const std::string> names, std::size_t fieldCount
 
 }  // namespace
 
-int FieldIndex(std::string_view name, std::span<const std::string> names) {
+int FieldIndex(std::string_view name, std::span<const std::string> names, std::size_t columns) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (SameName(CleanLine(names[i]), name)) return static_cast<int>(i);
   }
   if (!name.empty() && name.size() < 6 &&
       std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int number = std::stoi(std::string(name));
-    if (number >= 1) return number - 1;
+    const bool column = names.size() <= columns || static_cast<std::size_t>(number) <= columns;
+    if (number >= 1 && column) return number - 1;
   }
   return -1;
 }
@@ -68,7 +69,7 @@ bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std
       }
       if (open > pos) compiled.pieces.push_back({text.substr(pos, open - pos), -1});
       const std::string name = text.substr(open + 1, close - open - 1);
-      const int field = FieldIndex(name, names);
+      const int field = FieldIndex(name, names, fieldCount);
       if (field < 0) {
         error = "the template \"" + text + "\" names {" + name + "}, which the input does not have; it has " +
                 FieldList(names, fieldCount);
@@ -102,6 +103,92 @@ void ExpandTemplates(const std::vector<Template>& templates, std::span<const std
     if (hasField && !anyValue) continue;
     AddLinesOf(line, lines);
   }
+}
+
+namespace {
+
+void CloseUp(std::vector<std::string>& lines, std::vector<LineRole>& roles) {
+  roles.resize(lines.size(), LineRole::kOther);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    CleanInPlace(lines[i]);
+    if (lines[i].empty()) continue;
+    if (kept != i) {
+      lines[kept] = std::move(lines[i]);
+      roles[kept] = roles[i];
+    }
+    ++kept;
+  }
+  lines.resize(kept);
+  roles.resize(kept);
+}
+
+std::size_t FindRole(const std::vector<LineRole>& roles, LineRole role, std::size_t from = 0) {
+  const auto found =
+      std::find(roles.begin() + static_cast<std::ptrdiff_t>(std::min(from, roles.size())), roles.end(), role);
+  return static_cast<std::size_t>(found - roles.begin());
+}
+
+// Line `from` joined onto line `onto` with ", ", in the order they stand.
+void JoinLine(std::vector<std::string>& lines, std::vector<LineRole>& roles, std::size_t onto, std::size_t from) {
+  lines[onto] = onto < from ? lines[onto] + ", " + lines[from] : lines[from] + ", " + lines[onto];
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from));
+  roles.erase(roles.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+bool JoinStreetLine(std::vector<std::string>& lines, std::vector<LineRole>& roles) {
+  const std::size_t first = FindRole(roles, LineRole::kStreet);
+  const std::size_t next = FindRole(roles, LineRole::kStreet, first + 1);
+  if (next >= roles.size()) return false;
+  JoinLine(lines, roles, first, next);
+  return true;
+}
+
+// A district or county joins the town line before it, else after it.
+bool JoinDistrictLine(std::vector<std::string>& lines, std::vector<LineRole>& roles) {
+  for (std::size_t at = FindRole(roles, LineRole::kDistrict); at < roles.size();
+       at = FindRole(roles, LineRole::kDistrict, at + 1)) {
+    for (const std::size_t beside : {at - 1, at + 1}) {
+      if (beside < roles.size() && (roles[beside] == LineRole::kTown || roles[beside] == LineRole::kDistrict)) {
+        JoinLine(lines, roles, beside, at);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool JoinOrganisation(std::vector<std::string>& lines, std::vector<LineRole>& roles) {
+  const std::size_t name = FindRole(roles, LineRole::kName);
+  const std::size_t org = FindRole(roles, LineRole::kOrg);
+  if (name >= roles.size() || org >= roles.size()) return false;
+  lines[name] += ", " + lines[org];
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(org));
+  roles.erase(roles.begin() + static_cast<std::ptrdiff_t>(org));
+  return true;
+}
+
+}  // namespace
+
+bool FitAddress(std::vector<std::string>& lines, std::vector<LineRole>& roles, std::size_t most,
+                std::vector<std::string>& joined, std::size_t& given) {
+  CloseUp(lines, roles);
+  given = lines.size();
+  struct Step {
+    bool (*join)(std::vector<std::string>&, std::vector<LineRole>&);
+    const char* what;
+  };
+  static constexpr Step kSteps[] = {{JoinStreetLine, "the street lines"},
+                                    {JoinDistrictLine, "the district with the town"},
+                                    {JoinOrganisation, "the organisation with the name"}};
+  for (const Step& step : kSteps) {
+    bool used = false;
+    while (lines.size() > most && step.join(lines, roles)) used = true;
+    if (used) joined.emplace_back(step.what);
+  }
+  if (lines.size() > most) return false;
+  lines.resize(most);
+  return true;
 }
 
 bool ShapeAddress(std::vector<std::string>& lines, const MergeOptions& options) {

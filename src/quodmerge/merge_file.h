@@ -16,14 +16,17 @@ enum class HeaderRow { kFound, kGiven, kNone };
 struct MergeOptions {
   int lines = kDefaultLines;  // MailLines: the lines of every address
   bool join = false;          // surplus lines go onto the last one
+  bool strict = false;        // an address with too many lines refuses the run
   std::vector<std::string> templates;
   HeaderRow header = HeaderRow::kFound;
   char separator = 0;         // 0: found from the first line
   std::string addressType;    // "", "work" or "home"
   std::string inputEncoding;  // "" for UTF-8
   std::string home;           // the ISO code of the home country, "" for none
+  std::string language;       // the locale's language ("de"), "" for none
   bool keepEmpty = false;     // records without a postal address are kept
   bool cp437 = false;
+  bool fieldsNamed = false;  // serial letters name the records' fields, as templates do
 };
 
 // A --line template: literal text and {name} fields, a field as its index.
@@ -37,10 +40,13 @@ struct Template {
 
 // The index of a field as a template names it: a name of names (in any
 // case), else a number from 1 ("{1}" is the first field); -1 for neither.
-int FieldIndex(std::string_view name, std::span<const std::string> names);
+// Where there are more names than the input's columns (the fields every
+// template knows after a header's own), a number names a column only.
+int FieldIndex(std::string_view name, std::span<const std::string> names, std::size_t columns);
 
-// Compiles the templates against the field names. Fails on a name that is
-// not there, listing those that are (the names, else {1} to {fieldCount}).
+// Compiles the templates against the field names of an input of
+// fieldCount columns. Fails on a name that is not there, listing those
+// that are (the names, else {1} to {fieldCount}).
 bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std::string> names, std::size_t fieldCount,
                       std::vector<Template>& templates, std::string& error);
 
@@ -52,6 +58,22 @@ void ExpandTemplates(const std::vector<Template>& templates, std::span<const std
 
 // Every line of a text, appended: CR LF, LF and CR all end one.
 void AddLinesOf(std::string_view text, std::vector<std::string>& lines);
+
+// What a line of an address made by its parts is, so that an address with
+// too many lines can be fitted; a template's lines are all kOther.
+enum class LineRole { kOther, kName, kOrg, kStreet, kTown, kDistrict, kCode, kCountry };
+
+// Fits an address into `most` lines where its parts allow, in this order
+// until it fits: the further street lines joined onto the first street
+// line with ", ", a district or county line joined onto the town line
+// beside it, the organisation joined onto the name line. The name, the
+// postcode and the country keep lines of their own. Lines are cleaned and
+// the empty ones closed up first; roles go with the lines (kOther where
+// there are fewer). Appends what was joined to `joined` ("the street
+// lines") and pads the address with empty lines to `most`; false when it
+// still has more lines than that. `given` is its lines before the joining.
+bool FitAddress(std::vector<std::string>& lines, std::vector<LineRole>& roles, std::size_t most,
+                std::vector<std::string>& joined, std::size_t& given);
 
 // Gives an address its shape: lines cleaned, empty ones closed up, padded
 // with empty lines to the number of lines. False when it has more non-empty

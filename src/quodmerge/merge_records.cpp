@@ -10,6 +10,7 @@
 
 #include "platform/fd_io.h"
 #include "platform/quoted_text.h"
+#include "quodmerge/country_names.h"
 #include "quodmerge/csv_reader.h"
 #include "quodmerge/header_names.h"
 #include "quodmerge/input_lines.h"
@@ -23,9 +24,16 @@ namespace {
 constexpr std::size_t kShownPerKind = 20;
 constexpr std::size_t kLeftOutNamed = 5;
 
-// The names that templates give the parts of a card, in this order.
-const std::vector<std::string> kCardFieldNames = {"fn",   "org",     "street", "locality", "region",
-                                                  "code", "country", "given",  "family"};
+// The fields every template may name, for a card and for a row whose
+// header is read by its names alike; a card's {fn} is its {name}.
+enum Vocabulary { kName, kPrefix, kGiven, kFamily, kSuffix, kOrg, kStreet, kLocality, kRegion, kCode, kCountry };
+const std::vector<std::string> kVocabulary = {"name",   "prefix",   "given",  "family", "suffix", "org",
+                                              "street", "locality", "region", "code",   "country"};
+const std::vector<std::string> kCardFieldNames = [] {
+  std::vector<std::string> names = kVocabulary;
+  names.emplace_back("fn");
+  return names;
+}();
 
 constexpr std::size_t kCardFields = static_cast<std::size_t>(CardField::kAddressType) + 1;
 
@@ -37,10 +45,13 @@ struct Context {
   std::string shown;  // the input as messages name it
   PostalLayout layout;
   MergeRecord record;
+  std::vector<std::string> fields;  // a mapped row's values and then its vocabulary's
 
   std::string Where(const std::string& place) const { return shown + ": " + place; }
+  bool FieldsNamed() const { return options.fieldsNamed || !options.templates.empty(); }
   // "list.csv: row 12" made where it lies: one is made for every record.
   void SetWhere(std::string_view kind, std::size_t number) {
+    record.roles.clear();
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     record.where.assign(shown).append(": ").append(kind).append(" ").append(digits, end);
@@ -55,10 +66,25 @@ struct Context {
 void Emit(Context& context, bool hasPostal) {
   MergeRecord& record = context.record;
   if (!hasPostal && !context.options.keepEmpty) {
-    context.messages.LeftOut(record.name.empty() ? record.where : record.name);
+    context.messages.LeftOut(RunMessages::kNoPostal, record.name.empty() ? record.where : record.name);
     return;
   }
-  if (!ShapeAddress(record.lines, context.options)) {
+  if (!context.options.join && !context.options.strict) {
+    std::size_t given = 0;
+    std::vector<std::string> joined;
+    const bool fits =
+        FitAddress(record.lines, record.roles, static_cast<std::size_t>(context.options.lines), joined, given);
+    if (!fits) {
+      context.messages.LeftOut(RunMessages::kTooLong, record.where);
+      return;
+    }
+    if (!joined.empty()) {
+      std::string how;
+      for (const std::string& step : joined) how += (how.empty() ? "" : "; ") + step;
+      context.messages.Note(RunMessages::kFitted, record.where + ": " + std::to_string(given) + " lines fitted into " +
+                                                      std::to_string(context.options.lines) + ", joining " + how);
+    }
+  } else if (!ShapeAddress(record.lines, context.options)) {
     context.messages.Note(RunMessages::kTooManyLines, record.where + ": " + std::to_string(record.lines.size()) +
                                                           " lines, more than " + std::to_string(context.options.lines) +
                                                           " (--join puts the rest onto the last line)");
@@ -74,7 +100,7 @@ bool HasPostal(const PostalAddress* a) {
   if (a == nullptr) return false;
   const bool street = std::any_of(a->streetLines.begin(), a->streetLines.end(),
                                   [](const std::string& line) { return !CleanLine(line).empty(); });
-  return street || !CleanLine(a->locality).empty() || !CleanLine(a->code).empty();
+  return street || HasText(a->poBox) || !CleanLine(a->locality).empty() || !CleanLine(a->code).empty();
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -89,30 +115,44 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
   context.SetWhere("card", number);
   record.name = CleanLine(card.fn);
   const PostalAddress* a = ChooseAddress(card, context.options.addressType);
-  values = {card.fn, card.org, "", "", "", "", "", card.given, card.family};
+  values.assign(kCardFieldNames.size(), std::string());
+  values[kName] = card.fn;
+  values[kPrefix] = card.prefix;
+  values[kGiven] = card.given;
+  values[kFamily] = card.family;
+  values[kSuffix] = card.suffix;
+  values[kOrg] = card.org;
+  values.back() = card.fn;
   if (a != nullptr) {
-    values[2] = JoinLines(a->streetLines);
-    values[3] = a->locality;
-    values[4] = a->region;
-    values[5] = a->code;
-    values[6] = a->country;
+    values[kStreet] = JoinLines(a->streetLines);
+    values[kLocality] = a->locality;
+    values[kRegion] = a->region;
+    values[kCode] = a->code;
+    values[kCountry] = a->country;
   }
   record.names = kCardFieldNames;
   record.values = values;
+  record.columns = values.size();
   record.lines.clear();
   if (!templates.empty()) {
     ExpandTemplates(templates, values, record.lines);
   } else {
     AddLinesOf(card.fn, record.lines);
+    record.roles.resize(record.lines.size(), LineRole::kName);
+    if (a != nullptr) record.lines.push_back(a->careOf);
+    record.roles.resize(record.lines.size(), LineRole::kOther);
     AddLinesOf(card.org, record.lines);
+    record.roles.resize(record.lines.size(), LineRole::kOrg);
     if (a != nullptr) {
-      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}}, record.lines);
+      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}, a->poBox}, record.lines,
+                            record.roles);
     }
   }
   Emit(context, HasPostal(a));
 }
 
 bool ReadCards(Context& context, InputLines& input, std::string_view firstLine) {
+  input.KeepBytes();
   std::vector<Template> templates;
   std::string reason;
   if (!CompileTemplates(context.options.templates, kCardFieldNames, kCardFieldNames.size(), templates, reason)) {
@@ -208,37 +248,77 @@ const AddressColumns* ChooseGroup(const std::vector<AddressColumns>& groups, std
   return first;
 }
 
+// The name as the row writes it: its name column, else its parts; a prefix
+// ("Dr.", "Frau") and a suffix join it where the name lacks them.
 std::string ContactName(const AddressColumns& contact, std::span<const std::string> values) {
-  if (const std::string_view name = FirstValue(values, contact.Of(CardField::kName)); !name.empty()) {
-    return CleanLine(name);
-  }
-  std::string name;
+  std::string name = CleanLine(FirstValue(values, contact.Of(CardField::kName)));
   for (CardField part : {CardField::kGiven, CardField::kMiddle, CardField::kFamily}) {
+    if (!FirstValue(values, contact.Of(CardField::kName)).empty()) break;
     const std::string value = CleanLine(FirstValue(values, contact.Of(part)));
     if (!value.empty()) name += (name.empty() ? "" : " ") + value;
   }
+  if (name.empty()) return name;
+  const std::string prefix = CleanLine(FirstValue(values, contact.Of(CardField::kPrefix)));
+  if (!prefix.empty() && !name.starts_with(prefix + " ")) name = prefix + " " + name;
+  const std::string suffix = CleanLine(FirstValue(values, contact.Of(CardField::kSuffix)));
+  if (!suffix.empty() && !name.ends_with(suffix)) name += " " + suffix;
   return name;
+}
+
+// The template fields of a mapped row, after its own values.
+void AddVocabulary(const AddressColumns& contact, const AddressColumns* chosen, std::span<const std::string> values,
+                   std::size_t columns, const std::string& name, std::vector<std::string>& fields) {
+  fields.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(columns, values.size())));
+  fields.resize(columns);
+  const auto value = [&](const AddressColumns* group, CardField field) {
+    return group == nullptr ? std::string() : std::string(FirstValue(values, group->Of(field)));
+  };
+  std::string street;
+  if (chosen != nullptr) {
+    for (std::size_t i : chosen->Of(CardField::kStreet)) {
+      if (i < values.size() && HasText(values[i])) street += (street.empty() ? "" : "\n") + values[i];
+    }
+  }
+  for (std::string text :
+       {name, value(&contact, CardField::kPrefix), value(&contact, CardField::kGiven),
+        value(&contact, CardField::kFamily), value(&contact, CardField::kSuffix), value(&contact, CardField::kOrg),
+        street, value(chosen, CardField::kTown), value(chosen, CardField::kRegion), value(chosen, CardField::kCode),
+        value(chosen, CardField::kCountry)}) {
+    fields.push_back(std::move(text));
+  }
 }
 
 void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressColumns* chosen,
                        std::span<const std::string> values, PostalLayout& layout, const std::string& name,
-                       std::vector<std::string>& lines) {
+                       std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   lines.push_back(name);
+  roles.push_back(LineRole::kName);
+  const std::size_t careOf = lines.size();
+  lines.emplace_back();
+  roles.push_back(LineRole::kOther);
   lines.emplace_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
+  roles.push_back(LineRole::kOrg);
   if (chosen == nullptr) return;
   PostalParts parts;
-  for (CardField field : {CardField::kStreet, CardField::kExtended, CardField::kPoBox}) {
+  for (CardField field : {CardField::kStreet, CardField::kExtended}) {
     for (std::size_t i : chosen->Of(field)) {
       if (i < values.size()) AddLinesOf(values[i], parts.streetLines);
     }
   }
   std::erase_if(parts.streetLines, [](const std::string& line) { return !HasText(line); });
+  if (const auto found = std::find_if(parts.streetLines.begin(), parts.streetLines.end(),
+                                      [](const std::string& line) { return IsCareOf(line); });
+      found != parts.streetLines.end()) {
+    lines[careOf] = *found;
+    parts.streetLines.erase(found);
+  }
+  parts.poBox = FirstValue(values, chosen->Of(CardField::kPoBox));
   parts.houseNumber = FirstValue(values, chosen->Of(CardField::kHouseNumber));
   parts.town = FirstValue(values, chosen->Of(CardField::kTown));
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));
   parts.country = FirstValue(values, chosen->Of(CardField::kCountry));
-  layout.Append(parts, lines);
+  layout.Append(parts, lines, roles);
 }
 
 struct Table {
@@ -247,16 +327,19 @@ struct Table {
   std::vector<Template> templates;
 };
 
-// A value that is not UTF-8 costs that value.
-void CheckValues(Context& context, std::span<std::string> values, std::size_t row, std::size_t line) {
+// A value that is not UTF-8 costs that value; so does one with a byte that
+// Windows-1252 leaves unassigned.
+void CheckValues(Context& context, const InputLines& input, std::span<std::string> values, std::size_t row,
+                 std::size_t line) {
   if (!context.options.inputEncoding.empty()) return;
+  const char* reason = input.IsWindows1252() ? " holds a byte that Windows-1252 does not assign; left out"
+                                             : " is not UTF-8 (--input-encoding names the file's encoding); left out";
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (IsUtf8(values[i])) continue;
     values[i].clear();
-    context.messages.Note(
-        RunMessages::kValueLeftOut,
-        context.Where("row " + std::to_string(row) + ": line " + std::to_string(line) + ": field " +
-                      std::to_string(i + 1) + " is not UTF-8 (--input-encoding names the file's encoding); left out"));
+    context.messages.Note(RunMessages::kValueLeftOut,
+                          context.Where("row " + std::to_string(row) + ": line " + std::to_string(line) + ": field " +
+                                        std::to_string(i + 1) + reason));
   }
 }
 
@@ -265,14 +348,21 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   context.SetWhere("row", row);
   record.names = table.names;
   record.values = values;
+  record.columns = values.size();
   record.lines.clear();
   const AddressColumns* chosen =
       table.groups.empty() ? nullptr : ChooseGroup(table.groups, values, context.options.addressType);
   record.name = table.groups.empty() ? std::string() : ContactName(table.groups.front(), values);
+  // The fields every template knows, made only for a template to name.
+  if (!table.groups.empty() && context.FieldsNamed()) {
+    record.columns = table.names.size() - kVocabulary.size();
+    AddVocabulary(table.groups.front(), chosen, values, record.columns, record.name, context.fields);
+    record.values = context.fields;
+  }
   if (!table.templates.empty()) {
-    ExpandTemplates(table.templates, values, record.lines);
+    ExpandTemplates(table.templates, record.values, record.lines);
   } else if (!table.groups.empty()) {
-    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines);
+    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines, record.roles);
   } else {
     for (const std::string& field : values) AddLinesOf(field, record.lines);
   }
@@ -292,6 +382,9 @@ bool StartTable(Context& context, std::span<const std::string> first, Table& tab
   if (isHeader) {
     table.names.assign(first.begin(), first.end());
     table.groups = mapping.columns.empty() ? std::vector<AddressColumns>{} : GroupColumns(mapping);
+    // A column's own name wins over the field of the same name.
+    if (!table.groups.empty() && context.FieldsNamed())
+      table.names.insert(table.names.end(), kVocabulary.begin(), kVocabulary.end());
     if (!mapping.columns.empty() && context.options.templates.empty()) {
       context.messages.Say(context.shown + ": columns: " + platform::QuotedForMessage(DescribeMapping(mapping, first)));
     }
@@ -329,9 +422,10 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
       context.Error("row " + std::to_string(rows + 1) + ": line " + std::to_string(error.line), error.reason);
       return false;
     }
+    if (const std::string notice = input.TakeNotice(); !notice.empty()) context.messages.Say(context.Where(notice));
     if (!complete) continue;
     ++rows;
-    CheckValues(context, parser.Fields(), rows, parser.Line());
+    CheckValues(context, input, parser.Fields(), rows, parser.Line());
     if (rows == 1) {
       bool isHeader = false;
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;
@@ -369,7 +463,7 @@ bool ReadInput(Context& context, InputLines& input, bool tabSeparated) {
 }  // namespace
 
 std::optional<std::string> MergeRecord::Field(std::string_view fieldName) const {
-  const int index = FieldIndex(fieldName, names);
+  const int index = FieldIndex(fieldName, names, columns);
   if (index < 0) return std::nullopt;
   const auto i = static_cast<std::size_t>(index);
   if (i < values.size()) return values[i];
@@ -382,30 +476,41 @@ void RunMessages::Note(Kind kind, const std::string& text) {
   if (counts_[kind]++ < kShownPerKind) write_(text);
 }
 
-void RunMessages::LeftOut(const std::string& name) {
-  ++leftOut_;
-  if (leftOutNames_.size() < kLeftOutNamed) leftOutNames_.push_back(name);
+void RunMessages::LeftOut(Omission why, const std::string& name) {
+  ++leftOut_[why];
+  if (leftOutNames_[why].size() < kLeftOutNamed) leftOutNames_[why].push_back(name);
 }
 
 void RunMessages::Finish() {
   static constexpr const char* kRest[kKinds] = {"lines the envelope cuts", "values left out",
-                                                "addresses with too many lines"};
+                                                "addresses with too many lines", "fitted addresses"};
   for (int kind = 0; kind < kKinds; ++kind) {
     if (counts_[kind] > kShownPerKind) {
       write_(std::to_string(counts_[kind] - kShownPerKind) + " more " + kRest[kind] + " not shown");
     }
   }
-  if (leftOut_ == 0) return;
-  std::string names;
-  for (const std::string& name : leftOutNames_) names += (names.empty() ? "" : ", ") + name;
-  if (leftOut_ > leftOutNames_.size()) names += ", ...";
-  write_(std::to_string(leftOut_) + (leftOut_ == 1 ? " address" : " addresses") +
-         " without a street, town or postcode left out (--keep-empty keeps them): " + names);
+  const std::string reasons[kOmissions] = {
+      " without a street, town or postcode left out (--keep-empty keeps them): ",
+      " of more than " + std::to_string(lines_) +
+          " lines however joined left out (--join joins the rest onto the last line, --strict refuses the run): "};
+  for (int why = 0; why < kOmissions; ++why) {
+    if (leftOut_[why] == 0) continue;
+    std::string names;
+    for (const std::string& name : leftOutNames_[why]) names += (names.empty() ? "" : ", ") + name;
+    if (leftOut_[why] > leftOutNames_[why].size()) names += ", ...";
+    write_(std::to_string(leftOut_[why]) + (leftOut_[why] == 1 ? " address" : " addresses") + reasons[why] + names);
+  }
 }
 
 bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessages& messages,
                  const std::function<void(const MergeRecord&)>& take) {
-  Context context{options, messages, take, file == "-" ? "standard input" : file, PostalLayout(options.home), {}};
+  Context context{options,
+                  messages,
+                  take,
+                  file == "-" ? "standard input" : file,
+                  PostalLayout(options.home, SenderLanguage(options.language, options.home)),
+                  {},
+                  {}};
   const int fd = file == "-" ? 0 : platform::OpenRegularForReading(file);
   if (fd < 0) {
     context.Error("", errno == EINVAL ? "not a regular file" : std::strerror(errno));
@@ -420,7 +525,9 @@ bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessag
 bool ReadRecordsFromText(std::string_view text, const std::string& shownName, bool tabSeparated,
                          const MergeOptions& options, RunMessages& messages,
                          const std::function<void(const MergeRecord&)>& take) {
-  Context context{options, messages, take, shownName, PostalLayout(options.home), {}};
+  Context context{
+      options, messages, take, shownName, PostalLayout(options.home, SenderLanguage(options.language, options.home)),
+      {},      {}};
   InputLines input(text, options.inputEncoding);
   return ReadInput(context, input, tabSeparated);
 }

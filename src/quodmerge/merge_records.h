@@ -16,6 +16,7 @@ namespace quodmerge {
 struct MergeRecord {
   std::string where;               // "list.csv: row 12", "standard input: card 3"
   std::vector<std::string> lines;  // the address, exactly MergeOptions::lines lines, the empty ones last
+  std::vector<LineRole> roles;     // what each line was before the address took its shape
   std::string name;                // who it is for, for messages
 
   // The value of a field as a --line template names it ("Name", "2", and
@@ -24,6 +25,7 @@ struct MergeRecord {
 
   std::span<const std::string> names;   // the input's field names
   std::span<const std::string> values;  // this record's values under them
+  std::size_t columns = 0;              // the fields that {1}, {2} ... name
 };
 
 // What a run tells on standard error besides its errors: at most 20
@@ -31,11 +33,14 @@ struct MergeRecord {
 // rest; and the records left out for want of a postal address.
 class RunMessages {
  public:
-  enum Kind { kCutLine, kValueLeftOut, kTooManyLines, kKinds };
-  explicit RunMessages(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
+  enum Kind { kCutLine, kValueLeftOut, kTooManyLines, kFitted, kKinds };
+  // Why a record is left out, each told at the end in one line.
+  enum Omission { kNoPostal, kTooLong, kOmissions };
+  explicit RunMessages(std::function<void(const std::string&)> write, int lines = kDefaultLines)
+      : write_(std::move(write)), lines_(lines) {}
   void Note(Kind kind, const std::string& text);
   void Say(const std::string& text) { write_(text); }
-  void LeftOut(const std::string& name);
+  void LeftOut(Omission why, const std::string& name);
   // The counts of what was not shown, and of the records left out.
   void Finish();
   std::size_t Count(Kind kind) const { return counts_[kind]; }
@@ -43,8 +48,9 @@ class RunMessages {
  private:
   std::function<void(const std::string&)> write_;
   std::size_t counts_[kKinds] = {};
-  std::size_t leftOut_ = 0;
-  std::vector<std::string> leftOutNames_;
+  int lines_;  // of an address, for the count of those too long
+  std::size_t leftOut_[kOmissions] = {};
+  std::vector<std::string> leftOutNames_[kOmissions];
 };
 
 // Reads one input (a named file, "-" for standard input) and hands every
@@ -52,8 +58,10 @@ class RunMessages {
 // mapped to card fields when the header row is one of known names, laid
 // out in its country's order (see postal_formats.h), unless templates say
 // how. Records without a postal address are left out (and named to
-// messages) unless keepEmpty; an address with more lines than
-// MergeOptions::lines is named to messages as kTooManyLines unless join.
+// messages) unless keepEmpty. An address with more lines than
+// MergeOptions::lines is fitted (see FitAddress; the fitted ones named as
+// kFitted), else left out; with join its surplus joins its last line, and
+// with strict it is named to messages as kTooManyLines.
 // False after an error message naming the input and the place; what take
 // was given then is no good.
 bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessages& messages,

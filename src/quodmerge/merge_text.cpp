@@ -179,4 +179,10 @@ std::string ToCp437(std::string_view utf8) {
   return out;
 }
 
+bool IsCareOf(std::string_view line) {
+  const std::string clean = CleanLine(line);
+  return clean.size() > 3 && (clean[0] == 'c' || clean[0] == 'C') && clean[1] == '/' &&
+         (clean[2] == 'o' || clean[2] == 'O');
+}
+
 }  // namespace quodmerge

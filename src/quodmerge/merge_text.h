@@ -33,6 +33,10 @@ void CleanInPlace(std::string& line);
 // the line.
 bool HasText(std::string_view line);
 
+// True for an extended address that begins with "c/o", in any case: it
+// goes on the line after the name.
+bool IsCareOf(std::string_view line);
+
 // UTF-8 text in upper and in lower case, letter by letter as Unicode has
 // them ("Österreich" gives "ÖSTERREICH", "ß" "SS").
 std::string UpperCase(std::string_view utf8);

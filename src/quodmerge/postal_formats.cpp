@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "quodmerge/country_names.h"
 #include "quodmerge/merge_text.h"
+#include "quodmerge/po_box_labels.h"
 
 namespace quodmerge {
 namespace {
@@ -98,20 +100,33 @@ const std::string& FieldValue(const PostalParts& parts, std::string_view name) {
 }
 
 // One format line filled: a text between fields only between two values.
-std::string FillLine(std::string_view format, const PostalParts& parts) {
+// Its role: a line with the postcode keeps it whole, a line of the region
+// alone is a district's.
+std::string FillLine(std::string_view format, const PostalParts& parts, LineRole& role) {
   std::string line, between;
+  bool code = false, other = false;
   for (std::size_t pos = 0; pos < format.size();) {
     const std::size_t open = format.find('{', pos);
     const std::size_t close = format.find('}', open);
     between.assign(format.substr(pos, open - pos));
-    const std::string& value = FieldValue(parts, format.substr(open + 1, close - open - 1));
+    const std::string_view field = format.substr(open + 1, close - open - 1);
+    const std::string& value = FieldValue(parts, field);
     if (HasText(value)) {
       if (!line.empty()) line += between;
       line += CleanLine(value);
+      code = code || field == "code";
+      other = other || field == "town";
     }
     pos = close + 1;
   }
+  role = code ? LineRole::kCode : other ? LineRole::kTown : LineRole::kDistrict;
   return line;
+}
+
+// Digits and what numbers are written with, no letter.
+bool IsBareNumber(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '.'; });
 }
 
 const PostalFormat* HomeFormat(std::string_view home) {
@@ -140,18 +155,19 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}});
   country.format = value.empty() ? HomeFormat(home_) : FindCountry(value);
   if (value.empty()) return country;
-  const bool atHome =
-      country.format != nullptr ? country.format->code == home_ : ComparableText(value) == ComparableText(home_);
+  const std::string code = country.format != nullptr ? std::string(country.format->code) : CountryCodeOf(value);
+  const bool atHome = !code.empty() ? code == home_ : ComparableText(value) == ComparableText(home_);
   if (atHome) return country;
-  // A code alone says little to the sorting office abroad: the name.
-  const bool codeOnly = country.format != nullptr && value.size() == 2 && UpperCase(value) == country.format->code;
-  country.line = UpperCase(codeOnly ? country.format->english : value);
+  // As the sender writes it, the name the sorting office at home reads.
+  country.line = code.empty() ? std::string() : CountryLine(code, language_);
+  if (country.line.empty()) country.line = UpperCase(value);
   return country;
 }
 
-void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines) {
+void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   const Country& country = LookUp(CleanLine(parts.country));
   const std::size_t firstStreet = lines.size();
+  roles.resize(lines.size(), LineRole::kOther);
   for (const std::string& street : parts.streetLines) lines.push_back(street);
   if (HasText(parts.houseNumber)) {
     const std::string number = CleanLine(parts.houseNumber);
@@ -163,16 +179,38 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
       lines[firstStreet] += " " + number;
     }
   }
+  if (HasText(parts.poBox)) {
+    std::string box = CleanLine(parts.poBox);
+    // A number alone, without a street, says nothing to the postman.
+    if (lines.size() == firstStreet && IsBareNumber(box)) {
+      const std::string_view region = country.format != nullptr ? country.format->code
+                                      : country.value.empty()   ? std::string_view(home_)
+                                                                : std::string_view();
+      box = std::string(PoBoxLabel(region)) + " " + box;
+    }
+    lines.push_back(std::move(box));
+  }
+  roles.resize(lines.size(), LineRole::kStreet);
   const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;
   for (std::size_t start = 0; start <= formatLines.size();) {
     std::size_t end = formatLines.find('|', start);
     if (end == std::string_view::npos) end = formatLines.size();
-    if (std::string line = FillLine(formatLines.substr(start, end - start), parts); !line.empty()) {
+    LineRole role = LineRole::kTown;
+    if (std::string line = FillLine(formatLines.substr(start, end - start), parts, role); !line.empty()) {
       lines.push_back(std::move(line));
+      roles.push_back(role);
     }
     start = end + 1;
   }
-  if (!country.line.empty()) lines.push_back(country.line);
+  if (!country.line.empty()) {
+    lines.push_back(country.line);
+    roles.push_back(LineRole::kCountry);
+  }
+}
+
+std::string LocaleLanguage(std::string_view locale) {
+  const std::string_view language = locale.substr(0, std::min(locale.find_first_of("_.@"), locale.size()));
+  return language == "C" || language == "POSIX" ? std::string() : LowerCase(language);
 }
 
 std::string LocaleTerritory(std::string_view locale) {

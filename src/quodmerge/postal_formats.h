@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "quodmerge/merge_file.h"
+
 namespace quodmerge {
 
 // How a country's post wants the end of an address: the lines after the
@@ -27,9 +29,10 @@ const PostalFormat* FindCountry(std::string_view value);
 
 // The postal part of an address as a card holds it.
 struct PostalParts {
-  std::vector<std::string> streetLines;  // street, extended address, post office box
+  std::vector<std::string> streetLines;  // street, extended address
   std::string town, region, code, country;
   std::string houseNumber;  // a list's column of its own, joined to the first street line
+  std::string poBox;        // a bare number gets its label where the address has no street
 };
 
 // The lines of a postal address after the name and organisation: the street
@@ -38,12 +41,16 @@ struct PostalParts {
 // code; empty when there is none). An address without a country is laid
 // out as one at home; countries the table lacks (and addresses without a
 // country when there is no home) keep the order "Town, Region Code" and
-// put a house number before the street. The
+// put a house number before the street. The country line is the country's
+// name in the sender's language where it is known by a code or a name in
+// any language (see country_names.h), else the value as given. The
 // countries met are remembered: a list holds few.
 class PostalLayout {
  public:
-  explicit PostalLayout(std::string home) : home_(std::move(home)) {}
-  void Append(const PostalParts& parts, std::vector<std::string>& lines);
+  // The country line is written in the language (see SenderLanguage).
+  PostalLayout(std::string home, std::string language) : home_(std::move(home)), language_(std::move(language)) {}
+  // Appends the lines, and what each is to roles.
+  void Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
  private:
   struct Country {
@@ -54,11 +61,14 @@ class PostalLayout {
   const Country& LookUp(const std::string& value);
 
   std::string home_;
+  std::string language_;
   std::vector<Country> met_;
 };
 
 // The country of a locale name such as "de_DE.UTF-8": "DE"; empty for the
 // C and POSIX locales and names without a territory.
 std::string LocaleTerritory(std::string_view locale);
+// Its language: "de"; empty for the C and POSIX locales.
+std::string LocaleLanguage(std::string_view locale);
 
 }  // namespace quodmerge

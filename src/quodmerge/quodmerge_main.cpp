@@ -16,8 +16,10 @@
 #include "common/program_information.h"
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
+#include "platform/file_identity.h"
 #include "platform/file_replace.h"
 #include "printing/print_jobs.h"
+#include "quodmerge/country_names.h"
 #include "quodmerge/merge_file.h"
 #include "quodmerge/merge_records.h"
 #include "quodmerge/postal_formats.h"
@@ -39,7 +41,10 @@ constexpr const char* kUsage =
     "                          Quodline.def in the current directory, else 5)\n"
     "  --join                  an address with more lines gets the rest joined onto\n"
     "                          its last line with \", \" (without it, such an address\n"
-    "                          is named and nothing is written)\n"
+    "                          is fitted by joining its street lines, district and\n"
+    "                          organisation, else left out and named)\n"
+    "  --strict                an address with more lines is named and nothing is\n"
+    "                          written\n"
     "  --line TEMPLATE         one line of each address from named fields, such as\n"
     "                          '{City}, {State} {Zip}'; once for every line\n"
     "  --header                the first row of a CSV names its columns (a row of\n"
@@ -66,16 +71,31 @@ constexpr const char* kUsage =
     "  --help                  this text\n"
     "  --version               the version\n"
     "\n"
-    "Reads standard input without FILE or for '-'. Card fields for templates:\n"
-    "{fn} {given} {family} {org} {street} {locality} {region} {code} {country};\n"
-    "{1}, {2} ... name the columns of a CSV by number.\n";
+    "Reads standard input without FILE or for '-'. Fields for templates, of a\n"
+    "card and of a row whose header is known alike: {name} {prefix} {given}\n"
+    "{family} {suffix} {org} {street} {locality} {region} {code} {country};\n"
+    "a header's own names; {1}, {2} ... name the columns of a CSV by number.\n";
 
 constexpr common::OptionSpec kOptions[] = {
-    {"-o", true},           {"--output", true},     {"--lines", true},       {"--join", false},
-    {"--line", true, true}, {"--header", false},    {"--no-header", false},  {"--separator", true},
-    {"--address", true},    {"--home", true},       {"--keep-empty", false}, {"--input-encoding", true},
-    {"--cp437", false},     {"--help", false},      {"-h", false},           {"--version", false},
-    {"--letter", true},     {"--skip-lines", true},
+    {"-o", true},
+    {"--output", true},
+    {"--lines", true},
+    {"--join", false},
+    {"--strict", false},
+    {"--line", true, true},
+    {"--header", false},
+    {"--no-header", false},
+    {"--separator", true},
+    {"--address", true},
+    {"--home", true},
+    {"--keep-empty", false},
+    {"--input-encoding", true},
+    {"--cp437", false},
+    {"--help", false},
+    {"-h", false},
+    {"--version", false},
+    {"--letter", true},
+    {"--skip-lines", true},
 };
 
 // What the command line asks beyond the conversion itself.
@@ -104,12 +124,12 @@ common::ControlRecord ControlFileRecord() {
   return record;
 }
 
-// The territory of the locale that addresses are written in: LC_ALL, else
-// LC_ADDRESS, else LANG, as the C library takes them.
-std::string LocaleHome() {
+// The locale that addresses are written in: LC_ALL, else LC_ADDRESS, else
+// LANG, as the C library takes them.
+std::string AddressLocale() {
   for (const char* name : {"LC_ALL", "LC_ADDRESS", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return quodmerge::LocaleTerritory(value);
+    if (value != nullptr && *value != '\0') return value;
   }
   return {};
 }
@@ -119,13 +139,8 @@ bool ParseHome(const std::string& value, std::string& home) {
     home = format->code;
     return true;
   }
-  // A country the table does not know is still a country by its code.
-  if (value.size() == 2 && std::isalpha(static_cast<unsigned char>(value[0])) &&
-      std::isalpha(static_cast<unsigned char>(value[1]))) {
-    home = {static_cast<char>(std::toupper(value[0])), static_cast<char>(std::toupper(value[1]))};
-    return true;
-  }
-  return false;
+  home = quodmerge::CountryCodeOf(value);
+  return !home.empty();
 }
 
 bool ParseSeparator(const std::string& value, char& separator) {
@@ -155,6 +170,8 @@ bool ApplyOption(const common::GivenOption& option, Request& request, std::strin
     request.linesGiven = true;
   } else if (name == "--join") {
     options.join = true;
+  } else if (name == "--strict") {
+    options.strict = true;
   } else if (name == "--line") {
     options.templates.push_back(option.value);
   } else if (name == "--header") {
@@ -272,27 +289,46 @@ struct LetterRun {
   std::string lastError;
   bool refused = false;
 
-  void Take(const quodmerge::MergeRecord& record, const MergeOptions& options, std::string& out,
-            quodmerge::RunMessages& messages) {
-    std::vector<std::string> warnings;
+  void Take(const quodmerge::MergeRecord& record, const MergeOptions& options, std::string& out) {
     std::string error;
-    if (!letters.Append(record, options, out, warnings, error)) {
+    if (!letters.Append(record, options, out, error)) {
       if (error != lastError) Complain(error);
       lastError = error;
       refused = true;
     }
-    for (const std::string& warning : warnings) messages.Note(quodmerge::RunMessages::kCutLine, warning);
   }
 };
 
+// What the output would replace when it is one of the files the run reads
+// (by device and inode, so also through a link or a redirected standard
+// input): the input's words for a message, else empty. A pipe is no file.
+std::string InputTheOutputReplaces(const Request& request) {
+  if (request.output.empty()) return {};
+  const platform::FileIdentity output = platform::IdentityOfPath(request.output);
+  if (!output.known) return {};
+  if (!request.letterTemplate.empty() && platform::SameFile(output, platform::IdentityOfPath(request.letterTemplate))) {
+    return "the template " + request.letterTemplate;
+  }
+  for (const std::string& file : request.files) {
+    const platform::FileIdentity input =
+        file == "-" ? platform::IdentityOfDescriptor(STDIN_FILENO) : platform::IdentityOfPath(file);
+    if (platform::SameFile(output, input)) return file == "-" ? "standard input" : "the input " + file;
+  }
+  return {};
+}
+
 int Run(const Request& request) {
+  if (const std::string input = InputTheOutputReplaces(request); !input.empty()) {
+    Complain(request.output + ": the output is " + input + ", which it would replace; give -o another file");
+    return 1;
+  }
   const std::string directory = ScratchDirectory();
   const int scratch = OpenScratchFile(directory);
   if (scratch < 0) {
     Complain("cannot make a temporary file in " + directory + ": " + std::strerror(errno));
     return 1;
   }
-  quodmerge::RunMessages messages(Complain);
+  quodmerge::RunMessages messages(Complain, request.options.lines);
   ScratchWriter writer(scratch);
   std::vector<quodmerge::CutLine> cut;
   LetterRun letters;
@@ -306,7 +342,7 @@ int Run(const Request& request) {
   }
   const auto take = [&](const quodmerge::MergeRecord& record) {
     if (writesLetters) {
-      letters.Take(record, request.options, writer.Buffer(), messages);
+      letters.Take(record, request.options, writer.Buffer());
       writer.FlushIfFull();
       return;
     }
@@ -352,10 +388,17 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
     if (help || version) return true;
     if (!ApplyOption(option, request, error)) return false;
   }
+  if (request.options.join && request.options.strict) {
+    error = "--join and --strict: give one of them";
+    return false;
+  }
   const common::ControlRecord record = ControlFileRecord();
   if (!request.linesGiven) request.options.lines = record.MailLines;
   if (!request.skipGiven) request.skipLines = record.SkipLines;
-  if (!request.homeGiven) request.options.home = LocaleHome();
+  request.options.fieldsNamed = !request.letterTemplate.empty();
+  const std::string locale = AddressLocale();
+  if (!request.homeGiven) request.options.home = quodmerge::LocaleTerritory(locale);
+  request.options.language = quodmerge::LocaleLanguage(locale);
   if (request.files.empty()) request.files.emplace_back("-");
   return true;
 }

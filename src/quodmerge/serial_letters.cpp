@@ -4,6 +4,7 @@
 
 #include "platform/fd_io.h"
 #include "platform/text_codec.h"
+#include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "quodmerge/merge_text.h"
 
@@ -41,10 +42,24 @@ bool FindAddressLine(const std::vector<std::string>& lines, std::size_t& at, std
   return true;
 }
 
+// A template that ends with a form feed, as a letter for the letterhead job
+// does, has it taken off (and the blank lines after it): every letter gets
+// its one form feed at its end, and a second would feed a blank sheet.
+void DropClosingFormFeed(std::vector<std::string>& lines) {
+  std::size_t last = lines.size();
+  while (last > 0 && lines[last - 1].find_first_not_of(" \t") == std::string::npos) --last;
+  if (last == 0) return;
+  std::string& line = lines[last - 1];
+  const std::size_t end = line.find_last_not_of(" \t");
+  if (line[end] != kFormFeed) return;
+  line.erase(end);
+  lines.resize(last);
+}
+
 // One template line with the record's fields put in.
 bool ExpandLine(const std::string& line, const MergeRecord& record, std::string& out, std::string& error) {
   std::vector<Template> compiled;
-  if (!CompileTemplates({line}, record.names, record.values.size(), compiled, error)) return false;
+  if (!CompileTemplates({line}, record.names, record.columns, compiled, error)) return false;
   out.clear();
   for (const Template::Piece& piece : compiled.front().pieces) {
     if (piece.field < 0) {
@@ -62,8 +77,7 @@ std::vector<std::string> SearchedAddress(const std::vector<std::string>& letter)
   printing::PrintJobState jobs;
   for (int i = 1; i <= printing::kSearchLineCount && static_cast<std::size_t>(i) <= letter.size(); ++i) {
     const std::string& line = letter[static_cast<std::size_t>(i - 1)];
-    jobs.SearchLines[static_cast<std::size_t>(i)] =
-        line.substr(0, platform::PrefixBytes(line, printing::kSearchLineLimit));
+    jobs.SearchLines[static_cast<std::size_t>(i)] = line;
   }
   printing::ChooseMailingAddress(jobs);
   std::vector<std::string> address;
@@ -73,13 +87,25 @@ std::vector<std::string> SearchedAddress(const std::vector<std::string>& letter)
   return address;
 }
 
-// The address as the search takes it: each line cut to the characters an
-// envelope prints.
-std::vector<std::string> AsSearched(const std::vector<std::string>& address) {
-  std::vector<std::string> lines;
-  for (const std::string& line : address)
-    lines.push_back(line.substr(0, platform::PrefixBytes(line, printing::kMailLineLimit)));
-  return lines;
+// The letter's lines as the file holds them, appended to out; false, with
+// out as it was, when one is longer than the letterhead job reads a line
+// (it would refuse the whole file): its number from the letter's start.
+bool AppendLetterLines(const std::vector<std::string>& letter, bool cp437, std::string& out, std::size_t& tooLong) {
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < letter.size(); ++i) {
+    const std::size_t lineStart = out.size();
+    out.append(cp437 ? ToCp437(letter[i]) : letter[i]);
+    const std::string_view written(out.data() + lineStart, out.size() - lineStart);
+    // A character is at least a byte.
+    if (written.size() > printing::kLetterLineLimit &&
+        (cp437 || platform::CharacterCount(written) > printing::kLetterLineLimit)) {
+      out.resize(start);
+      tooLong = i + 1;
+      return false;
+    }
+    out.append("\r\n");
+  }
+  return true;
 }
 
 }  // namespace
@@ -101,6 +127,7 @@ bool SerialLetters::Load(const std::string& templateFile, int skipLines, std::st
   if (!text.empty()) AddLinesOf(text, lines_);
   // The line end of the last line starts no line of its own.
   if (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
+  DropClosingFormFeed(lines_);
   if (std::any_of(lines_.begin(), lines_.end(), printing::ContainsPageMarker)) {
     error = templateFile + ": the template holds the page marker, which would start a page in every letter";
     return false;
@@ -116,7 +143,7 @@ bool SerialLetters::Load(const std::string& templateFile, int skipLines, std::st
 }
 
 bool SerialLetters::Append(const MergeRecord& record, const MergeOptions& options, std::string& out,
-                           std::vector<std::string>& warnings, std::string& error) {
+                           std::string& error) {
   std::vector<std::string> address;
   for (const std::string& line : record.lines) {
     if (!line.empty()) address.push_back(line);
@@ -150,21 +177,21 @@ bool SerialLetters::Append(const MergeRecord& record, const MergeOptions& option
     // the letter's first line.
     letter.insert(letter.begin(), static_cast<std::size_t>(skipLines_ - 1), std::string());
   }
-  if (SearchedAddress(letter) != AsSearched(address)) {
+  if (SearchedAddress(letter) != address) {
     error = record.where +
             ": the envelope job's search would not find this letter's address; put {address} nearer the top of "
             "the template, after no more than four paragraphs of one line";
     return false;
   }
-  for (std::size_t i = 0; i < address.size(); ++i) {
-    const std::size_t length = platform::CharacterCount(address[i]);
-    if (length > printing::kMailLineLimit) {
-      warnings.push_back(record.where + ": address line " + std::to_string(i + 1) + " has " + std::to_string(length) +
-                         " characters; the envelope prints the first " + std::to_string(printing::kMailLineLimit));
-    }
-  }
+  const std::size_t start = out.size();
   if (!first_) out.append(printing::kPageMarker).append("\r\n");
-  for (const std::string& line : letter) out.append(options.cp437 ? ToCp437(line) : line).append("\r\n");
+  std::size_t tooLong = 0;
+  if (!AppendLetterLines(letter, options.cp437, out, tooLong)) {
+    out.resize(start);
+    error = record.where + ": letter line " + std::to_string(tooLong) +
+            " is longer than 1 MB, which the letterhead job refuses";
+    return false;
+  }
   first_ = false;
   return true;
 }

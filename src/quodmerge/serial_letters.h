@@ -33,9 +33,8 @@ class SerialLetters {
   // options say; false with the reason when the template names a field the
   // input lacks (naming the fields there are), or, naming the record, when
   // the envelope job's search would not find its address (one of fewer than
-  // two lines, say). Address lines the envelope cuts are named in warnings.
-  bool Append(const MergeRecord& record, const MergeOptions& options, std::string& out,
-              std::vector<std::string>& warnings, std::string& error);
+  // two lines, say) or a line is longer than the letterhead job reads.
+  bool Append(const MergeRecord& record, const MergeOptions& options, std::string& out, std::string& error);
 
  private:
   std::string templateFile_;

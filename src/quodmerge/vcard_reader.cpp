@@ -236,17 +236,20 @@ int PrefRank(std::string_view value) {
   return ec == std::errc() && end == value.data() + value.size() && rank >= 1 && rank < kUnranked ? rank : 1;
 }
 
-void AddTypes(const Property& property, PostalAddress& address) {
+// A property's PREF rank, and its types in lower case.
+int ReadTypes(const Property& property, std::vector<std::string>& types) {
+  int rank = kUnranked;
   for (const Parameter& p : property.parameters) {
-    if (p.name == "PREF") address.rank = std::min(address.rank, PrefRank(p.value));
+    if (p.name == "PREF") rank = std::min(rank, PrefRank(p.value));
     if (!p.name.empty() && p.name != "TYPE") continue;
     for (std::string_view type : SplitUnescaped(p.value, ',')) {
       std::string lower = Lower(type);
       // TYPE=pref, and 2.1's bare PREF: the most preferred.
-      if (lower == "pref") address.rank = 1;
-      address.types.push_back(std::move(lower));
+      if (lower == "pref") rank = 1;
+      types.push_back(std::move(lower));
     }
   }
+  return rank;
 }
 
 // ADR is post office box;extended address;street;locality;region;postal
@@ -254,15 +257,22 @@ void AddTypes(const Property& property, PostalAddress& address) {
 PostalAddress ParseAddress(const Property& property, std::string_view value, bool version21) {
   PostalAddress address;
   const auto c = SplitUnescaped(value, ';');
-  for (std::size_t i : {2, 1, 0}) {
+  for (std::size_t i : {2, 1}) {
     if (i < c.size()) AddStreetLines(c[i], version21, address.streetLines);
   }
   std::erase_if(address.streetLines, [](const std::string& line) { return CleanLine(line).empty(); });
+  if (const auto careOf = std::find_if(address.streetLines.begin(), address.streetLines.end(),
+                                       [](const std::string& line) { return IsCareOf(line); });
+      careOf != address.streetLines.end()) {
+    address.careOf = *careOf;
+    address.streetLines.erase(careOf);
+  }
+  address.poBox = Component(c, 0, version21);
   address.locality = Component(c, 3, version21);
   address.region = Component(c, 4, version21);
   address.code = Component(c, 5, version21);
   address.country = Component(c, 6, version21);
-  AddTypes(property, address);
+  address.rank = ReadTypes(property, address.types);
   return address;
 }
 
@@ -281,6 +291,8 @@ void TakeName(std::string_view value, bool version21, Card& card, std::string& f
   const auto c = SplitUnescaped(value, ';');
   card.family = Component(c, 0, version21);
   card.given = Component(c, 1, version21);
+  card.prefix = Component(c, 3, version21);
+  card.suffix = Component(c, 4, version21);
   fromN = JoinNonEmpty(
       {Component(c, 3, version21), card.given, Component(c, 2, version21), card.family, Component(c, 4, version21)},
       " ");
@@ -290,6 +302,11 @@ void TakeValue(const Property& property, const std::string& value, bool version2
   if (property.name == "FN") card.fn = Unescape(value, version21);
   if (property.name == "N") TakeName(value, version21, card, fromN);
   if (property.name == "ORG") {
+    // The first of the most preferred, as for addresses.
+    std::vector<std::string> types;
+    const int rank = ReadTypes(property, types);
+    if (!card.org.empty() && rank >= card.orgRank) return;
+    card.orgRank = rank;
     std::vector<std::string> units;
     for (std::string_view unit : SplitUnescaped(value, ';')) units.push_back(Unescape(unit, version21));
     card.org = JoinNonEmpty(units, ", ");

@@ -14,10 +14,14 @@ inline constexpr std::size_t kMostAddresses = 100;
 // The PREF of an address that has none: after every ranked one.
 inline constexpr int kUnranked = 1000;
 
-// One postal address of a card (ADR): the street lines (post office box,
-// extended address and street, each value a line), and the rest as texts.
+// One postal address of a card (ADR): the street lines (street and
+// extended address, each value a line), an extended address that begins
+// with "c/o" (it goes on the line after the name), the post office box, and
+// the rest as texts.
 struct PostalAddress {
   std::vector<std::string> streetLines;
+  std::string careOf;
+  std::string poBox;
   std::string locality, region, code, country;
   std::vector<std::string> types;  // lower case: "work", "home", ...
   int rank = kUnranked;            // PREF: 1 is the most preferred
@@ -26,8 +30,9 @@ struct PostalAddress {
 struct Card {
   std::size_t line = 0;  // of its BEGIN:VCARD
   std::string fn;        // the formatted name, or one made of N
-  std::string given, family;
-  std::string org;  // organisation and units, joined with ", "
+  std::string prefix, given, family, suffix;
+  std::string org;          // organisation and units, joined with ", "
+  int orgRank = kUnranked;  // the PREF of the ORG taken: the first of the most preferred
   std::vector<PostalAddress> addresses;
 };
 

@@ -133,6 +133,50 @@ TEST_F(SerialLetters, EveryLetterOnAPageOfItsOwnAndEveryEnvelopeWithItsAddress) 
   }
 }
 
+// A letter for the letterhead job ends with a form feed; a template that
+// does so makes one sheet a letter all the same.
+TEST_F(SerialLetters, ATemplatesOwnClosingFormFeedFeedsNoSecondSheet) {
+  const std::pair<const char*, std::string> endings[] = {
+      {"on the last line", "Yours,\x0c\r\n"},
+      {"on a line of its own", "Yours,\r\n\x0c\r\n"},
+      {"blank lines after it", "Yours,\x0c\r\n\r\n  \r\n"},
+      {"without a line end", "Yours,\r\n\x0c"},
+      {"none", "Yours,\r\n"},
+  };
+  Settings(2);
+  for (const auto& [what, ending] : endings) {
+    dir.Write("template.txt", ShortTemplate() + ending);
+    const auto made = RunProgram(QUODMERGE_BIN, dir, {"--letter", "template.txt", "-o", "letters.txt", "list.csv"});
+    ASSERT_EQ(made.exitCode, 0) << what << ": " << made.err;
+    const std::string letters = dir.Read("letters.txt");
+    EXPECT_EQ(std::count(letters.begin(), letters.end(), '\x0c'), 3) << what;
+    const auto letterheads = testing_support::RunHeadless(dir, {}, "2\r0\r");
+    ASSERT_EQ(letterheads.exitCode, 0) << what << ": " << letterheads.stderrText;
+    const std::vector<std::string> pages = Pages(letterheads.printer);
+    ASSERT_EQ(pages.size(), 3u) << what;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NE(pages[k].find("Dear " + kNames[k] + ","), std::string::npos) << what << ", page " << k + 1;
+      EXPECT_NE(pages[k].find("Yours,"), std::string::npos) << what << ", page " << k + 1;
+    }
+    std::filesystem::remove(dir.File("LPT1.PRN"));
+  }
+}
+
+// An inside address's line longer than the 40 characters of a typed one
+// reaches the envelope whole, and quodmerge has nothing to warn of.
+TEST_F(SerialLetters, ALongAddressLinePrintsWholeOnTheEnvelope) {
+  const std::string city = "New York, NY 10118, UNITED STATES OF AMERICA";
+  dir.Write("list.csv", "Name,Street,City\r\nEmpire State Building,350 Fifth Avenue,\"" + city + "\"\r\n");
+  dir.Write("template.txt", ShortTemplate());
+  Settings(5);
+  const auto made = RunProgram(QUODMERGE_BIN, dir, {"--letter", "template.txt", "-o", "letters.txt", "list.csv"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.err.find("envelope"), std::string::npos) << made.err;
+  const auto envelopes = testing_support::RunHeadless(dir, {}, "3\r0\r");
+  ASSERT_EQ(envelopes.exitCode, 0) << envelopes.stderrText;
+  EXPECT_NE(envelopes.printer.find(std::string(30, ' ') + city + "\r\n"), std::string::npos) << envelopes.printer;
+}
+
 TEST_F(SerialLetters, RefusedWithTheReasonAndNothingWritten) {
   struct Case {
     const char* what;

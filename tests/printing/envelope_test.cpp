@@ -468,9 +468,9 @@ TEST_F(Finder, LettersAsPeopleWriteThem) {
        {"  20 May  ", "     ", "   Mr C", "   3 Row", "    ", "Dear C,"},
        {"Mr C", "3 Row"}},
       {"ends right after its address", {"20 May", "", "Mr D", "4 Way"}, {"Mr D", "4 Way"}},
-      {"at most five lines of 40",
+      {"at most five lines, each whole",
        {"", "L1 " + std::string(50, 'a'), "L2", "L3", "L4", "L5", "L6"},
-       {"L1 " + std::string(37, 'a'), "L2", "L3", "L4", "L5"}},
+       {"L1 " + std::string(50, 'a'), "L2", "L3", "L4", "L5"}},
       {"blanks and one last character are a blank line", {"Mr E", "    x", "1 St", "2 St"}, {"1 St", "2 St"}},
       {"an address past line 35 is not seen", V(36, ""), {}},
   };
@@ -532,6 +532,74 @@ TEST_F(Finder, LongLinesAreReadWhole) {
   EXPECT_EQ(Address(), (std::vector<std::string>{"Mr A", "1 Road"}));
   EXPECT_TRUE(FindMailingAddress(*state, rig.jobs, true));
   EXPECT_EQ(Address(), (std::vector<std::string>{"Ms B", "2 Lane"}));
+}
+
+// An address line found in a letter prints whole where the carriage right
+// of MailColumn holds it at the mailing style's pitch; a longer one breaks
+// at a blank onto a spare line, else its end is cut and the envelope
+// named. Lines of up to 40 characters print as they stand, whatever the
+// column.
+TEST(Envelope, AnAddressLineFoundInALetterIsNeverCutWhereItFits) {
+  const std::string city = "New York, NY 10118, UNITED STATES OF AMERICA";  // 44 characters
+  const std::string far = "Abteilung Forschung und Entwicklung der Werke";  // 45
+  struct Case {
+    const char* what;
+    std::vector<std::string> letter;
+    int column;
+    int style;  // MailStyle: 2 Normal (80 columns), 1 Compressed (137)
+    std::vector<std::string> printed;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"44 characters, whole",
+       {"Empire State Building", "350 Fifth Avenue", city},
+       3,
+       2,
+       {"Empire State Building", "350 Fifth Avenue", city},
+       false},
+      {"wrapped at a blank onto a spare line",
+       {"Mr A", far},
+       40,
+       2,
+       {"Mr A", "Abteilung Forschung und Entwicklung der", "Werke"},
+       false},
+      {"the same at Compressed's pitch, whole", {"Mr A", far}, 40, 1, {"Mr A", far}, false},
+      {"no spare line: cut and told",
+       {"L1", "L2", "L3", "L4", far},
+       40,
+       2,
+       {"L1", "L2", "L3", "L4", "Abteilung Forschung und Entwicklung der"},
+       true},
+      {"40 characters stay as they are past the carriage",
+       {"Mr A", std::string(40, 'x')},
+       60,
+       2,
+       {"Mr A", std::string(40, 'x')},
+       false},
+  };
+  for (const Case& c : cases) {
+    SearchRig rig;
+    rig.record.MailColumn = static_cast<std::int16_t>(c.column);
+    rig.record.MailStyle = static_cast<std::int16_t>(c.style);
+    std::vector<std::string> text = c.letter;
+    text.insert(text.end(), {"", "Dear A,"});
+    rig.dir.Write("LETTERS.TXT", Lines(text));
+    const JobResult result = EnvelopeJob(rig.Start(), rig.jobs);
+    const std::string style = c.style == 2 ? kDc2 : "\x0f";
+    const std::string mail = style + kCrLf + MailLines(c.printed, c.column) + kFormFeed;
+    EXPECT_NE(rig.Printed().find(mail), std::string::npos) << c.what << ": " << testing::PrintToString(rig.Printed());
+    EXPECT_EQ(result.cutAddresses, c.cut ? std::vector<int>{1} : std::vector<int>{}) << c.what;
+  }
+  // The envelope is named on the screen, there while the next is awaited.
+  SearchRig rig;
+  rig.record.MailColumn = 40;
+  rig.record.PauseEach = true;
+  rig.dir.Write("LETTERS.TXT", Lines({"Mr A", "1 Road", "", "!!QUODLINE!!", "L1", "L2", "L3", "L4", far, "",
+                                      "!!QUODLINE!!", "Ms B", "2 Lane"}));
+  common::ProgramState& state = rig.Start("\r\r");
+  EXPECT_TRUE(print_test::RunsOutOfKeys([&] { EnvelopeJob(state, rig.jobs); }));
+  EXPECT_NE(ScreenText(*rig.pc).find(" Envelope 2: an address line is cut "), std::string::npos)
+      << ScreenText(*rig.pc);
 }
 
 TEST(Envelope, ALetterFileWithALineOverOneMegabytePrintsNoEnvelope) {

@@ -20,7 +20,7 @@ struct Read {
 
 Read ReadAll(const std::string& text, const MergeOptions& options) {
   Read read;
-  RunMessages messages([&read](const std::string& m) { read.messages.push_back(m); });
+  RunMessages messages([&read](const std::string& m) { read.messages.push_back(m); }, options.lines);
   const bool ok = ReadRecordsFromText(text, "in", false, options, messages, [&read](const MergeRecord& record) {
     std::vector<std::string> lines = record.lines;
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
@@ -72,7 +72,7 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "20500",
        "USA",
        "DE",
-       {"1600 Pennsylvania Ave NW", "Washington, DC 20500", "USA"}},
+       {"1600 Pennsylvania Ave NW", "Washington, DC 20500", "VEREINIGTE STAATEN"}},
       {"1600 Pennsylvania Ave NW",
        "Washington",
        "DC",
@@ -81,8 +81,8 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "US",
        {"1600 Pennsylvania Ave NW", "Washington, DC 20500"}},
       {"24 Sussex Dr", "Ottawa", "ON", "K1M 1M4", "Canada", "", {"24 Sussex Dr", "Ottawa ON K1M 1M4", "CANADA"}},
-      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 Roma RM", "ITALIA"}},
-      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 Madrid", "ESPAÑA"}},
+      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 Roma RM", "ITALY"}},
+      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 Madrid", "SPAIN"}},
       {"1 Main St",
        "Dublin",
        "Co. Dublin",
@@ -90,9 +90,36 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "Ireland",
        "",
        {"1 Main St", "Dublin", "Co. Dublin", "D02 X285", "IRELAND"}},
-      {"Ringstraße 1", "Wien", "", "1010", "Österreich", "", {"Ringstraße 1", "1010 Wien", "ÖSTERREICH"}},
-      // a code alone is named on the country line abroad
-      {"Damrak 1", "Amsterdam", "", "1012 LG", "NL", "DE", {"Damrak 1", "1012 LG Amsterdam", "NETHERLANDS"}},
+      {"Ringstraße 1", "Wien", "", "1010", "Österreich", "", {"Ringstraße 1", "1010 Wien", "AUSTRIA"}},
+      // the country line in capitals in the sender's language, from a code,
+      // a name in any language, or a country no format names
+      {"Damrak 1", "Amsterdam", "", "1012 LG", "NL", "DE", {"Damrak 1", "1012 LG Amsterdam", "NIEDERLANDE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "DE", {"12 rue de la Paix", "75002 Paris", "FRANKREICH"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "Frankreich", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"1-1 Chiyoda",
+       "Chiyoda-ku",
+       "Tokyo",
+       "100-8111",
+       "JP",
+       "US",
+       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPAN"}},
+      {"1-1 Chiyoda",
+       "Chiyoda-ku",
+       "Tokyo",
+       "100-8111",
+       "JPN",
+       "US",
+       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPAN"}},
+      {"1-1 Chiyoda",
+       "Chiyoda-ku",
+       "Tokyo",
+       "100-8111",
+       "Japon",
+       "FR",
+       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPON"}},
+      {"Andrássy út 1", "Budapest", "", "1061", "Ungarn", "", {"Andrássy út 1", "Budapest 1061", "HUNGARY"}},
       // no country: laid out as at home, else in the plain order
       {"Hauptstraße 5", "Köln", "", "50667", "", "DE", {"Hauptstraße 5", "50667 Köln"}},
       {"Hauptstraße 5", "Köln", "", "50667", "", "", {"Hauptstraße 5", "Köln 50667"}},
@@ -122,11 +149,20 @@ TEST(CountryFormats, TheCountryLineCountsAgainstTheLines) {
       "Name,Company,Street,City,Postcode,Country\nJohn Smith,Acme,10 Downing St,London,SW1A 2AA,United Kingdom\n",
       options);
   EXPECT_TRUE(read.addresses.empty());
-  EXPECT_EQ(read.messages.back(), "in: row 2: 6 lines, more than 4 (--join puts the rest onto the last line)");
+  EXPECT_EQ(read.messages.back(),
+            "1 address of more than 4 lines however joined left out (--join joins the rest onto the last line, "
+            "--strict refuses the run): in: row 2");
+  options.strict = true;
+  EXPECT_EQ(ReadAll("Name,Company,Street,City,Postcode,Country\nJohn Smith,Acme,10 Downing St,London,SW1A "
+                    "2AA,United Kingdom\n",
+                    options)
+                .messages.back(),
+            "in: row 2: 6 lines, more than 4 (--join puts the rest onto the last line)");
+  options.strict = false;
   options.join = true;
   EXPECT_EQ(
       ReadAll("Name,Street,City,Postcode,Country\nJohn Smith,10 Downing St,London,SW1A 2AA,UK\n", options).addresses,
-      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "London", "SW1A 2AA, UK"}}));
+      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "London", "SW1A 2AA, UNITED KINGDOM"}}));
 }
 
 TEST(CountryFormats, TheHomeOfALocale) {
@@ -220,8 +256,122 @@ TEST(HeaderNames, AHouseNumberOfItsOwnStandsWhereItsCountryPutsIt) {
       "Cy Dunn;;7;YO1;York;UK\n";
   EXPECT_EQ(ReadAll(csv, SevenLines("DE")).addresses,
             (std::vector<std::vector<std::string>>{{"Jürgen Groß", "Hauptstraße 5", "50667 Köln"},
-                                                   {"Marie Dupont", "12 rue de la Paix", "75002 Paris", "FRANCE"},
-                                                   {"Cy Dunn", "7", "York", "YO1", "UK"}}));
+                                                   {"Marie Dupont", "12 rue de la Paix", "75002 Paris", "FRANKREICH"},
+                                                   {"Cy Dunn", "7", "York", "YO1", "VEREINIGTES KÖNIGREICH"}}));
+}
+
+}  // namespace
+}  // namespace quodmerge
+
+namespace quodmerge {
+namespace {
+
+using Addresses = std::vector<std::vector<std::string>>;
+
+// Each part of a name and an address where the source gives it, from cards
+// and rows alike.
+TEST(AddressParts, PrefixPoBoxCareOfBareHeadersAndTheFirstOrganisation) {
+  struct Case {
+    const char* what;
+    std::string input;
+    const char* home;
+    Addresses expected;
+  };
+  const Case cases[] = {
+      {"an Outlook title",
+       "Title,First Name,Last Name,Suffix,Business Street,Business City,Business Postal Code\n"
+       "Dr.,Anna,Berg,MdB,Hauptstraße 1,Köln,50667\n",
+       "DE",
+       {{"Dr. Anna Berg MdB", "Hauptstraße 1", "50667 Köln"}}},
+      {"a web export's prefix beside its name",
+       "Name,Name Prefix,Address 1 - Street,Address 1 - City,Address 1 - Postal Code\n"
+       "Eva Roth,Frau,Ringstraße 2,Wien,1010\n"
+       "Dr. Ida Kern,Dr.,Ringstraße 3,Wien,1010\n",
+       "AT",
+       {{"Frau Eva Roth", "Ringstraße 2", "1010 Wien"}, {"Dr. Ida Kern", "Ringstraße 3", "1010 Wien"}}},
+      {"a card's N with prefix and suffix",
+       "BEGIN:VCARD\nVERSION:3.0\nN:Berg;Anna;;Herr Dr.;Jr.\nADR:;;Hauptstraße 1;Köln;;50667;\nEND:VCARD\n",
+       "DE",
+       {{"Herr Dr. Anna Berg Jr.", "Hauptstraße 1", "50667 Köln"}}},
+      {"a PO box without a street, at home in Germany",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Anna Berg\nADR:2231;;;Berlin;;10117;\nEND:VCARD\n",
+       "DE",
+       {{"Anna Berg", "Postfach 2231", "10117 Berlin"}}},
+      {"a PO box to France",
+       "BEGIN:VCARD\nVERSION:4.0\nFN:Marie Dupont\nADR:1234;;;Paris;;75001;France\nEND:VCARD\n",
+       "US",
+       {{"Marie Dupont", "BP 1234", "75001 Paris", "FRANCE"}}},
+      {"a PO box column in the United States",
+       "Name,PO Box,City,State,ZIP\nAnn Lee,2231,Salem,OR,97301\n",
+       "US",
+       {{"Ann Lee", "PO Box 2231", "Salem, OR 97301"}}},
+      {"a PO box with its label, or beside a street, as it is",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\nADR:P.O. Box 12;;;Salem;OR;97301;\nEND:VCARD\n"
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Bob Roe\nADR:2231;;1 Main St;Salem;OR;97301;\nEND:VCARD\n",
+       "US",
+       {{"Ann Lee", "P.O. Box 12", "Salem, OR 97301"}, {"Bob Roe", "1 Main St", "2231", "Salem, OR 97301"}}},
+      {"c/o on a card",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Jonas Weber\nADR:;c/o Familie Brandt;Hauptstraße 5;Köln;;50667;\nEND:VCARD\n",
+       "DE",
+       {{"Jonas Weber", "c/o Familie Brandt", "Hauptstraße 5", "50667 Köln"}}},
+      {"c/o in a row",
+       "Name,Straße,Adresszusatz,PLZ,Ort\nJonas Weber,Hauptstraße 5,C/O Familie Brandt,50667,Köln\n",
+       "DE",
+       {{"Jonas Weber", "C/O Familie Brandt", "Hauptstraße 5", "50667 Köln"}}},
+      {"bare first and last",
+       "first,last,street,city,zip\nAnn,Lee,1 Elm St,Salem,97301\n",
+       "US",
+       {{"Ann Lee", "1 Elm St", "Salem 97301"}}},
+      {"bare German, French, Spanish and Italian columns",
+       "Vorname;Nachname;Firma;Straße;PLZ;Ort\nAnna;Berg;Berg GmbH;Hauptstraße 1;50667;Köln\n",
+       "DE",
+       {{"Anna Berg", "Berg GmbH", "Hauptstraße 1", "50667 Köln"}}},
+      {"two organisations, no PREF: the first",
+       "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\nORG:First Co\nORG:Second Co\nADR:;;1 Elm St;Leeds;;;\nEND:VCARD\n",
+       "GB",
+       {{"Ann Lee", "First Co", "1 Elm St", "Leeds"}}},
+      {"two organisations, the second preferred",
+       "BEGIN:VCARD\nVERSION:4.0\nFN:Ann Lee\nORG:First Co\nORG;PREF=1:Second Co\nADR:;;1 Elm St;Leeds;;;\n"
+       "END:VCARD\n",
+       "GB",
+       {{"Ann Lee", "Second Co", "1 Elm St", "Leeds"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.input, SevenLines(c.home)).addresses, c.expected) << c.what;
+  }
+}
+
+// One template for every source: the same field names for a card and for
+// any row whose header is read by its names, a column's own name still
+// its own.
+TEST(AddressParts, TheFieldsEveryTemplateKnows) {
+  struct Case {
+    const char* what;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"a card",
+       "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;Dr.;\nORG:Lee Ltd\nADR:;;1 Elm St;Leeds;West;LS1;UK\nEND:VCARD\n"},
+      {"a web export",
+       "Name,Given Name,Family Name,Name Prefix,Organization 1 - Name,Address 1 - Street,Address 1 - City,"
+       "Address 1 - Region,Address 1 - Postal Code,Address 1 - Country\n"
+       "Dr. Ann Lee,Ann,Lee,Dr.,Lee Ltd,1 Elm St,Leeds,West,LS1,UK\n"},
+      {"a mail program's export",
+       "Title,First Name,Last Name,Company,Business Street,Business City,Business State,Business Postal Code,"
+       "Business Country/Region\nDr.,Ann,Lee,Lee Ltd,1 Elm St,Leeds,West,LS1,UK\n"},
+  };
+  MergeOptions options = SevenLines("");
+  options.templates = {"{name}|{prefix}|{given}|{family}|{org}", "{street}|{locality}|{region}|{code}|{country}"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.input, options).addresses,
+              (Addresses{{"Dr. Ann Lee|Dr.|Ann|Lee|Lee Ltd", "1 Elm St|Leeds|West|LS1|UK"}}))
+        << c.what;
+  }
+  // A column named as a field is that field's source; every column keeps
+  // its own name.
+  options.templates = {"{name}", "{Street} {street}", "{city}"};
+  EXPECT_EQ(ReadAll("First,Last,Name,Street,City\nAnn,Lee,Nick,1 Elm St,Leeds\n", options).addresses,
+            (Addresses{{"Nick", "1 Elm St 1 Elm St", "Leeds"}}));
 }
 
 }  // namespace

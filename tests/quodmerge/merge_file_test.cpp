@@ -24,7 +24,7 @@ struct Converted {
 
 Converted Convert(const std::string& input, const MergeOptions& options, bool tabSeparated = false) {
   Converted result;
-  RunMessages messages([&result](const std::string& text) { result.messages.push_back(text); });
+  RunMessages messages([&result](const std::string& text) { result.messages.push_back(text); }, options.lines);
   std::vector<CutLine> cut;
   result.read = ReadRecordsFromText(input, "in", tabSeparated, options, messages, [&](const MergeRecord& record) {
     AppendMergeLines(record.lines, options, result.text, cut);
@@ -81,7 +81,15 @@ TEST(MergeCsv, RowsBecomeAddressesOfMailLinesLines) {
 
 TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
   const std::string csv = "Ann Lee,Flat 2,1 Elm St,Leeds\nBob Roe,York\nCy Dunn,\"A\nB\nC\"\n";
-  const Converted refused = Convert(csv, Shape(3));
+  // Lines of no known part cannot be fitted: left out, the rest kept.
+  const Converted leftOut = Convert(csv, Shape(3));
+  EXPECT_EQ(leftOut.text, Lines({"Bob Roe", "York", ""}));
+  EXPECT_EQ(leftOut.messages, std::vector<std::string>{"2 addresses of more than 3 lines however joined left out "
+                                                       "(--join joins the rest onto the last line, --strict refuses "
+                                                       "the run): in: row 1, in: row 3"});
+  MergeOptions strict = Shape(3);
+  strict.strict = true;
+  const Converted refused = Convert(csv, strict);
   EXPECT_EQ(refused.messages,
             (std::vector<std::string>{"in: row 1: 4 lines, more than 3 (--join puts the rest onto the last line)",
                                       "in: row 3: 4 lines, more than 3 (--join puts the rest onto the last line)"}));
@@ -89,6 +97,25 @@ TEST(MergeCsv, TooManyLinesAreNamedUnlessJoined) {
   EXPECT_TRUE(joined.messages.empty());
   EXPECT_EQ(joined.text,
             Lines({"Ann Lee", "Flat 2", "1 Elm St, Leeds", "Bob Roe", "York", "", "Cy Dunn", "A", "B, C"}));
+}
+
+// A phone's business card: two street lines and an organisation beside
+// the name, the country abroad; fitted into five lines, the name, the
+// postcode's line and the country kept whole.
+TEST(MergeVcard, ABusinessCardIsFittedIntoItsLines) {
+  const std::string card =
+      "BEGIN:VCARD\nVERSION:3.0\nFN:John Doe\nORG:ABC\\, Inc.;North American Division\nTITLE:Manager\n"
+      "ADR;TYPE=WORK:;Suite 200;123 Main Street;Anytown;CA;91921-1234;U.S.A.\nEND:VCARD\n";
+  MergeOptions options = Shape(5);
+  options.home = "DE";
+  const Converted got = Convert(card, options);
+  EXPECT_EQ(got.text, Lines({"John Doe", "ABC, Inc., North American Division", "123 Main Street, Suite 200",
+                             "Anytown, CA 91921-1234", "VEREINIGTE STAATEN"}));
+  EXPECT_EQ(got.messages, std::vector<std::string>{"in: card 1: 6 lines fitted into 5, joining the street lines"});
+  options.lines = 4;
+  EXPECT_EQ(Convert(card, options).text,
+            Lines({"John Doe, ABC, Inc., North American Division", "123 Main Street, Suite 200",
+                   "Anytown, CA 91921-1234", "VEREINIGTE STAATEN"}));
 }
 
 TEST(MergeCsv, HeaderAndTemplates) {
@@ -114,7 +141,8 @@ TEST(MergeCsv, HeaderAndTemplates) {
   EXPECT_FALSE(unknown.read);
   EXPECT_EQ(unknown.messages.at(0),
             "in: the template \"{Town}\" names {Town}, which the input does not have; it has {Name}, {Street}, "
-            "{City}, {State}, {Zip}, {Country}");
+            "{City}, {State}, {Zip}, {Country}, {name}, {prefix}, {given}, {family}, {suffix}, {org}, {street}, "
+            "{locality}, {region}, {code}, {country}");
 }
 
 TEST(MergeCsv, AQuoteLeftOpenIsAnErrorOnItsLine) {
@@ -128,10 +156,11 @@ TEST(MergeText, EncodingsInAndOut) {
   MergeOptions latin1 = Shape(2);
   latin1.inputEncoding = "ISO-8859-1";
   EXPECT_EQ(Convert("M\xfcller,K\xf6ln\n", latin1).text, Lines({"Müller", "Köln"}));
-  // A value that is not UTF-8 costs that value, not the file.
-  const Converted notUtf8 = Convert("Ann,Leeds\nM\xfcller,K\xf6ln,Bath\n", Shape(2));
+  // In a file that is UTF-8 where it first leaves ASCII, a value that is
+  // not UTF-8 costs that value, not the file.
+  const Converted notUtf8 = Convert("Zo\xc3\xab,Leeds\nM\xfcller,K\xf6ln,Bath\n", Shape(2));
   EXPECT_TRUE(notUtf8.read);
-  EXPECT_EQ(notUtf8.text, Lines({"Ann", "Leeds", "Bath", ""}));
+  EXPECT_EQ(notUtf8.text, Lines({"Zoë", "Leeds", "Bath", ""}));
   EXPECT_EQ(notUtf8.messages,
             (std::vector<std::string>{
                 "in: row 2: line 2: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out",
@@ -143,6 +172,71 @@ TEST(MergeText, EncodingsInAndOut) {
   EXPECT_EQ(Convert("Müller Straße,Škoda – 5 € “Ø”\n", cp437).text,
             Lines({"M\x81ller Stra\xe1" "e", "Skoda - 5 EUR \"O\""}));
   // clang-format on
+}
+
+// Without --input-encoding, the first sequence that is not ASCII decides
+// how the whole input is read; a byte-order mark of UTF-16 says UTF-16.
+TEST(MergeText, TheEncodingIsFoundAtTheFirstSequenceBeyondAscii) {
+  const std::string notice =
+      " is not UTF-8: the input is read as Windows-1252 (--input-encoding CP437 or CP850 reads a DOS export)";
+  const std::string block(65535, 'a');  // the input is read 64 KiB at a time
+  const auto utf16 = [](const std::u16string& text, bool big) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string encoding;
+    std::vector<std::string> lines;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"Windows-1252 as Outlook writes it",
+       "Ann,Leeds\nJ\xfcrgen \x80 Gro\xdf,K\xf6ln \x84\x93\n",
+       "",
+       {"Ann", "Leeds", "Jürgen € Groß", "Köln „“"},
+       {"in: line 2" + notice}},
+      {"a DOS export: the notice, and a byte Windows-1252 lacks costs its value",
+       "Ann,Leeds\nM\x81ller,K\x94ln\n",
+       "",
+       {"Ann", "Leeds", "K”ln", ""},
+       {"in: line 2" + notice, "in: row 2: line 2: field 1 holds a byte that Windows-1252 does not assign; left out"}},
+      {"the DOS export as it is named",
+       "Ann,Leeds\nM\x81ller,K\x94ln\n",
+       "CP437",
+       {"Ann", "Leeds", "Müller", "Köln"},
+       {}},
+      {"UTF-16 little-endian, as Excel's Unicode text",
+       utf16(u"M\u00fcller\tK\u00f6ln\r\nZo\u00eb\tLeeds\r\n", false),
+       "",
+       {"Müller", "Köln", "Zoë", "Leeds"},
+       {}},
+      {"UTF-16 big-endian", utf16(u"\u00c5sa\t\u20ac5\n", true), "", {"Åsa", "€5"}, {}},
+      {"a UTF-8 sequence that two reads split",
+       block + "\xc3\xbc\n\xff,b\n",
+       "",
+       {block + "ü", "", "b", ""},
+       {"in: row 2: line 2: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out"}},
+      {"a sequence two reads split that is none",
+       block + "\xc3x\nb\n",
+       "",
+       {block + "Ãx", "", "b", ""},
+       {"in: line 1" + notice}},
+      {"cut off at the end", "Ann,Leeds\n\xc3", "", {"Ann", "Leeds", "Ã", ""}, {"in: line 2" + notice}},
+  };
+  for (const Case& c : cases) {
+    MergeOptions options = Shape(2);
+    options.inputEncoding = c.encoding;
+    const Converted got = Convert(c.input, options);
+    EXPECT_TRUE(got.read) << c.what;
+    EXPECT_EQ(got.text, Lines(c.lines)) << c.what;
+    EXPECT_EQ(got.messages, c.messages) << c.what;
+  }
 }
 
 TEST(MergeText, ACharacterSplitBetweenReadsConvertsWhole) {
@@ -180,13 +274,14 @@ TEST(MergeVcard, EveryVersionInPostalOrder) {
        "ADR;TYPE=work,pref:;;2 Mill Ln;York;;YO1 7HH;\n"
        "ADR;TYPE=home:;Flat 3;12 Long Str\n eet\\nBack Entrance;Salem;OR;97301;USA\nEND:VCARD\n",
        "home",
-       {"Ann Lee", "Lee, Roe & Co, Sales", "12 Long Street", "Back Entrance", "Flat 3", "Salem, OR 97301", "USA"}},
+       {"Ann Lee", "Lee, Roe & Co, Sales", "12 Long Street", "Back Entrance", "Flat 3", "Salem, OR 97301",
+        "UNITED STATES"}},
       {"4.0: PREF=1, a name made of N, an item group",
        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Roe;Bob;J.;Dr.;PhD\r\n"
        "item1.ADR;TYPE=home:;;9 Oak Rd;Bath;;BA1 1AA;UK\r\n"
        "ADR;TYPE=work;PREF=1:;;\"Quay\" 4;Hull;East Riding;HU1;UK\r\nEND:VCARD\r\n",
        "",
-       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull", "HU1", "UK", "", ""}},
+       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull", "HU1", "UNITED KINGDOM", "", ""}},
       {"a photo and an agent's card are passed over",
        "BEGIN:VCARD\nVERSION:2.1\nFN:Cy Dunn\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\n AAAA\n\n"
        "AGENT:\nBEGIN:VCARD\nFN:Someone Else\nEND:VCARD\nADR:;;1 Pier;Deal;;;\nEND:VCARD\n",
@@ -211,7 +306,9 @@ TEST(MergeVcard, SeveralCardsTemplatesAndErrors) {
   options.templates = {"{fn}", "{code} {locality}"};
   EXPECT_EQ(Convert(cards, options).text, Lines({"Ann Lee", "LS1 Leeds", "Bob Roe", "York"}));
 
-  const Converted tooMany = Convert(cards, Shape(2));
+  MergeOptions strict = Shape(2);
+  strict.strict = true;
+  const Converted tooMany = Convert(cards, strict);
   EXPECT_EQ(tooMany.messages,
             (std::vector<std::string>{"in: card 1: 3 lines, more than 2 (--join puts the rest onto the last line)",
                                       "in: card 2: 3 lines, more than 2 (--join puts the rest onto the last line)"}));
@@ -338,8 +435,8 @@ TEST(MergeCsv, EmptyTemplatesAndTheFieldsATemplateCanName) {
                                                        "does not have; it has {1} to {3}"});
   const Converted card = Convert("BEGIN:VCARD\nFN:Ann\nEND:VCARD\n", options);
   EXPECT_EQ(card.messages.at(0),
-            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {fn}, {org}, {street}, "
-            "{locality}, {region}, {code}, {country}, {given}, {family}");
+            "in: the template \"{Town}\" names {Town}, which the input does not have; it has {name}, {prefix}, "
+            "{given}, {family}, {suffix}, {org}, {street}, {locality}, {region}, {code}, {country}, {fn}");
 }
 
 TEST(MergeRecords, AddressesWithoutAPostalPartAreLeftOutAndCounted) {
@@ -375,12 +472,12 @@ TEST(MergeRecords, AddressesWithoutAPostalPartAreLeftOutAndCounted) {
 }
 
 TEST(MergeRecords, MessagesOfAKindStopAtTwentyThenACount) {
-  std::string csv;
+  std::string csv = "Zo\xc3\xab,Leeds\n";
   for (int i = 0; i < 25; ++i) csv += "\xff,Leeds\n";
   const Converted got = Convert(csv, Shape(2));
   ASSERT_EQ(got.messages.size(), 21u);
   EXPECT_EQ(got.messages[19],
-            "in: row 20: line 20: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out");
+            "in: row 21: line 21: field 1 is not UTF-8 (--input-encoding names the file's encoding); left out");
   EXPECT_EQ(got.messages[20], "5 more values left out not shown");
 }
 

@@ -66,11 +66,11 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--lines", "2", "list.csv"},
+      {{"--lines", "2", "--strict", "list.csv"},
        kTwoRows + "Cy,\"Dunn\n",
        "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: line 3: a quoted field is not closed before the end of the file\n"},
-      {{"--lines", "2", "list.csv"},
+      {{"--lines", "2", "--strict", "list.csv"},
        kTwoRows + "Cy Dunn,1 Pier,Deal\n",
        "quodmerge: list.csv: row 1: 3 lines, more than 2 (--join puts the rest onto the last line)\n"
        "quodmerge: list.csv: row 3: 3 lines, more than 2 (--join puts the rest onto the last line)\n"},
@@ -87,6 +87,7 @@ TEST(Quodmerge, FailuresWriteNothingAndSayWhere) {
        "Try 'quodmerge --help'.\n"},
       {{"--address", "office"}, kTwoRows, "quodmerge: --address takes work or home\nTry 'quodmerge --help'.\n"},
       {{"--separator", "|"}, kTwoRows, "quodmerge: --separator takes ',', ';' or 'tab'\nTry 'quodmerge --help'.\n"},
+      {{"--join", "--strict"}, kTwoRows, "quodmerge: --join and --strict: give one of them\nTry 'quodmerge --help'.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -222,18 +223,19 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
       csv += e.row(p, country) + "\r\n";
       std::vector<std::string> lines = {std::string(p.given) + " " + p.family};
       lines.insert(lines.end(), p.lines.begin(), p.lines.end());
-      lines.push_back(country == "USA" ? "USA" : country == "États-Unis" ? "ÉTATS-UNIS" : "");
+      lines.push_back(country == "USA" || country == "États-Unis" ? "UNITED STATES" : "");
       if (lines.back().empty()) {
-        // The capitals of the name as the file gives it.
+        // In English capitals however the file names it: the C locale
+        // has no home and no language.
         const std::pair<const char*, const char*> capitals[] = {
             {"Germany", "GERMANY"},
-            {"Deutschland", "DEUTSCHLAND"},
-            {"Allemagne", "ALLEMAGNE"},
+            {"Deutschland", "GERMANY"},
+            {"Allemagne", "GERMANY"},
             {"France", "FRANCE"},
-            {"Frankreich", "FRANKREICH"},
+            {"Frankreich", "FRANCE"},
             {"United Kingdom", "UNITED KINGDOM"},
-            {"Großbritannien", "GROSSBRITANNIEN"},
-            {"Royaume-Uni", "ROYAUME-UNI"},
+            {"Großbritannien", "UNITED KINGDOM"},
+            {"Royaume-Uni", "UNITED KINGDOM"},
         };
         for (const auto& [name, upper] : capitals) {
           if (country == name) lines.back() = upper;
@@ -263,18 +265,27 @@ TEST(Quodmerge, TheColumnLineQuotesTheHeadersBytes) {
 
 TEST(Quodmerge, TheHomeCountryFromTheOptionOrTheLocale) {
   const std::string csv = "Name,Street,PLZ,Ort,Land\nJürgen Groß,Hauptstraße 5,50667,Köln,Deutschland\n";
-  const std::string abroad = "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nDEUTSCHLAND\r\n\r\n";
+  const auto abroad = [](const std::string& country) {
+    return "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\n" + country + "\r\n\r\n";
+  };
   const std::string home = "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\n\r\n\r\n";
   struct Case {
     std::vector<std::string> args;
     std::string out;
   };
+  // The country line in the locale's language where it is the home's, else
+  // in the home's first language, else (no home) in English.
   const Case cases[] = {
-      {{"LC_ALL=C", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad},
-      {{"LC_ALL=", "LC_ADDRESS=de_AT.UTF-8", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad},
+      {{"LC_ALL=C", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad("GERMANY")},
+      {{"LC_ALL=", "LC_ADDRESS=de_AT.UTF-8", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, abroad("DEUTSCHLAND")},
       {{"LC_ALL=", "LC_ADDRESS=", "LANG=de_DE.UTF-8", QUODMERGE_BIN}, home},
       {{"LC_ALL=C", QUODMERGE_BIN, "--home", "Germany"}, home},
-      {{"LC_ALL=de_DE.UTF-8", QUODMERGE_BIN, "--home", "fr"}, abroad},
+      {{"LC_ALL=C", QUODMERGE_BIN, "--home", "Deutschland"}, home},
+      {{"LC_ALL=de_DE.UTF-8", QUODMERGE_BIN, "--home", "fr"}, abroad("ALLEMAGNE")},
+      {{"LC_ALL=fr_CH.UTF-8", QUODMERGE_BIN}, abroad("ALLEMAGNE")},
+      {{"LC_ALL=en_CH.UTF-8", QUODMERGE_BIN}, abroad("DEUTSCHLAND")},
+      {{"LC_ALL=C", QUODMERGE_BIN, "--home", "JPN"}, abroad("ドイツ")},
+      {{"LC_ALL=en_US.UTF-8", QUODMERGE_BIN, "--home", "Japon"}, abroad("ドイツ")},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -329,6 +340,194 @@ TEST(Quodmerge, TheOutputFileIsReplacedOnlyWhenTheRunSucceeds) {
   run = Quodmerge(dir, {"good.csv", "-o", "folder"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "quodmerge: folder: not a regular file; the file is left as it was\n");
+}
+
+// An output that is a file the run reads would be replaced by what is made
+// of it: refused, whatever name reaches that file; a pipe is no file.
+TEST(Quodmerge, AnOutputThatIsAnInputOrTheTemplateIsRefused) {
+  const std::string list = "Name,Street,City\nAnn Lee,1 Elm St,Leeds\n";
+  const std::string letter = "{address}\n\nDear {Name},\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // run with standard input from the file .in, which holds the list
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the same name",
+       {"list.csv", "-o", "list.csv"},
+       "quodmerge: list.csv: the output is the input list.csv, which it would replace; give -o another file\n"},
+      {"the second input",
+       {"other.csv", "list.csv", "-o", "list.csv"},
+       "quodmerge: list.csv: the output is the input list.csv, which it would replace; give -o another file\n"},
+      {"a hard link",
+       {"list.csv", "-o", "hard.csv"},
+       "quodmerge: hard.csv: the output is the input list.csv, which it would replace; give -o another file\n"},
+      {"a symbolic link",
+       {"soft.csv", "-o", "list.csv"},
+       "quodmerge: list.csv: the output is the input soft.csv, which it would replace; give -o another file\n"},
+      {"standard input",
+       {"-o", ".in"},
+       "quodmerge: .in: the output is standard input, which it would replace; give -o another file\n"},
+      {"the template",
+       {"--letter", "t.txt", "list.csv", "-o", "t.txt"},
+       "quodmerge: t.txt: the output is the template t.txt, which it would replace; give -o another file\n"},
+      {"the template by a link",
+       {"--letter", "t.txt", "list.csv", "-o", "t-link.txt"},
+       "quodmerge: t-link.txt: the output is the template t.txt, which it would replace; give -o another file\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list.csv", list);
+    dir.Write("other.csv", list);
+    dir.Write("t.txt", letter);
+    std::filesystem::create_hard_link(dir.File("list.csv"), dir.File("hard.csv"));
+    std::filesystem::create_symlink("list.csv", dir.File("soft.csv"));
+    std::filesystem::create_symlink("t.txt", dir.File("t-link.txt"));
+    const ProgramRun run = Quodmerge(dir, c.args, list);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(dir.Read("list.csv"), list) << c.what;
+    EXPECT_EQ(dir.Read("t.txt"), letter) << c.what;
+    EXPECT_EQ(dir.Read(".in"), list) << c.what;
+  }
+  // Standard input from a pipe is no file, though the pipe's bytes came
+  // from the file the output names; the file is replaced when the run ends.
+  TempDir dir;
+  dir.Write("list.csv", list);
+  const ProgramRun piped = testing_support::RunProgram(
+      "/bin/sh", dir, {"-c", std::string("cat list.csv | ") + QUODMERGE_BIN + " --lines 3 -o list.csv"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(dir.Read("list.csv"), "Ann Lee\r\n1 Elm St\r\nLeeds\r\n");
+}
+
+// quodline refuses a whole letter file for one line longer than it reads,
+// counted in characters: such a letter fails the run by its row.
+TEST(Quodmerge, ALetterLineLongerThanTheLetterheadJobReadsFailsTheRun) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool refused;
+  };
+  std::string accents;
+  for (int i = 0; i < 500000; ++i) accents += "\xC3\xA9";
+  const Case cases[] = {
+      {"600,000 characters twice", std::string(600000, 'x'), true},
+      {"2 MB, but 1,000,010 characters", accents, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list.csv", "Name,Street,City\nAnn Lee,1 Elm St,Leeds\n" + c.name + ",2 Elm St,Leeds\n");
+    dir.Write("t.txt", "{address}\n\nDear {Name} and {Name},\n");
+    dir.Write("letters.txt", "the letters before");
+    const ProgramRun run = Quodmerge(dir, {"--letter", "t.txt", "-o", "letters.txt", "list.csv"});
+    if (c.refused) {
+      EXPECT_EQ(run.exitCode, 1) << c.what;
+      EXPECT_NE(run.err.find("quodmerge: list.csv: row 3: letter line 9 is longer than 1 MB, which the letterhead "
+                             "job refuses\n"),
+                std::string::npos)
+          << c.what << ": " << run.err.substr(0, 400);
+      EXPECT_EQ(dir.Read("letters.txt"), "the letters before") << c.what;
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err.substr(0, 400);
+      EXPECT_NE(dir.Read("letters.txt").find("Dear " + c.name + " and " + c.name + ",\x0c\r\n"), std::string::npos)
+          << c.what;
+    }
+  }
+}
+
+// Business addresses have six lines and more; one of them never costs the
+// list: each is fitted and named, one that cannot be is left out, and the
+// run goes on. --strict refuses the run as an address too long always did,
+// --join joins the rest onto the last line.
+TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
+  const std::string list =
+      "Name,Company,Street,Address 2,City,County,Postcode,Country\n"
+      "Jane Hill,Hill & Sons Ltd,Unit 4,Riverside Park,Leeds,,LS1 4AP,United Kingdom\n"
+      "Tom Bray,Bray Print,2 Mill Lane,,York,,YO1 7HH,UK\n"
+      "Sam Okafor,,5 Quay St,,Cork,Co. Cork,T12 X2F5,Ireland\n"
+      "Ann Lee,,1 Elm St,,Leeds,,,\n"
+      "Ian Moss,Moss & Co,1 High St,,Dublin,Co. Dublin,D02 X285,Ireland\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fitted into 5",
+       {},
+       0,
+       "Jane Hill, Hill & Sons Ltd\r\nUnit 4, Riverside Park\r\nLeeds\r\nLS1 4AP\r\nUNITED KINGDOM\r\n"
+       "Tom Bray, Bray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH\r\nUNITED KINGDOM\r\n"
+       "Sam Okafor\r\n5 Quay St\r\nCork, Co. Cork\r\nT12 X2F5\r\nIRELAND\r\n"
+       "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
+       "Ian Moss, Moss & Co\r\n1 High St\r\nDublin, Co. Dublin\r\nD02 X285\r\nIRELAND\r\n",
+       "quodmerge: list.csv: row 2: 7 lines fitted into 5, joining the street lines; the organisation with the name\n"
+       "quodmerge: list.csv: row 3: 6 lines fitted into 5, joining the organisation with the name\n"
+       "quodmerge: list.csv: row 4: 6 lines fitted into 5, joining the district with the town\n"
+       "quodmerge: list.csv: row 6: 7 lines fitted into 5, joining the district with the town; the organisation "
+       "with the name\n"},
+      {"left out at 4, the run going on",
+       {"--lines", "4"},
+       0,
+       "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n",
+       "quodmerge: 4 addresses of more than 4 lines however joined left out (--join joins the rest onto the last line, "
+       "--strict refuses the run): list.csv: row 2, list.csv: row 3, list.csv: row 4, list.csv: row 6\n"},
+      {"--strict",
+       {"--strict"},
+       1,
+       "",
+       "quodmerge: list.csv: row 2: 7 lines, more than 5 (--join puts the rest onto the last line)\n"
+       "quodmerge: list.csv: row 3: 6 lines, more than 5 (--join puts the rest onto the last line)\n"
+       "quodmerge: list.csv: row 4: 6 lines, more than 5 (--join puts the rest onto the last line)\n"
+       "quodmerge: list.csv: row 6: 7 lines, more than 5 (--join puts the rest onto the last line)\n"},
+      {"--join",
+       {"--join"},
+       0,
+       "Jane Hill\r\nHill & Sons Ltd\r\nUnit 4\r\nRiverside Park\r\nLeeds, LS1 4AP, UNITED KINGDOM\r\n"
+       "Tom Bray\r\nBray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH, UNITED KINGDOM\r\n"
+       "Sam Okafor\r\n5 Quay St\r\nCork\r\nCo. Cork\r\nT12 X2F5, IRELAND\r\n"
+       "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
+       "Ian Moss\r\nMoss & Co\r\n1 High St\r\nDublin\r\nCo. Dublin, D02 X285, IRELAND\r\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("list.csv", list);
+    std::vector<std::string> args = c.args;
+    args.push_back("list.csv");
+    const ProgramRun run = QuodmergeInC(dir, args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err,
+              "quodmerge: list.csv: columns: name=Name, organisation=Company, street=Street, street=Address 2, "
+              "town=City, region=County, postcode=Postcode, country=Country\n" +
+                  c.err)
+        << c.what;
+  }
+}
+
+// Serial letters to a list merged from a phone's cards, a web address
+// book and a mail program greet everyone by name with one template.
+TEST(Quodmerge, OneTemplateGreetsByNameOverEverySource) {
+  TempDir dir;
+  dir.Write("phone.vcf",
+            "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nFN:Ann Lee\nADR:;;1 Elm St;Leeds;;LS1 4AP;\nEND:VCARD\n");
+  dir.Write("google.csv",
+            "Name,Given Name,Family Name,Address 1 - Street,Address 1 - City,Address 1 - Postal Code\n"
+            "Bob Roe,Bob,Roe,2 Mill Ln,York,YO1 7HH\n");
+  dir.Write("outlook.csv",
+            "Title,First Name,Last Name,Business Street,Business City,Business Postal Code\n"
+            "Dr.,Cy,Dunn,3 Quay,Hull,HU1 1AA\n");
+  dir.Write("t.txt", "{address}\n\nDear {given} {family},\n");
+  const ProgramRun run =
+      QuodmergeInC(dir, {"--home", "GB", "--letter", "t.txt", "phone.vcf", "google.csv", "outlook.csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* greeting : {"Dear Ann Lee,\x0c", "Dear Bob Roe,\x0c", "Dear Cy Dunn,\x0c"}) {
+    EXPECT_NE(run.out.find(greeting), std::string::npos) << greeting << " in " << run.out;
+  }
+  EXPECT_NE(run.out.find("Dr. Cy Dunn\r\n3 Quay\r\nHull\r\nHU1 1AA\r\n"), std::string::npos) << run.out;
 }
 
 TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {
@@ -399,7 +598,7 @@ TEST(Quodmerge, RawLatin1ValuesOfAVersion21Card) {
       "ADR;WORK;CHARSET=ISO-8859-1:;;Hauptstra\xdf" "e 5;K\xf6ln;;50667;Deutschland\r\nEND:VCARD\r\n");
   // clang-format on
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nDEUTSCHLAND\r\n");
+  EXPECT_EQ(run.out, "Jürgen Groß\r\nHauptstraße 5\r\n50667 Köln\r\nGERMANY\r\n");
 }
 
 }  // namespace

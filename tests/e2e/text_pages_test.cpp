@@ -179,7 +179,7 @@ TEST_F(TextPagesInTmux, TheLetterheadIsShownAsTextPageByPageAndEscGoesBackToTheM
   tmux.Keys({"Down", "Right"});
   tmux.Keys({"Escape"});
   ASSERT_TRUE(tmux.WaitFor("[ Main Menu ]")) << tmux.Text();
-  EXPECT_EQ(tmux.Text(), menu);
+  EXPECT_EQ(tmux.Text(), testing_support::WithMenuLine(menu, "Letterhead shown on the screen"));
   EXPECT_FALSE(dir.Exists("LPT1.PRN"));
   tmux.Keys({"0", "Enter"});
   ASSERT_TRUE(testing_support::WaitUntil([&] { return testing_support::Ended(dir); })) << tmux.Text();

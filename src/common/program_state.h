@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "common/screen_toolkit.h"
 #include "platform/pc.h"
 #include "platform/text_file.h"
+#include "printing/form_range.h"
 #include "printing/printer_stream.h"
 #include "printing/style_tables.h"
 
@@ -37,6 +39,13 @@ struct ProgramState {
   std::size_t typewriterLimit = 80;
 
   bool ControlFileReady = true;
+  // A job run from the command line: nothing waits for a key, no box is
+  // drawn for a missing file, and pauses only end the printer's part.
+  bool unattended = false;
+  // The forms of the next job that are printed.
+  printing::FormRange formRange;
+  // Told the forms of the run gone by, printed or left out, after each.
+  std::function<void(int)> onFormCounted;
   // The outcome of the most recent attempt to open a data file.
   bool FileFound = false;
   // The data file of the most recent open that failed, as its "File ERROR"

@@ -123,6 +123,8 @@ void PrintingNotice(ProgramState& state) {
 }
 
 void FileErrorBox(ProgramState& state, const ErrorBoxRect& rect, const std::vector<std::string>& lines) {
+  // Nobody would press Enter; the job's line names the file instead.
+  if (state.unattended) return;
   platform::Console& console = state.console;
   OpenWindow(state, rect.x1, rect.y1, rect.x2, rect.y2, kWhite, kLightRed, "File ERROR");
   console.ClrScr();

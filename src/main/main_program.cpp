@@ -1,5 +1,7 @@
 #include "main/main_program.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string_view>
 
@@ -85,6 +87,50 @@ void StartUp(MainProgram& program, const std::vector<std::string>& args) {
 
 void NoteCommandJob(MainProgram& program, const printing::JobResult& result) {
   program.commandJobLines.push_back(printing::JobResultLine(result, program.state.pc.printer->Choice()));
+  program.commandJobFailed = program.commandJobFailed || result.Failed();
+}
+
+printing::JobResult RunJobOf(MainProgram& program, printing::FormKind kind) {
+  switch (kind) {
+    case printing::FormKind::kEnvelope:
+      return printing::EnvelopeJob(program.state, program.jobs);
+    case printing::FormKind::kLabel:
+      return printing::LabelJob(program.state, program.jobs);
+    case printing::FormKind::kLetterhead:
+    case printing::FormKind::kLogo:
+      break;
+  }
+  return printing::LetterheadJob(program.state, program.jobs);
+}
+
+// The job of the settings that the command line asks for, run as the menu
+// runs it, but nothing waits for a key: a refusal of the printer ends it,
+// and the keyboard cannot be a source of addresses.
+void RunCommandJob(MainProgram& program, const CommandRun& run) {
+  common::ProgramState& state = program.state;
+  program.CommandJobDone = true;
+  if (*run.job == printing::FormKind::kEnvelope && printing::TypesMailingAddresses(state.record)) {
+    program.commandJobLines.emplace_back(
+        "Nothing printed: a run from the command line takes no mailing addresses from the keyboard; "
+        "choose a merge file or a letter file in the settings");
+    program.commandJobFailed = true;
+    return;
+  }
+  state.unattended = true;
+  state.formRange = run.range;
+  program.jobs.CopiesThisRun = run.copies;
+  std::string refusal;
+  state.printer.SetRefusalHandler([&refusal](const std::string& reason) {
+    refusal = reason;
+    return false;
+  });
+  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1);
+  state.onFormCounted = [&progress](int forms) { progress.Counted(forms); };
+  const printing::JobResult result = RunJobOf(program, *run.job);
+  state.onFormCounted = nullptr;
+  progress.End();
+  program.commandJobLines.push_back(printing::CommandJobLine(result, state.pc.printer->Choice(), refusal,
+                                                             printing::FirstFormNotHandedOver(state, result)));
   program.commandJobFailed = program.commandJobFailed || result.Failed();
 }
 
@@ -226,6 +272,17 @@ void MainMenu(MainProgram& program) {
 }
 
 int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set<std::string>* printWarnings) {
+  CommandRun run;
+  std::string error;
+  if (!ParseCommandRun(args, run, error)) {
+    std::cerr << "quodline: " << error << '\n';
+    return 2;
+  }
+  return RunQuodlineWith(pc, run, printWarnings);
+}
+
+int RunQuodlineWith(platform::PC& pc, const CommandRun& run, std::set<std::string>* printWarnings,
+                    std::vector<std::string>* jobLines) {
   MainProgram program(pc);
   common::ProgramState& state = program.state;
   const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::Main);
@@ -233,7 +290,8 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set
   const int code = printing::RunWithPrinter(
       state,
       [&] {
-        StartUp(program, args);
+        StartUp(program, run.rest);
+        if (run.job && !program.CommandJobDone) RunCommandJob(program, run);
         if (program.CommandJobDone) {
           common::CloseWindow(state);
         } else {
@@ -243,7 +301,13 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set
         ExitSequence(state);
       },
       message);
-  for (const std::string& line : program.commandJobLines) std::cerr << line << '\n';
+  for (const std::string& line : program.commandJobLines) {
+    if (jobLines != nullptr) {
+      jobLines->push_back(line);
+    } else {
+      std::cerr << line << '\n';
+    }
+  }
   if (!message.empty()) std::cerr << message << '\n';
   if (printWarnings != nullptr) printWarnings->insert(state.printWarnings.begin(), state.printWarnings.end());
   // A job that could not print what it was asked for is no success.

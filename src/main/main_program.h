@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/program_state.h"
+#include "main/command_run.h"
 #include "printing/print_jobs.h"
 
 namespace mainprog {
@@ -31,6 +32,11 @@ struct MainProgram {
 // written goes to printWarnings, to be shown once the terminal is given
 // back.
 int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set<std::string>* printWarnings = nullptr);
+// The same with the command line already read; a job it asks for is run
+// without the menu and without waiting for a key. The jobs' lines go to
+// jobLines when given, else to standard error.
+int RunQuodlineWith(platform::PC& pc, const CommandRun& run, std::set<std::string>* printWarnings = nullptr,
+                    std::vector<std::string>* jobLines = nullptr);
 
 void ShowTitle(common::ProgramState& state);
 void ResetPrinter(common::ProgramState& state);

@@ -24,6 +24,20 @@ constexpr std::string_view kUsage =
     "             and name.DOC for the letter\n"
     "  R          create the control file Quodline.def anew with the default settings\n"
     "  M, C, B    monochrome, colour or white-on-black windows\n"
+    "\n"
+    "A job of the settings in Quodline.def, run without the menu:\n"
+    "  --letterheads, --envelopes, --labels\n"
+    "                  print that job; nothing waits for a key, progress and\n"
+    "                  trouble go to standard error\n"
+    "  --copies N      N copies for this run (1 to 1000000)\n"
+    "  --from N, --to M\n"
+    "                  only forms N to M of the run (a letterhead, an envelope,\n"
+    "                  a label), to go on where the paper stopped\n"
+    "  --printer SPEC  print on SPEC for this run: cups:QUEUE, cups-pdf:QUEUE,\n"
+    "                  device:NAME, screen, file (LPT1.PRN) or a path\n"
+    "The exit status is 0 when every form was handed over, 1 when any was not\n"
+    "or a file was missing, 2 for a wrong command line.\n"
+    "\n"
     "  --help     show this summary and end\n"
     "  --version  show the version and end\n"
     "\n"
@@ -38,7 +52,21 @@ int main(int argc, char** argv) {
   platform::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (bool ok = false; common::AnswerInformationRequest(args, "quodline", kUsage, ok)) return ok ? 0 : 1;
-  const platform::PlatformSettings settings = platform::PlatformSettings::FromEnvironment();
+  mainprog::CommandRun run;
+  if (std::string error; !mainprog::ParseCommandRun(args, run, error)) {
+    std::cerr << "quodline: " << error << "\nTry 'quodline --help'.\n";
+    return 2;
+  }
+  platform::PlatformSettings settings = platform::PlatformSettings::FromEnvironment();
+  if (run.printer) {
+    // This run's printer decides over QUODLINE_PRINTER and the menu's choice.
+    settings.printer = *run.printer;
+    settings.printerFromEnvironment = true;
+  }
+  // A job of the command line draws nothing and reads no key, so it needs
+  // no terminal: it runs from a script or cron, and its progress on
+  // standard error is not drawn over.
+  if (run.job) settings.headless = true;
   // Shown once the terminal is given back, so that it stays readable.
   struct SettingsWarning {
     const std::string& text;
@@ -52,9 +80,16 @@ int main(int argc, char** argv) {
       for (const std::string& text : texts) std::cerr << "quodline: " << text << '\n';
     }
   } printed;
+  // The jobs' lines, after the warnings and once the terminal is given back.
+  struct JobLines {
+    std::vector<std::string> lines;
+    ~JobLines() {
+      for (const std::string& line : lines) std::cerr << line << '\n';
+    }
+  } jobLines;
   try {
     auto pc = platform::MakePC(settings);
-    const int code = mainprog::RunQuodline(*pc, args, &printed.texts);
+    const int code = mainprog::RunQuodlineWith(*pc, run, &printed.texts, &jobLines.lines);
     platform::WriteHeadlessDumps(*pc);
     return code;
   } catch (const platform::ProgramExit& exit) {

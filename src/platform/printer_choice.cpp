@@ -126,6 +126,18 @@ PrinterChoice ChoiceFromTarget(std::string_view target) {
   return {PrinterKind::kFile, std::string(target)};
 }
 
+std::optional<PrinterChoice> ChoiceFromSpec(std::string_view spec) {
+  if (spec.empty()) return std::nullopt;
+  const std::size_t colon = spec.find(':');
+  const std::string_view word = spec.substr(0, colon);
+  for (const KindEntry& entry : kKinds) {
+    if (entry.word != word) continue;
+    if (colon == std::string_view::npos) return ParsePrinter(word);
+    return ParsePrinter(std::string(word) + " " + std::string(spec.substr(colon + 1)));
+  }
+  return PrinterChoice{PrinterKind::kFile, std::string(spec)};
+}
+
 std::string ChoiceText(const PrinterChoice& choice, std::size_t width) {
   const KindEntry* entry = EntryOf(choice.kind);
   std::string text =

@@ -22,6 +22,12 @@ struct PrinterChoice {
 // How QUODLINE_PRINTER names a printer: "|command" or a path.
 PrinterChoice ChoiceFromTarget(std::string_view target);
 
+// How the command line names a printer for one run: the settings file's
+// words, a name after a colon ("cups:epson", "device:usb/lp0", "screen",
+// "file"), or else a path, a file the bytes are appended to. None for a
+// word with a name it does not take, or a name it refuses.
+std::optional<PrinterChoice> ChoiceFromSpec(std::string_view spec);
+
 // The choice in at most width characters, as the printer menu shows it:
 // "LPT1.PRN file", "usb/lp0", "CUPS epson", "PDF via laser", "The screen".
 std::string ChoiceText(const PrinterChoice& choice, std::size_t width);

@@ -167,13 +167,14 @@ bool PrintFoundAddress(common::ProgramState& state, const PrintJobState& jobs) {
 // Names the envelope being printed on the screen and keeps its number for
 // the job's line.
 void TellCutAddress(common::ProgramState& state, JobResult& result) {
-  const int envelope = result.forms + 1;
+  const int envelope = result.passed + 1;
   result.cutAddresses.push_back(envelope);
   state.console.WriteLn(" Envelope " + std::to_string(envelope) + ": an address line is cut");
 }
 
 void PrintEnvelope(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   const common::ControlRecord& r = state.record;
+  BeginForm(state, result);
   state.printer.Send(kPaperOutOff);
   state.printer.Send(kBandSpacing);
   common::PatternFileSource source(state.patternFile);
@@ -219,7 +220,7 @@ void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs, JobResult&
   if (!r.PauseEach) state.printer.SendLineEnd();
   for (;;) {
     PrintEnvelope(state, jobs, result);
-    if (state.printer.Aborted() || !NextEnvelopeFollows(state, jobs)) break;
+    if (!JobGoesOn(state, result) || !NextEnvelopeFollows(state, jobs)) break;
     if (!PrepareNextEnvelope(state)) break;
   }
   state.printer.Send(state.styles.Off(r.MailStyle));
@@ -260,14 +261,18 @@ void ChooseMailingAddress(PrintJobState& jobs) {
   TrimAddressLines(jobs);
 }
 
+bool TypesMailingAddresses(const common::ControlRecord& r) { return r.MailSource == kKeyboardSource; }
+
 bool InsertEnvelope(common::ProgramState& state) {
   const common::ControlRecord& r = state.record;
   if (!r.PauseEach) return true;
   if (!state.printer.BeforePause()) return false;
-  state.console.WriteLn();
-  state.console.Write("Please insert an envelope - Press Enter when ready...");
-  state.console.ReadLn(0);
-  state.console.ClrScr();
+  if (!state.unattended) {
+    state.console.WriteLn();
+    state.console.Write("Please insert an envelope - Press Enter when ready...");
+    state.console.ReadLn(0);
+    state.console.ClrScr();
+  }
   if (r.InsertFeeds > 1) state.printer.SendLineEnds(r.InsertFeeds);
   return true;
 }
@@ -310,7 +315,7 @@ JobResult EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
   common::OpenPatternFile(state);
   const bool printable = r.MailSource != kSearchSource || !state.FileFound || LetterLinesFit(state, result);
   if (!printable) ChooseNothing(state);
-  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.EnvelopeCount && !state.printer.Aborted();
+  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= CopiesOf(jobs, r.EnvelopeCount) && JobGoesOn(state, result);
        ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: after the first copy, the merge

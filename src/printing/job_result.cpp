@@ -25,6 +25,12 @@ std::string Noun(FormKind kind, int count) {
   return {};
 }
 
+}  // namespace
+
+std::string FormNoun(FormKind kind, int count) { return Noun(kind, count); }
+
+namespace {
+
 // The printer as the user chose it: "LPT1.PRN", "CUPS queue epson".
 std::string PrinterName(const platform::PrinterChoice& printer) {
   using platform::PrinterKind;
@@ -74,14 +80,45 @@ std::string Counted(const JobResult& result, const platform::PrinterChoice& prin
   return text;
 }
 
+// The forms whose bytes the printer has taken count as handed over.
+void SettleHandedOver(const common::ProgramState& state, JobResult& result) {
+  while (!result.formEnds.empty() && result.formEnds.front() <= state.printer.Handed()) {
+    result.formEnds.pop_front();
+    ++result.handedOver;
+  }
+}
+
 }  // namespace
 
 void CountForm(common::ProgramState& state, JobResult& result) {
-  if (!state.printer.Aborted()) ++result.forms;
+  ++result.passed;
+  if (!state.printer.Aborted() && state.formRange.Holds(result.passed)) {
+    ++result.forms;
+    result.formEnds.push_back(state.printer.Sent());
+  }
+  SettleHandedOver(state, result);
+  result.rangeDone = state.formRange.EndsAt(result.passed);
+  // What follows belongs to the next form, or ends the job once the range has.
+  state.printer.SetDropping(!result.rangeDone && !state.formRange.Holds(result.passed + 1));
+  if (state.onFormCounted) state.onFormCounted(result.passed);
+}
+
+void BeginForm(common::ProgramState& state, const JobResult& result) {
+  state.printer.SetDropping(!state.formRange.Holds(result.passed + 1));
+}
+
+bool JobGoesOn(const common::ProgramState& state, const JobResult& result) {
+  return !state.printer.Aborted() && !result.rangeDone;
+}
+
+int FirstFormNotHandedOver(const common::ProgramState& state, const JobResult& result) {
+  return state.formRange.first + result.handedOver;
 }
 
 JobResult StartJobResult(common::ProgramState& state, FormKind kind) {
   state.FailedFile.clear();
+  state.printer.SetDropping(false);
+  state.printer.ResetCounts();
   JobResult result;
   result.kind = kind;
   return result;
@@ -90,6 +127,8 @@ JobResult StartJobResult(common::ProgramState& state, FormKind kind) {
 void FinishJobResult(common::ProgramState& state, JobResult& result, bool printerTookAll) {
   if (result.trouble.empty() && !state.FailedFile.empty()) result.trouble = state.FailedFile + " cannot be found";
   result.aborted = result.aborted || !printerTookAll;
+  state.printer.SetDropping(false);
+  SettleHandedOver(state, result);
 }
 
 std::string JobResultLine(const JobResult& result, const platform::PrinterChoice& printer) {
@@ -102,6 +141,16 @@ std::string JobResultLine(const JobResult& result, const platform::PrinterChoice
   }
   if (result.forms == 0) return "Nothing printed" + (result.trouble.empty() ? "" : ": " + result.trouble);
   return Counted(result, printer) + trouble + CutAddressesNote(result.cutAddresses);
+}
+
+std::string CommandJobLine(const JobResult& result, const platform::PrinterChoice& printer, const std::string& refusal,
+                           int firstNotHandedOver) {
+  const std::string first = "; first form not handed over: " + std::to_string(firstNotHandedOver);
+  if (result.aborted) {
+    return "Printer ERROR: " + PrinterName(printer) + ": " + (refusal.empty() ? "refused" : refusal) + first;
+  }
+  if (!result.trouble.empty()) return "File ERROR: " + result.trouble + first;
+  return JobResultLine(result, printer);
 }
 
 }  // namespace printing

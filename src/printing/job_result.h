@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,14 @@ enum class FormKind { kLetterhead, kEnvelope, kLabel, kLogo };
 struct JobResult {
   FormKind kind = FormKind::kLetterhead;
   int forms = 0;
+  // The forms of the run gone by, those left out before the range included.
+  int passed = 0;
+  // Of the forms, those the printer was handed, and where in the job's
+  // bytes the others end, until the printer has taken them.
+  int handedOver = 0;
+  std::deque<std::uint64_t> formEnds;
+  // The range's last form has gone by: the job prints no further form.
+  bool rangeDone = false;
   // "quodline.ADR cannot be found", or empty.
   std::string trouble;
   bool aborted = false;
@@ -35,7 +45,15 @@ struct JobResult {
 // The one place a job counts its forms: a form counts once the job has
 // sent all its bytes, unless the printer refused them and the job was
 // aborted before.
+// It also ends a form of the range: the printer leaves out what is sent
+// until the next form of the range begins.
 void CountForm(common::ProgramState& state, JobResult& result);
+// A form begins: left out unless it is in the range.
+void BeginForm(common::ProgramState& state, const JobResult& result);
+// Whether the job goes on to a further form.
+bool JobGoesOn(const common::ProgramState& state, const JobResult& result);
+// The first form of the run that the printer was not handed.
+int FirstFormNotHandedOver(const common::ProgramState& state, const JobResult& result);
 
 // A job starts: no file has failed yet in it.
 JobResult StartJobResult(common::ProgramState& state, FormKind kind);
@@ -43,9 +61,19 @@ JobResult StartJobResult(common::ProgramState& state, FormKind kind);
 // in it, unless a trouble was given already, and the printer's verdict.
 void FinishJobResult(common::ProgramState& state, JobResult& result, bool printerTookAll);
 
+// "label", "labels".
+std::string FormNoun(FormKind kind, int count);
+
 // The line that tells the user what went where: "20 envelopes sent to
 // LPT1.PRN", "Labels shown on the screen", "Nothing printed: quodline.ADR
 // cannot be found".
 std::string JobResultLine(const JobResult& result, const platform::PrinterChoice& printer);
+
+// The line of a job run from the command line: the menu's line when every
+// form was handed over, else what stopped it, with the first form the
+// printer was not handed: "Printer ERROR: CUPS queue epson: the queue is
+// stopped; first form not handed over: 3401".
+std::string CommandJobLine(const JobResult& result, const platform::PrinterChoice& printer, const std::string& refusal,
+                           int firstNotHandedOver);
 
 }  // namespace printing

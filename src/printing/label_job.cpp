@@ -80,12 +80,13 @@ bool PrepareFirstLabel(common::ProgramState& state) {
 // LabelCount labels for every address of the merge file, one after another.
 void PrintMergeLabels(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   bool first = true;
-  for (int lines; !state.printer.Aborted() && (lines = ReadLabelAddress(state, jobs)) >= 0;) {
-    for (jobs.CopyNumber = 1; jobs.CopyNumber <= state.record.LabelCount && !state.printer.Aborted();
+  for (int lines; JobGoesOn(state, result) && (lines = ReadLabelAddress(state, jobs)) >= 0;) {
+    for (jobs.CopyNumber = 1; jobs.CopyNumber <= CopiesOf(jobs, state.record.LabelCount) && JobGoesOn(state, result);
          ++jobs.CopyNumber) {
       state.patternFile.Rewind();
       if (first && !PrepareFirstLabel(state)) return;
       first = false;
+      BeginForm(state, result);
       common::PatternFileSource logo(state.patternFile);
       AddressBands source(logo, lines);
       PrintLabel(state, jobs, source);
@@ -124,7 +125,7 @@ void PrintLineupLabels(common::ProgramState& state) {
       }
       state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
     }
-    if (!state.printer.BeforePause()) break;
+    if (!state.printer.BeforePause() || state.unattended) break;
     state.console.WriteLn("Is label properly aligned (y or n)");
     answer = state.console.ReadLn(1);
   } while (!AnswerIsYes(answer));
@@ -142,13 +143,15 @@ JobResult LabelJob(common::ProgramState& state, PrintJobState& jobs) {
   }
   ReadLabelFile(state, jobs);
   common::OpenPatternFile(state);
-  for (jobs.CopyNumber = 1; jobs.CopyNumber <= r.LabelCount && !state.printer.Aborted(); ++jobs.CopyNumber) {
+  for (jobs.CopyNumber = 1; jobs.CopyNumber <= CopiesOf(jobs, r.LabelCount) && JobGoesOn(state, result);
+       ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     if (!state.FileFound) {
       ChooseNothing(state);
       continue;
     }
     if (jobs.CopyNumber == 1 && !PrepareFirstLabel(state)) break;
+    BeginForm(state, result);
     PrintLabelLogo(state, jobs);
     state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
     CountForm(state, result);

@@ -115,8 +115,9 @@ JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   common::OpenPatternFile(state);
   const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state, result);
   if (!printable) ChooseNothing(state);
-  jobs.LetterLines.KeepLines(r.LetterheadCount > 1);
-  for (jobs.CopyNumber = 1; printable && jobs.CopyNumber <= r.LetterheadCount && !state.printer.Aborted();
+  jobs.LetterLines.KeepLines(CopiesOf(jobs, r.LetterheadCount) > 1);
+  for (jobs.CopyNumber = 1;
+       printable && jobs.CopyNumber <= CopiesOf(jobs, r.LetterheadCount) && JobGoesOn(state, result);
        ++jobs.CopyNumber) {
     state.patternFile.Rewind();
     // FileFound is the most recent open's: a copy whose text file was
@@ -125,9 +126,11 @@ JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
       ChooseNothing(state);
       continue;
     }
+    BeginForm(state, result);
     PrintLetterheadLogo(state, jobs);
     if (r.PrintText) PrintTextFile(state, jobs);
-    if (r.LetterheadCount > 1 && !jobs.PageEjected) state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
+    if (CopiesOf(jobs, r.LetterheadCount) > 1 && !jobs.PageEjected)
+      state.printer.Send(static_cast<std::uint8_t>(kFormFeed));
     jobs.PageEjected = false;
     CountForm(state, result);
   }

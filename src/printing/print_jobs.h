@@ -12,8 +12,9 @@
 #include "printing/letter_lines.h"
 
 namespace common {
+struct ControlRecord;
 struct ProgramState;
-}
+}  // namespace common
 
 namespace printing {
 
@@ -37,6 +38,9 @@ struct PrintJobState {
   SideLines ReturnLines;
   bool PageEjected = false;
   int CopyNumber = 0;
+  // The copies of this run when the command line gives them, over the
+  // control file's count (which stops at 999); 0 keeps the control file's.
+  int CopiesThisRun = 0;
 
   // The letter under a letterhead; kept so that its buffer serves every copy.
   // These files go to the printer: their commands are kept byte for byte.
@@ -71,6 +75,11 @@ void SetFormLength(common::ProgramState& state, double inches);
 
 // The data-file readers: each sets FileFound and refills its side text.
 void ReadAddressFile(common::ProgramState& state, PrintJobState& jobs);
+// The copies a job prints: this run's when given, else the control file's.
+inline int CopiesOf(const PrintJobState& jobs, int fileCount) {
+  return jobs.CopiesThisRun > 0 ? jobs.CopiesThisRun : fileCount;
+}
+
 void ReadLabelFile(common::ProgramState& state, PrintJobState& jobs);
 void ReadEnvelopeFile(common::ProgramState& state, PrintJobState& jobs);
 // Plain print, then the return address in its own style, lines 1 to 6.
@@ -96,6 +105,8 @@ bool FindMailingAddress(common::ProgramState& state, PrintJobState& jobs, bool c
 // MailAddress, which must be empty.
 void ChooseMailingAddress(PrintJobState& jobs);
 // The pause before an envelope; false when the job was aborted there.
+// The envelopes' mailing addresses are typed at the keyboard.
+bool TypesMailingAddresses(const common::ControlRecord& r);
 bool InsertEnvelope(common::ProgramState& state);
 void EjectEnvelope(common::ProgramState& state);
 // One run of envelopes; each one printed counts in the result.

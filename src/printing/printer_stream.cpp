@@ -33,28 +33,28 @@ void PrinterStream::StartJobIfNew() {
 }
 
 void PrinterStream::Send(std::string_view bytes) {
-  if (aborted_) return;
+  if (aborted_ || dropping_) return;
   StartJobIfNew();
   pending_.append(bytes);
   SendIfFull();
 }
 
 void PrinterStream::Send(std::uint8_t byte) {
-  if (aborted_) return;
+  if (aborted_ || dropping_) return;
   StartJobIfNew();
   pending_.push_back(static_cast<char>(byte));
   SendIfFull();
 }
 
 void PrinterStream::SendText(std::string_view text) {
-  if (aborted_) return;
+  if (aborted_ || dropping_) return;
   StartJobIfNew();
   printer::AppendForPrinter(pending_, text, charset_);
   SendIfFull();
 }
 
 void PrinterStream::AppendText(std::string& out, std::string_view text) {
-  if (!aborted_) StartJobIfNew();
+  if (!aborted_ && !dropping_) StartJobIfNew();
   printer::AppendForPrinter(out, text, charset_);
 }
 
@@ -75,7 +75,7 @@ void PrinterStream::SendLineEnds(int count) {
 }
 
 void PrinterStream::SendBlanks(int count) {
-  if (aborted_ || count <= 0) return;
+  if (aborted_ || dropping_ || count <= 0) return;
   StartJobIfNew();
   pending_.append(static_cast<std::size_t>(count), ' ');
   SendIfFull();
@@ -102,10 +102,17 @@ bool PrinterStream::WritePending(std::string& reason) {
     // A spooler that died took the start of the job with it, so the whole
     // job goes again; a file or a device keeps what it took.
     restartJob_ = keepsJob_;
-    if (!keepsJob_) pending_.erase(0, written);
+    if (!keepsJob_) {
+      handed_ += written;
+      pending_.erase(0, written);
+    }
     return false;
   }
-  if (keepsJob_) jobSent_ += pending_;
+  if (keepsJob_) {
+    jobSent_ += pending_;
+  } else {
+    handed_ += pending_.size();
+  }
   pending_.clear();
   return true;
 }
@@ -140,7 +147,10 @@ void PrinterStream::CompletePortJob() {
     Flush();
     if (aborted_) break;
     std::string reason;
-    if (port_.EndJob(reason)) break;
+    if (port_.EndJob(reason)) {
+      if (keepsJob_) handed_ += jobSent_.size();
+      break;
+    }
     // The spooler failed after taking the bytes: the job is not printed.
     bool retry = false;
     {
@@ -171,6 +181,7 @@ bool PrinterStream::EndJob() {
 }
 
 bool PrinterStream::BeforePause() {
+  if (dropping_) return !aborted_;
   if (port_.EndsJobAtPauses()) {
     CompletePortJob();
     partEnded_ = jobStarted_;

@@ -63,6 +63,15 @@ class PrinterStream {
   // that a spooler gets as a job of its own (see BeforePause), since another
   // job may have used the printer between them. Without it, code page 437.
   void SetCharsetSource(std::function<printer::TableChoice()> source) { charsetSource_ = std::move(source); }
+  // The bytes of the job so far, counted from ResetCounts: sent to the
+  // stream, and of those the ones the port took and kept (a spooler's
+  // part only once it ended well).
+  void ResetCounts() { handed_ = 0; }
+  std::uint64_t Sent() const { return handed_ + pending_.size() + (keepsJob_ ? jobSent_.size() : 0); }
+  std::uint64_t Handed() const { return handed_; }
+  // While dropping, what is sent is left out and a pause ends no part: the
+  // forms of a run before the range the user asked for.
+  void SetDropping(bool dropping) { dropping_ = dropping; }
   // True while the rest of the current job's output is being dropped.
   bool Aborted() const { return aborted_; }
 
@@ -85,6 +94,8 @@ class PrinterStream {
   const platform::Clock& clock_;
   platform::Display& display_;
   std::int64_t shownAtMs_ = 0;
+  std::uint64_t handed_ = 0;
+  bool dropping_ = false;
   std::string pending_;
   // A spooler that dies takes the start of the job with it, so for a pipe the
   // job's bytes are kept and a retry gives all of them to a new spooler.

@@ -1,0 +1,127 @@
+#include "main/command_run.h"
+
+#include <string_view>
+
+namespace mainprog {
+namespace {
+
+// Without a terminal, a progress line every so many forms.
+constexpr int kPlainLineEvery = 100;
+
+// The highest form number a range takes.
+constexpr int kLastForm = 999'999'999;
+
+struct JobOption {
+  std::string_view option;
+  printing::FormKind kind;
+};
+
+constexpr JobOption kJobOptions[] = {
+    {"--letterheads", printing::FormKind::kLetterhead},
+    {"--envelopes", printing::FormKind::kEnvelope},
+    {"--labels", printing::FormKind::kLabel},
+};
+
+// A count of digits only, from 1 to most; none otherwise.
+std::optional<int> CountFrom(std::string_view text, int most) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > most) return std::nullopt;
+  return value;
+}
+
+bool TakeJob(std::string_view arg, CommandRun& run, std::string& error) {
+  for (const JobOption& option : kJobOptions) {
+    if (option.option != arg) continue;
+    if (run.job) {
+      error = "only one of --letterheads, --envelopes and --labels in a run";
+      return false;
+    }
+    run.job = option.kind;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const bool valued = arg == "--copies" || arg == "--printer" || arg == "--from" || arg == "--to";
+    if (valued && i + 1 == args.size()) {
+      error = std::string(arg) + " needs a value";
+      return false;
+    }
+    if (arg == "--copies") {
+      const std::optional<int> copies = CountFrom(args[++i], kMostCopies);
+      if (!copies) {
+        error = "--copies takes a count from 1 to 1000000, not \"" + args[i] + "\"";
+        return false;
+      }
+      run.copies = *copies;
+    } else if (arg == "--from" || arg == "--to") {
+      const std::optional<int> form = CountFrom(args[++i], kLastForm);
+      if (!form) {
+        error = std::string(arg) + " takes a form number from 1 on, not \"" + args[i] + "\"";
+        return false;
+      }
+      (arg == "--from" ? run.range.first : run.range.last) = *form;
+    } else if (arg == "--printer") {
+      run.printer = platform::ChoiceFromSpec(args[++i]);
+      if (!run.printer) {
+        error = "--printer cannot print on \"" + args[i] + "\"";
+        return false;
+      }
+    } else if (!TakeJob(arg, run, error)) {
+      if (!error.empty()) return false;
+      run.rest.push_back(args[i]);
+    }
+  }
+  const bool ranged = run.range.first > 1 || run.range.last > 0;
+  if ((run.copies > 0 || ranged) && !run.job) {
+    error = "--copies, --from and --to need --letterheads, --envelopes or --labels";
+    return false;
+  }
+  if (run.range.last > 0 && run.range.last < run.range.first) {
+    error = "--to is before --from";
+    return false;
+  }
+  return true;
+}
+
+std::string Grouped(int count) {
+  std::string digits = std::to_string(count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+void ProgressLine::Counted(int forms) {
+  last_ = forms;
+  if (rewritten_ || forms % kPlainLineEvery == 0) Write(forms);
+}
+
+void ProgressLine::End() {
+  if (written_ != last_) Write(last_);
+  if (rewritten_ && written_ >= 0) out_ << '\n';
+  out_.flush();
+}
+
+void ProgressLine::Write(int forms) {
+  const std::string text = printing::FormNoun(kind_, 2) + " " + Grouped(forms);
+  if (rewritten_) {
+    out_ << '\r' << text << "\x1b[K";
+  } else {
+    out_ << text << '\n';
+  }
+  out_.flush();
+  written_ = forms;
+}
+
+}  // namespace mainprog

@@ -159,10 +159,11 @@ std::string FoldedText(std::string_view text) { return LowerCase(FoldBlanks(text
 
 std::string PostcodeKey(std::string_view code) {
   const std::string folded = UpperCase(FoldBlanks(code));
+  std::string digits = folded;
+  std::erase(digits, ' ');
   std::string key;
-  if (IsAllDigits(folded)) {
-    const std::string_view digits =
-        std::string_view(folded).substr(std::min(folded.find_first_not_of('0'), folded.size()));
+  if (IsAllDigits(digits)) {
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     key.push_back('\x01');
     AppendNumber(key, digits.size(), 2);
     key.append(digits);
@@ -193,6 +194,7 @@ bool RecordRuns::Spill() {
   const int fd = OpenRunFile(directory_);
   if (fd < 0) return false;
   runs_.push_back(fd);
+  ++runsWritten_;
   RunWriter writer(fd);
   for (const Entry& entry : held_) {
     if (!writer.Put(entry.key, entry.sequence, entry.payload)) return false;

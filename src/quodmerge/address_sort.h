@@ -41,7 +41,8 @@ class RecordRuns {
   // Every payload in the order of its key, then of its coming; false
   // (errno set) when a run could not be written or read back.
   bool Finish(const std::function<void(std::string_view key, std::string_view payload)>& take);
-  std::size_t RunsWritten() const { return runs_.size(); }
+  // The runs the records were written out in.
+  std::size_t RunsWritten() const { return runsWritten_; }
 
  private:
   struct Entry {
@@ -58,6 +59,7 @@ class RecordRuns {
   std::size_t heldBytes_ = 0;
   std::uint64_t sequence_ = 0;
   std::vector<int> runs_;
+  std::size_t runsWritten_ = 0;
 };
 
 // The records of a run in the order asked for, and with the duplicates
@@ -87,8 +89,8 @@ class AddressSort {
 };
 
 // The keys records are ordered by, as bytes compared as they stand.
-// A postcode's: all digits as a number (before every other postcode),
-// else its characters in capitals.
+// A postcode's: all digits (blanks aside, as in "114 55") as a number,
+// before every other postcode; else its characters in capitals.
 std::string PostcodeKey(std::string_view code);
 // A name's: lower case, blanks closed up.
 std::string FoldedText(std::string_view text);

@@ -23,6 +23,7 @@ constexpr std::size_t kRunBuffer = std::size_t{1} << 16;
 // Runs merged at once; more are merged into fewer first, so that the
 // buffers and descriptors stay few however long the list.
 constexpr std::size_t kMergeWidth = 16;
+constexpr std::size_t kCountriesKept = 1000;
 
 void AppendNumber(std::string& out, std::uint64_t n, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
@@ -232,7 +233,11 @@ bool RecordRuns::MergeRuns(std::vector<int> runs, const std::function<void(const
 bool RecordRuns::Finish(const std::function<void(std::string_view, std::string_view)>& take) {
   if (runs_.empty()) {
     std::stable_sort(held_.begin(), held_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    for (const Entry& entry : held_) take(entry.key, entry.payload);
+    // Each freed once taken: a second sort that takes them holds no more.
+    for (Entry& entry : held_) {
+      take(entry.key, entry.payload);
+      entry = Entry{};
+    }
     held_.clear();
     return true;
   }
@@ -270,6 +275,9 @@ struct AddressSort::Keys {
   const Country& CountryOf(const std::string& value, const SortSettings& settings) {
     const auto found = countries.find(value);
     if (found != countries.end()) return found->second;
+    // A list of every country there is still stays small; one of made-up
+    // ones is looked up again.
+    if (countries.size() >= kCountriesKept) countries.clear();
     Country country;
     const std::string cleaned = CleanLine(value);
     if (!cleaned.empty()) {

@@ -378,10 +378,10 @@ int Run(const Request& request) {
   quodmerge::SortSettings sortSettings = request.sort;
   sortSettings.directory = directory;
   quodmerge::AddressSort sort(sortSettings);
-  bool sortWritten = true;
+  int sortError = 0;
   const auto take = [&](const quodmerge::MergeRecord& record) {
     if (!sorted) return write(record);
-    sortWritten = sortWritten && sort.Add(record);
+    if (sortError == 0 && !sort.Add(record)) sortError = errno != 0 ? errno : EIO;
   };
   bool ok = true;
   for (const std::string& file : request.files) {
@@ -391,8 +391,9 @@ int Run(const Request& request) {
     }
   }
   if (ok && sorted) {
-    if (!sortWritten || !sort.Finish(write)) {
-      Complain("cannot sort the addresses in temporary files in " + directory + ": " + std::strerror(errno));
+    if (sortError == 0 && !sort.Finish(write)) sortError = errno != 0 ? errno : EIO;
+    if (sortError != 0) {
+      Complain("cannot sort the addresses in temporary files in " + directory + ": " + std::strerror(sortError));
       ok = false;
     } else if (request.sort.unique) {
       Complain(std::to_string(sort.Removed()) + (sort.Removed() == 1 ? " duplicate" : " duplicates") +

@@ -202,6 +202,31 @@ TEST(AddressSort, AListLargerThanTheMemoryGivesTheSameOutput) {
   }
 }
 
+// Runs that cannot be written (past the file-size limit) fail the run with
+// the reason, and nothing is written.
+TEST(AddressSort, RunsThatCannotBeWrittenFailTheRun) {
+  TempDir dir;
+  std::string list = "Given Name,Family Name,Street,City,Postal Code,Country\n";
+  for (int i = 0; i < 3000; ++i) list += "G,F" + std::to_string(i % 97) + ",1 Road,Town," + std::to_string(i) + ",\n";
+  dir.Write("list.csv", list);
+  const std::vector<std::string> args = {"LC_ALL=C",
+                                         "QUODMERGE_SORT_MEMORY=20000",
+                                         "TMPDIR=" + dir.Path().string(),
+                                         QUODMERGE_BIN,
+                                         "--sort",
+                                         "name",
+                                         "list.csv",
+                                         "-o",
+                                         "out.mrg"};
+  const ProgramRun run = testing_support::RunProgram("/usr/bin/env", dir, args, "", 100000);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("quodmerge: cannot sort the addresses in temporary files in " + dir.Path().string() +
+                         ": File too large\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.mrg")));
+}
+
 // Serial letters come in the sorted order, and with them the addresses
 // the envelope job finds in the letter file.
 TEST(AddressSort, SerialLettersInSortedOrder) {

@@ -17,8 +17,8 @@
 namespace quodmerge {
 namespace {
 
-// What a held record costs beyond its bytes: the entry and its strings.
-constexpr std::size_t kEntryOverhead = 96;
+// What the heap takes for each block of a string beyond its bytes.
+constexpr std::size_t kBlockOverhead = 32;
 constexpr std::size_t kRunBuffer = std::size_t{1} << 16;
 // Runs merged at once; more are merged into fewer first, so that the
 // buffers and descriptors stay few however long the list.
@@ -177,21 +177,27 @@ std::string PostcodeKey(std::string_view code) {
 
 // --- runs ---------------------------------------------------------------
 
+bool RecordRuns::Before(const Entry& a, const Entry& b) {
+  const int order = a.key.compare(b.key);
+  return order != 0 ? order < 0 : a.sequence < b.sequence;
+}
+
 RecordRuns::~RecordRuns() {
   for (const int fd : runs_) close(fd);
 }
 
 bool RecordRuns::Add(std::string key, std::string payload) {
-  heldBytes_ += key.size() + payload.size() + kEntryOverhead;
+  // Counted as the heap holds them: the strings' blocks as allocated, and
+  // the entries as the vector has room for them.
+  key.shrink_to_fit();
+  payload.shrink_to_fit();
+  heldBytes_ += key.capacity() + payload.capacity() + 2 * kBlockOverhead;
   held_.push_back({std::move(key), sequence_++, std::move(payload)});
-  return heldBytes_ < memory_ || Spill();
+  return heldBytes_ + held_.capacity() * sizeof(Entry) < memory_ || Spill();
 }
 
 bool RecordRuns::Spill() {
-  const auto before = [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.sequence < b.sequence;
-  };
-  std::sort(held_.begin(), held_.end(), before);
+  std::sort(held_.begin(), held_.end(), Before);
   const int fd = OpenRunFile(directory_);
   if (fd < 0) return false;
   runs_.push_back(fd);
@@ -218,10 +224,7 @@ bool RecordRuns::MergeRuns(std::vector<int> runs, const std::function<void(const
     std::size_t best = runs.size();
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (!live[i]) continue;
-      if (best == runs.size() || heads[i].key < heads[best].key ||
-          (heads[i].key == heads[best].key && heads[i].sequence < heads[best].sequence)) {
-        best = i;
-      }
+      if (best == runs.size() || Before(heads[i], heads[best])) best = i;
     }
     if (best == runs.size()) break;
     take(heads[best]);
@@ -232,7 +235,9 @@ bool RecordRuns::MergeRuns(std::vector<int> runs, const std::function<void(const
 
 bool RecordRuns::Finish(const std::function<void(std::string_view, std::string_view)>& take) {
   if (runs_.empty()) {
-    std::stable_sort(held_.begin(), held_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // In place, and stable by the sequence: a stable sort would take room
+    // for half the records again.
+    std::sort(held_.begin(), held_.end(), Before);
     // Each freed once taken: a second sort that takes them holds no more.
     for (Entry& entry : held_) {
       take(entry.key, entry.payload);

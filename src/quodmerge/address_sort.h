@@ -50,6 +50,7 @@ class RecordRuns {
     std::uint64_t sequence = 0;
     std::string payload;
   };
+  static bool Before(const Entry& a, const Entry& b);
   bool Spill();
   bool MergeRuns(std::vector<int> runs, const std::function<void(const Entry&)>& take);
 

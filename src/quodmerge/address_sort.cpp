@@ -356,8 +356,10 @@ bool AddressSort::Add(const MergeRecord& record) {
   AppendText(payload, record.name);
   AppendNumber(payload, record.lines.size(), 4);
   for (const std::string& line : record.lines) AppendText(payload, line);
-  const std::vector<std::string> names(record.names.begin(), record.names.end());
-  if (names_.empty() || names_.back() != names) names_.push_back(names);
+  if (names_.empty() ||
+      !std::equal(record.names.begin(), record.names.end(), names_.back().begin(), names_.back().end())) {
+    names_.emplace_back(record.names.begin(), record.names.end());
+  }
   AppendNumber(payload, names_.size() - 1, 4);
   AppendNumber(payload, record.columns, 8);
   AppendNumber(payload, record.values.size(), 4);

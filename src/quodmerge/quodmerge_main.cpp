@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -379,10 +380,11 @@ int Run(const Request& request) {
   sortSettings.directory = directory;
   quodmerge::AddressSort sort(sortSettings);
   int sortError = 0;
-  const auto take = [&](const quodmerge::MergeRecord& record) {
-    if (!sorted) return write(record);
+  const auto hold = [&](const quodmerge::MergeRecord& record) {
     if (sortError == 0 && !sort.Add(record)) sortError = errno != 0 ? errno : EIO;
   };
+  const std::function<void(const quodmerge::MergeRecord&)> take =
+      sorted ? std::function<void(const quodmerge::MergeRecord&)>(hold) : write;
   bool ok = true;
   for (const std::string& file : request.files) {
     if (!quodmerge::ReadRecords(file, request.options, messages, take)) {
@@ -451,9 +453,11 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
   if (!request.homeGiven) request.options.home = quodmerge::LocaleTerritory(locale);
   request.options.language = quodmerge::LocaleLanguage(locale);
   if (request.files.empty()) request.files.emplace_back("-");
-  request.sort.home = request.options.home;
-  request.sort.language = quodmerge::SenderLanguage(request.options.language, request.options.home);
-  request.sort.memory = SortMemory();
+  if (sorted) {
+    request.sort.home = request.options.home;
+    request.sort.language = quodmerge::SenderLanguage(request.options.language, request.options.home);
+    request.sort.memory = SortMemory();
+  }
   return true;
 }
 

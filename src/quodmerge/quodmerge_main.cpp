@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_replace.h"
 #include "printing/print_jobs.h"
+#include "quodmerge/address_sort.h"
 #include "quodmerge/country_names.h"
 #include "quodmerge/merge_file.h"
 #include "quodmerge/merge_records.h"
@@ -68,6 +70,13 @@ constexpr const char* kUsage =
     "  --skip-lines N          the letterhead job's lines to skip, 1 to 25, that\n"
     "                          the letters are laid out for (default: SkipLines of\n"
     "                          the Quodline.def in the current directory, else 5)\n"
+    "  --sort postcode|name    the addresses in postal order (the home country\n"
+    "                          first, then the others by their country line, each\n"
+    "                          by postcode) or by family and given name; the\n"
+    "                          letters of --letter too\n"
+    "  --unique                the same person at the same address once, case,\n"
+    "                          blanks and the country's name or code aside; the\n"
+    "                          count removed goes to standard error\n"
     "  --help                  this text\n"
     "  --version               the version\n"
     "\n"
@@ -96,6 +105,8 @@ constexpr common::OptionSpec kOptions[] = {
     {"--version", false},
     {"--letter", true},
     {"--skip-lines", true},
+    {"--sort", true},
+    {"--unique", false},
 };
 
 // What the command line asks beyond the conversion itself.
@@ -108,6 +119,7 @@ struct Request {
   std::string letterTemplate;  // "" for a merge file
   long skipLines = 0;
   bool skipGiven = false;
+  quodmerge::SortSettings sort;
 };
 
 void Complain(const std::string& text) { std::fprintf(stderr, "quodmerge: %s\n", text.c_str()); }
@@ -209,6 +221,14 @@ bool ApplyOption(const common::GivenOption& option, Request& request, std::strin
       return false;
     }
     request.skipGiven = true;
+  } else if (name == "--sort") {
+    if (option.value != "postcode" && option.value != "name") {
+      error = "--sort takes postcode or name";
+      return false;
+    }
+    request.sort.order = option.value == "name" ? quodmerge::SortOrder::kName : quodmerge::SortOrder::kPostcode;
+  } else if (name == "--unique") {
+    request.sort.unique = true;
   }
   return true;
 }
@@ -340,7 +360,7 @@ int Run(const Request& request) {
     close(scratch);
     return 1;
   }
-  const auto take = [&](const quodmerge::MergeRecord& record) {
+  const auto write = [&](const quodmerge::MergeRecord& record) {
     if (writesLetters) {
       letters.Take(record, request.options, writer.Buffer());
       writer.FlushIfFull();
@@ -355,11 +375,31 @@ int Run(const Request& request) {
     }
     writer.FlushIfFull();
   };
+  const bool sorted = request.sort.order != quodmerge::SortOrder::kInput || request.sort.unique;
+  quodmerge::SortSettings sortSettings = request.sort;
+  sortSettings.directory = directory;
+  quodmerge::AddressSort sort(sortSettings);
+  int sortError = 0;
+  const auto hold = [&](const quodmerge::MergeRecord& record) {
+    if (sortError == 0 && !sort.Add(record)) sortError = errno != 0 ? errno : EIO;
+  };
+  const std::function<void(const quodmerge::MergeRecord&)> take =
+      sorted ? std::function<void(const quodmerge::MergeRecord&)>(hold) : write;
   bool ok = true;
   for (const std::string& file : request.files) {
     if (!quodmerge::ReadRecords(file, request.options, messages, take)) {
       ok = false;
       break;
+    }
+  }
+  if (ok && sorted) {
+    if (sortError == 0 && !sort.Finish(write)) sortError = errno != 0 ? errno : EIO;
+    if (sortError != 0) {
+      Complain("cannot sort the addresses in temporary files in " + directory + ": " + std::strerror(sortError));
+      ok = false;
+    } else if (request.sort.unique) {
+      Complain(std::to_string(sort.Removed()) + (sort.Removed() == 1 ? " duplicate" : " duplicates") +
+               " removed (the same person at the same address)");
     }
   }
   writer.Flush();
@@ -379,6 +419,17 @@ int Run(const Request& request) {
   return ok ? 0 : 1;
 }
 
+// The sort's memory: QUODMERGE_SORT_MEMORY bytes where it is set (for
+// tests of the runs it spills), else its own bound.
+std::size_t SortMemory() {
+  const char* value = std::getenv("QUODMERGE_SORT_MEMORY");
+  long bytes = 0;
+  if (value != nullptr && common::ParseNumberIn(value, 1, static_cast<long>(quodmerge::kSortMemory), bytes)) {
+    return static_cast<std::size_t>(bytes);
+  }
+  return quodmerge::kSortMemory;
+}
+
 bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& version, std::string& error) {
   std::vector<common::GivenOption> given;
   if (!common::ParseCommandLine(argc, argv, kOptions, given, request.files, error)) return false;
@@ -395,11 +446,18 @@ bool ParseRequest(int argc, char** argv, Request& request, bool& help, bool& ver
   const common::ControlRecord record = ControlFileRecord();
   if (!request.linesGiven) request.options.lines = record.MailLines;
   if (!request.skipGiven) request.skipLines = record.SkipLines;
-  request.options.fieldsNamed = !request.letterTemplate.empty();
+  const bool sorted = request.sort.order != quodmerge::SortOrder::kInput || request.sort.unique;
+  // A sort reads the names and postcodes of the fields every template knows.
+  request.options.fieldsNamed = !request.letterTemplate.empty() || sorted;
   const std::string locale = AddressLocale();
   if (!request.homeGiven) request.options.home = quodmerge::LocaleTerritory(locale);
   request.options.language = quodmerge::LocaleLanguage(locale);
   if (request.files.empty()) request.files.emplace_back("-");
+  if (sorted) {
+    request.sort.home = request.options.home;
+    request.sort.language = quodmerge::SenderLanguage(request.options.language, request.options.home);
+    request.sort.memory = SortMemory();
+  }
   return true;
 }
 

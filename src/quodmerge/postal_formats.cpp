@@ -126,12 +126,13 @@ std::string FillLine(std::string_view format, const PostalParts& parts, const Li
       break;
     }
     const char field = format[mark + 1];
+    const bool first = format.find('%') == mark;
     pos = mark + 2;
     const std::string* value = FieldValue(parts, field);
     if (value == nullptr || !HasText(*value)) continue;
     if (field == 'Z' && !style.dropPrefix.empty() && before.ends_with(style.dropPrefix))
       before.resize(before.size() - style.dropPrefix.size());
-    line += before;
+    if (first || !line.empty()) line += before;
     line += Styled(*value, field, style);
     code = code || field == 'Z';
     town = town || field == 'C';
@@ -167,6 +168,8 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   country.code = country.format != nullptr ? std::string(country.format->code)
                  : value.empty()           ? home_
                                            : CountryCodeOf(value);
+  // Codes the post uses that are no ISO country: "AC" Ascension, "TA" Tristan da Cunha.
+  if (country.code.empty() && FindRegionFormat(UpperCase(value)) != nullptr) country.code = UpperCase(value);
   country.region = FindRegionFormat(country.code);
   if (value.empty()) return country;
   const bool atHome = !country.code.empty() ? country.code == home_ : ComparableText(value) == ComparableText(home_);

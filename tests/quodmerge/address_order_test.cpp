@@ -1,9 +1,12 @@
 // Each country's address order, and header rows read by their names.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "quodmerge/country_names.h"
 #include "quodmerge/header_names.h"
 #include "quodmerge/merge_records.h"
 #include "quodmerge/postal_formats.h"
@@ -136,6 +139,9 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
        "",
        {"BUDAPEST", "ANDRÁSSY ÚT 1", "1061", "HUNGARY"},
        "ANN LEE"},
+      // the postcode's prefix on mail from abroad only
+      {"Bahnhofstrasse 1", "Zürich", "", "8001", "Schweiz", "DE", {"Bahnhofstrasse 1", "CH-8001 Zürich", "SCHWEIZ"}},
+      {"Bahnhofstrasse 1", "Zürich", "", "8001", "Schweiz", "CH", {"Bahnhofstrasse 1", "8001 Zürich"}},
       // no country: laid out as at home, else in the plain order
       {"Hauptstraße 5", "Köln", "", "50667", "", "DE", {"Hauptstraße 5", "50667 Köln"}},
       {"Hauptstraße 5", "Köln", "", "50667", "", "", {"Hauptstraße 5", "Köln 50667"}},
@@ -391,4 +397,47 @@ TEST(AddressParts, TheFieldsEveryTemplateKnows) {
 }
 
 }  // namespace
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+std::string CsvField(const std::string& value) {
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// One address for every region of the address metadata, with the lines
+// its format gives, written by tests/quodmerge/region_addresses.py from
+// the published format strings: each is laid out line for line, capitals,
+// order and postcode prefixes as the format has them, within five lines,
+// the region's name in English capitals below.
+TEST(CountryFormats, EveryRegionOfTheAddressDataInItsFormat) {
+  std::ifstream file(QUODLINE_SOURCE_DIR "/tests/quodmerge/data/region_addresses.tsv");
+  ASSERT_TRUE(file) << "region_addresses.tsv";
+  MergeOptions options;
+  options.home = "";
+  std::size_t regions = 0;
+  for (std::string row; std::getline(file, row);) {
+    const std::vector<std::string> cells = SplitAt(row, '\t');
+    ASSERT_EQ(cells.size(), 8u) << row;
+    const std::string& code = cells[0];
+    std::string csv = "Name,Company,Street,City,State,ZIP,Country\n";
+    for (std::size_t i = 1; i <= 6; ++i) csv += CsvField(cells[i]) + ",";
+    csv += code + "\n";
+    std::vector<std::string> expected = SplitAt(cells[7], '|');
+    expected.push_back(CountryLine(code, "en"));
+    const Read read = ReadAll(csv, options);
+    EXPECT_EQ(read.addresses, std::vector<std::vector<std::string>>{expected}) << code;
+    EXPECT_FALSE(expected.back().empty()) << code;
+    ++regions;
+  }
+  EXPECT_GE(regions, 250u);
+}
+
 }  // namespace quodmerge

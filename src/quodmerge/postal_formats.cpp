@@ -115,24 +115,25 @@ std::string Styled(std::string_view value, char field, const LineStyle& style) {
 // between two fields only between two values. Its role: a line with the
 // postcode keeps it whole, a line of the region alone is a district's.
 std::string FillLine(std::string_view format, const PostalParts& parts, const LineStyle& style, LineRole& role) {
-  std::string line, before;
-  bool code = false, town = false;
+  std::string line;
+  bool code = false, town = false, first = true;
   for (std::size_t pos = 0; pos < format.size();) {
     const std::size_t mark = format.find('%', pos);
-    before.assign(format.substr(pos, mark == std::string_view::npos ? std::string_view::npos : mark - pos));
+    std::string_view before = format.substr(pos, mark == std::string_view::npos ? std::string_view::npos : mark - pos);
     if (mark == std::string_view::npos || mark + 1 == format.size()) {
       // Text after the last field, or a line of text alone.
-      if (line.empty() && format.find('%') == std::string_view::npos) line = before;
+      if (first) line = before;
       break;
     }
     const char field = format[mark + 1];
-    const bool first = format.find('%') == mark;
+    const bool leading = first;
+    first = false;
     pos = mark + 2;
     const std::string* value = FieldValue(parts, field);
     if (value == nullptr || !HasText(*value)) continue;
     if (field == 'Z' && !style.dropPrefix.empty() && before.ends_with(style.dropPrefix))
-      before.resize(before.size() - style.dropPrefix.size());
-    if (first || !line.empty()) line += before;
+      before.remove_suffix(style.dropPrefix.size());
+    if (leading || !line.empty()) line += before;
     line += Styled(*value, field, style);
     code = code || field == 'Z';
     town = town || field == 'C';
@@ -157,13 +158,30 @@ const PostalFormat* FindCountry(std::string_view value) {
   return found != names.end() && found->comparable == wanted.comparable ? found->format : nullptr;
 }
 
+// The format's lines, each with what it holds, once for a country.
+void PostalLayout::SplitFormat(std::string_view format, Country& country) {
+  country.townInStreet = format.find("%C") == std::string_view::npos;
+  for (std::size_t start = 0; start <= format.size();) {
+    std::size_t end = format.find("%n", start);
+    if (end == std::string_view::npos) end = format.size();
+    FormatLine line{format.substr(start, end - start)};
+    start = end + 2;
+    line.street = line.text.find("%A");
+    line.kind = line.text.find("%N") != std::string_view::npos   ? 'N'
+                : line.text.find("%O") != std::string_view::npos ? 'O'
+                : line.street != std::string_view::npos          ? 'A'
+                                                                 : '\0';
+    country.lines.push_back(line);
+  }
+}
+
 const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   for (const Country& country : met_) {
     if (country.value == value) return country;
   }
   // A list of every country there is still stays small.
   if (met_.size() == kRemembered) met_.pop_back();
-  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}, nullptr, {}});
+  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}, nullptr, {}, {}, false});
   country.format = FindCountry(value.empty() ? home_ : value);
   country.code = country.format != nullptr ? std::string(country.format->code)
                  : value.empty()           ? home_
@@ -171,6 +189,7 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   // Codes the post uses that are no ISO country: "AC" Ascension, "TA" Tristan da Cunha.
   if (country.code.empty() && FindRegionFormat(UpperCase(value)) != nullptr) country.code = UpperCase(value);
   country.region = FindRegionFormat(country.code);
+  SplitFormat(country.region != nullptr ? LatinFormat(*country.region) : kPlainFormat, country);
   if (value.empty()) return country;
   const bool atHome = !country.code.empty() ? country.code == home_ : ComparableText(value) == ComparableText(home_);
   if (atHome) return country;
@@ -185,29 +204,28 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
   roles.resize(lines.size(), LineRole::kOther);
   // What came before: the name (with a c/o line after it) and the
   // organisation, placed where the format puts them.
-  std::vector<std::string> head = std::move(lines);
-  std::vector<LineRole> headRoles = std::move(roles);
+  // Swapped, not moved: both keep their room from one address to the next.
+  std::vector<std::string>& head = head_;
+  std::vector<LineRole>& headRoles = headRoles_;
+  head.swap(lines);
+  headRoles.swap(roles);
   lines.clear();
   roles.clear();
-  const std::string_view format = country.region != nullptr ? LatinFormat(*country.region) : kPlainFormat;
   const LineStyle style{
       country.region != nullptr ? country.region->upper : std::string_view(),
       country.line.empty() && country.region != nullptr ? country.region->postprefix : std::string_view(),
-      format.find("%C") == std::string_view::npos};
-  for (std::size_t start = 0; start <= format.size();) {
-    std::size_t end = format.find("%n", start);
-    if (end == std::string_view::npos) end = format.size();
-    const std::string_view formatLine = format.substr(start, end - start);
-    start = end + 2;
-    if (formatLine.find("%N") != std::string_view::npos) {
+      country.townInStreet};
+  for (const FormatLine& formatLine : country.lines) {
+    if (formatLine.kind == 'N') {
       AppendHead(head, headRoles, {LineRole::kName, LineRole::kOther}, style.upper.find('N'), lines, roles);
-    } else if (formatLine.find("%O") != std::string_view::npos) {
+    } else if (formatLine.kind == 'O') {
       AppendHead(head, headRoles, {LineRole::kOrg}, style.upper.find('O'), lines, roles);
-    } else if (const std::size_t street = formatLine.find("%A"); street != std::string_view::npos) {
-      AppendStreet(parts, country, formatLine.substr(0, street), formatLine.substr(street + 2), style, lines, roles);
+    } else if (formatLine.kind == 'A') {
+      AppendStreet(parts, country, formatLine.text.substr(0, formatLine.street),
+                   formatLine.text.substr(formatLine.street + 2), style, lines, roles);
     } else {
       LineRole role = LineRole::kTown;
-      if (std::string line = FillLine(formatLine, parts, style, role); !line.empty()) {
+      if (std::string line = FillLine(formatLine.text, parts, style, role); !line.empty()) {
         lines.push_back(std::move(line));
         roles.push_back(role);
       }
@@ -219,12 +237,14 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
   }
 }
 
-void PostalLayout::AppendHead(const std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
+void PostalLayout::AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
                               std::initializer_list<LineRole> wanted, std::size_t upper,
                               std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   for (std::size_t i = 0; i < head.size(); ++i) {
     if (std::find(wanted.begin(), wanted.end(), headRoles[i]) == wanted.end()) continue;
-    lines.push_back(upper != std::string_view::npos && headRoles[i] != LineRole::kOther ? UpperCase(head[i]) : head[i]);
+    // Moved: the head is this address's own and done with.
+    lines.push_back(upper != std::string_view::npos && headRoles[i] != LineRole::kOther ? UpperCase(head[i])
+                                                                                        : std::move(head[i]));
     roles.push_back(headRoles[i]);
   }
 }

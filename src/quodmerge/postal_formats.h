@@ -62,15 +62,25 @@ class PostalLayout {
   void Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
  private:
+  // A line of a format: kind 'N' the name's, 'O' the organisation's, 'A'
+  // the street's (street: where "%A" stands), 0 one of fields.
+  struct FormatLine {
+    std::string_view text;
+    char kind = '\0';
+    std::size_t street = std::string_view::npos;
+  };
   struct Country {
     std::string value;  // as the address gives it, cleaned
     const PostalFormat* format = nullptr;
     std::string code;                      // ISO 3166-1 alpha-2; empty when unknown
     const RegionFormat* region = nullptr;  // its address format, where the data has one
     std::string line;                      // the country line; empty at home
+    std::vector<FormatLine> lines;
+    bool townInStreet = false;  // the format has no place for the town
   };
+  static void SplitFormat(std::string_view format, Country& country);
   const Country& LookUp(const std::string& value);
-  static void AppendHead(const std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
+  static void AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
                          std::initializer_list<LineRole> wanted, std::size_t upper, std::vector<std::string>& lines,
                          std::vector<LineRole>& roles);
   void AppendStreet(const PostalParts& parts, const Country& country, std::string_view before, std::string_view after,
@@ -79,6 +89,8 @@ class PostalLayout {
   std::string home_;
   std::string language_;
   std::vector<Country> met_;
+  std::vector<std::string> head_;  // the name and organisation lines while an address is laid out
+  std::vector<LineRole> headRoles_;
 };
 
 // The country of a locale name such as "de_DE.UTF-8": "DE"; empty for the

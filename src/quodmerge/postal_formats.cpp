@@ -5,64 +5,63 @@
 #include "quodmerge/country_names.h"
 #include "quodmerge/merge_text.h"
 #include "quodmerge/po_box_labels.h"
+#include "quodmerge/region_formats.h"
 
 namespace quodmerge {
 namespace {
 
-// The lines after the street, and where the house number stands, as the
-// Universal Postal Union's "Postal addressing systems" (the member
-// countries' descriptions, www.upu.int) give them for mail to each country, with the names each country goes by
-// in English, its own languages, German, French, Spanish and Italian.
+// Where the house number stands, as the Universal Postal Union's "Postal
+// addressing systems" (the member countries' descriptions, www.upu.int)
+// give it for mail to each country, with the names each country goes by in
+// English, its own languages, German, French, Spanish and Italian.
 // clang-format off
 constexpr PostalFormat kFormats[] = {
-    {"AR", "ARG", "Argentina", "Argentine|Argentinien", "{code} {town}|{region}"},
-    {"AT", "AUT", "Austria", "Österreich|Autriche", "{code} {town}"},
-    {"AU", "AUS", "Australia", "Australien|Australie", "{town} {region} {code}", HouseNumber::kBeforeStreet},
-    {"BE", "BEL", "Belgium", "Belgique|België|Belgien|Bélgica|Belgio", "{code} {town}"},
-    {"BR", "BRA", "Brazil", "Brasil|Brasilien|Brésil|Brasile", "{town} - {region}|{code}"},
-    {"CA", "CAN", "Canada", "Kanada|Canadá", "{town} {region} {code}", HouseNumber::kBeforeStreet},
-    {"CH", "CHE", "Switzerland", "Schweiz|Suisse|Svizzera|Suiza", "{code} {town}"},
-    {"CZ", "CZE", "Czech Republic", "Czechia|Česko|Česká republika|Tschechien|Tchéquie|Chequia|Cechia", "{code} {town}"},
-    {"DE", "DEU", "Germany", "Deutschland|Allemagne|Alemania|Germania|BRD", "{code} {town}"},
-    {"DK", "DNK", "Denmark", "Danmark|Dänemark|Danemark|Dinamarca|Danimarca", "{code} {town}"},
-    {"ES", "ESP", "Spain", "España|Spanien|Espagne|Spagna", "{code} {town} {region}"},
-    {"FI", "FIN", "Finland", "Suomi|Finnland|Finlande|Finlandia", "{code} {town}"},
-    {"FR", "FRA", "France", "Frankreich|Francia", "{code} {town}", HouseNumber::kBeforeStreet},
+    {"AR", "ARG", "Argentina", "Argentine|Argentinien"},
+    {"AT", "AUT", "Austria", "Österreich|Autriche"},
+    {"AU", "AUS", "Australia", "Australien|Australie", HouseNumber::kBeforeStreet},
+    {"BE", "BEL", "Belgium", "Belgique|België|Belgien|Bélgica|Belgio"},
+    {"BR", "BRA", "Brazil", "Brasil|Brasilien|Brésil|Brasile"},
+    {"CA", "CAN", "Canada", "Kanada|Canadá", HouseNumber::kBeforeStreet},
+    {"CH", "CHE", "Switzerland", "Schweiz|Suisse|Svizzera|Suiza"},
+    {"CZ", "CZE", "Czech Republic", "Czechia|Česko|Česká republika|Tschechien|Tchéquie|Chequia|Cechia"},
+    {"DE", "DEU", "Germany", "Deutschland|Allemagne|Alemania|Germania|BRD"},
+    {"DK", "DNK", "Denmark", "Danmark|Dänemark|Danemark|Dinamarca|Danimarca"},
+    {"ES", "ESP", "Spain", "España|Spanien|Espagne|Spagna"},
+    {"FI", "FIN", "Finland", "Suomi|Finnland|Finlande|Finlandia"},
+    {"FR", "FRA", "France", "Frankreich|Francia", HouseNumber::kBeforeStreet},
     {"GB", "GBR", "United Kingdom",
      "UK|U.K.|Great Britain|Britain|England|Scotland|Wales|Northern Ireland|Vereinigtes Königreich|Großbritannien|"
-     "Royaume-Uni|Reino Unido|Regno Unito", "{town}|{code}", HouseNumber::kBeforeStreet},
-    {"GR", "GRC", "Greece", "Ελλάδα|Griechenland|Grèce|Grecia", "{code} {town}"},
-    {"HR", "HRV", "Croatia", "Hrvatska|Kroatien|Croatie|Croacia|Croazia", "{code} {town}"},
-    {"IE", "IRL", "Ireland", "Éire|Irland|Irlande|Irlanda", "{town}|{region}|{code}", HouseNumber::kBeforeStreet},
-    {"IL", "ISR", "Israel", "Israël|Israele", "{town} {code}", HouseNumber::kBeforeStreet},
-    {"IN", "IND", "India", "Indien|Inde", "{town} {code}|{region}", HouseNumber::kBeforeStreet},
-    {"IS", "ISL", "Iceland", "Ísland|Island|Islande|Islandia|Islanda", "{code} {town}"},
-    {"IT", "ITA", "Italy", "Italia|Italien|Italie", "{code} {town} {region}"},
-    {"LI", "LIE", "Liechtenstein", "", "{code} {town}"},
-    {"LU", "LUX", "Luxembourg", "Luxemburg|Lëtzebuerg|Luxemburgo|Lussemburgo", "{code} {town}", HouseNumber::kBeforeStreet},
-    {"MX", "MEX", "Mexico", "México|Mexiko|Mexique|Messico", "{code} {town}, {region}"},
-    {"NL", "NLD", "Netherlands", "The Netherlands|Nederland|Holland|Niederlande|Pays-Bas|Países Bajos|Paesi Bassi",
-     "{code} {town}"},
-    {"NO", "NOR", "Norway", "Norge|Norwegen|Norvège|Noruega|Norvegia", "{code} {town}"},
-    {"NZ", "NZL", "New Zealand", "Neuseeland|Nouvelle-Zélande|Nueva Zelanda|Nuova Zelanda", "{town} {code}", HouseNumber::kBeforeStreet},
-    {"PL", "POL", "Poland", "Polska|Polen|Pologne|Polonia", "{code} {town}"},
-    {"PT", "PRT", "Portugal", "Portogallo", "{code} {town}"},
-    {"RO", "ROU", "Romania", "România|Rumänien|Roumanie|Rumania", "{code} {town}"},
-    {"RU", "RUS", "Russia", "Россия|Russian Federation|Russland|Russie|Rusia", "{town}|{region}|{code}"},
-    {"SE", "SWE", "Sweden", "Sverige|Schweden|Suède|Suecia|Svezia", "{code} {town}"},
-    {"SI", "SVN", "Slovenia", "Slovenija|Slowenien|Slovénie|Eslovenia", "{code} {town}"},
-    {"SK", "SVK", "Slovakia", "Slovensko|Slowakei|Slovaquie|Eslovaquia|Slovacchia", "{code} {town}"},
-    {"TR", "TUR", "Turkey", "Türkiye|Türkei|Turquie|Turquía|Turchia", "{code} {town}/{region}"},
+     "Royaume-Uni|Reino Unido|Regno Unito", HouseNumber::kBeforeStreet},
+    {"GR", "GRC", "Greece", "Ελλάδα|Griechenland|Grèce|Grecia"},
+    {"HR", "HRV", "Croatia", "Hrvatska|Kroatien|Croatie|Croacia|Croazia"},
+    {"IE", "IRL", "Ireland", "Éire|Irland|Irlande|Irlanda", HouseNumber::kBeforeStreet},
+    {"IL", "ISR", "Israel", "Israël|Israele", HouseNumber::kBeforeStreet},
+    {"IN", "IND", "India", "Indien|Inde", HouseNumber::kBeforeStreet},
+    {"IS", "ISL", "Iceland", "Ísland|Island|Islande|Islandia|Islanda"},
+    {"IT", "ITA", "Italy", "Italia|Italien|Italie"},
+    {"LI", "LIE", "Liechtenstein", ""},
+    {"LU", "LUX", "Luxembourg", "Luxemburg|Lëtzebuerg|Luxemburgo|Lussemburgo", HouseNumber::kBeforeStreet},
+    {"MX", "MEX", "Mexico", "México|Mexiko|Mexique|Messico"},
+    {"NL", "NLD", "Netherlands", "The Netherlands|Nederland|Holland|Niederlande|Pays-Bas|Países Bajos|Paesi Bassi"},
+    {"NO", "NOR", "Norway", "Norge|Norwegen|Norvège|Noruega|Norvegia"},
+    {"NZ", "NZL", "New Zealand", "Neuseeland|Nouvelle-Zélande|Nueva Zelanda|Nuova Zelanda", HouseNumber::kBeforeStreet},
+    {"PL", "POL", "Poland", "Polska|Polen|Pologne|Polonia"},
+    {"PT", "PRT", "Portugal", "Portogallo"},
+    {"RO", "ROU", "Romania", "România|Rumänien|Roumanie|Rumania"},
+    {"RU", "RUS", "Russia", "Россия|Russian Federation|Russland|Russie|Rusia"},
+    {"SE", "SWE", "Sweden", "Sverige|Schweden|Suède|Suecia|Svezia"},
+    {"SI", "SVN", "Slovenia", "Slovenija|Slowenien|Slovénie|Eslovenia"},
+    {"SK", "SVK", "Slovakia", "Slovensko|Slowakei|Slovaquie|Eslovaquia|Slovacchia"},
+    {"TR", "TUR", "Turkey", "Türkiye|Türkei|Turquie|Turquía|Turchia"},
     {"US", "USA", "United States",
-     "United States of America|U.S.A.|U.S.|America|Vereinigte Staaten|États-Unis|Estados Unidos|Stati Uniti",
-     "{town}, {region} {code}", HouseNumber::kBeforeStreet},
-    {"ZA", "ZAF", "South Africa", "Südafrika|Afrique du Sud|Sudáfrica|Sudafrica", "{town}|{code}", HouseNumber::kBeforeStreet},
+     "United States of America|U.S.A.|U.S.|America|Vereinigte Staaten|États-Unis|Estados Unidos|Stati Uniti", HouseNumber::kBeforeStreet},
+    {"ZA", "ZAF", "South Africa", "Südafrika|Afrique du Sud|Sudáfrica|Sudafrica", HouseNumber::kBeforeStreet},
 };
 // clang-format on
 
-// Where a country is not in the table: the town, region and code on one
+// Where no region's format is known: the town, region and code on one
 // line, as most address books write them.
-constexpr std::string_view kPlainLines = "{town}, {region} {code}";
+constexpr std::string_view kPlainFormat = "%N%n%O%n%A%n%C, %S %Z";
 
 // The countries a layout remembers.
 constexpr std::size_t kRemembered = 16;
@@ -93,33 +92,53 @@ const std::vector<CountryName>& CountryNames() {
   return names;
 }
 
-const std::string& FieldValue(const PostalParts& parts, std::string_view name) {
-  if (name == "town") return parts.town;
-  if (name == "region") return parts.region;
-  return parts.code;
+const std::string* FieldValue(const PostalParts& parts, char field) {
+  switch (field) {
+    case 'C':
+      return &parts.town;
+    case 'S':
+      return &parts.region;
+    case 'Z':
+      return &parts.code;
+    default:
+      return nullptr;  // district, sorting code: no source holds them
+  }
 }
 
-// One format line filled: a text between fields only between two values.
-// Its role: a line with the postcode keeps it whole, a line of the region
-// alone is a district's.
-std::string FillLine(std::string_view format, const PostalParts& parts, LineRole& role) {
-  std::string line, between;
-  bool code = false, other = false;
+std::string Styled(std::string_view value, char field, const LineStyle& style) {
+  std::string line = CleanLine(value);
+  return style.upper.find(field) != std::string_view::npos ? UpperCase(line) : line;
+}
+
+// One format line of fields (%C, %S, %Z ...) filled: the text before its
+// first field goes with that field's value (a prefix such as "CH-"), a text
+// between two fields only between two values. Its role: a line with the
+// postcode keeps it whole, a line of the region alone is a district's.
+std::string FillLine(std::string_view format, const PostalParts& parts, const LineStyle& style, LineRole& role) {
+  std::string line;
+  bool code = false, town = false, first = true;
   for (std::size_t pos = 0; pos < format.size();) {
-    const std::size_t open = format.find('{', pos);
-    const std::size_t close = format.find('}', open);
-    between.assign(format.substr(pos, open - pos));
-    const std::string_view field = format.substr(open + 1, close - open - 1);
-    const std::string& value = FieldValue(parts, field);
-    if (HasText(value)) {
-      if (!line.empty()) line += between;
-      line += CleanLine(value);
-      code = code || field == "code";
-      other = other || field == "town";
+    const std::size_t mark = format.find('%', pos);
+    std::string_view before = format.substr(pos, mark == std::string_view::npos ? std::string_view::npos : mark - pos);
+    if (mark == std::string_view::npos || mark + 1 == format.size()) {
+      // Text after the last field, or a line of text alone.
+      if (first) line = before;
+      break;
     }
-    pos = close + 1;
+    const char field = format[mark + 1];
+    const bool leading = first;
+    first = false;
+    pos = mark + 2;
+    const std::string* value = FieldValue(parts, field);
+    if (value == nullptr || !HasText(*value)) continue;
+    if (field == 'Z' && !style.dropPrefix.empty() && before.ends_with(style.dropPrefix))
+      before.remove_suffix(style.dropPrefix.size());
+    if (leading || !line.empty()) line += before;
+    line += Styled(*value, field, style);
+    code = code || field == 'Z';
+    town = town || field == 'C';
   }
-  role = code ? LineRole::kCode : other ? LineRole::kTown : LineRole::kDistrict;
+  role = code ? LineRole::kCode : town ? LineRole::kTown : LineRole::kDistrict;
   return line;
 }
 
@@ -127,13 +146,6 @@ std::string FillLine(std::string_view format, const PostalParts& parts, LineRole
 bool IsBareNumber(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '.'; });
-}
-
-const PostalFormat* HomeFormat(std::string_view home) {
-  for (const PostalFormat& format : kFormats) {
-    if (format.code == home) return &format;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -146,28 +158,101 @@ const PostalFormat* FindCountry(std::string_view value) {
   return found != names.end() && found->comparable == wanted.comparable ? found->format : nullptr;
 }
 
+// The format's lines, each with what it holds, once for a country.
+void PostalLayout::SplitFormat(std::string_view format, Country& country) {
+  country.townInStreet = format.find("%C") == std::string_view::npos;
+  for (std::size_t start = 0; start <= format.size();) {
+    std::size_t end = format.find("%n", start);
+    if (end == std::string_view::npos) end = format.size();
+    FormatLine line{format.substr(start, end - start)};
+    start = end + 2;
+    line.street = line.text.find("%A");
+    line.kind = line.text.find("%N") != std::string_view::npos   ? 'N'
+                : line.text.find("%O") != std::string_view::npos ? 'O'
+                : line.street != std::string_view::npos          ? 'A'
+                                                                 : '\0';
+    country.lines.push_back(line);
+  }
+}
+
 const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   for (const Country& country : met_) {
     if (country.value == value) return country;
   }
   // A list of every country there is still stays small.
   if (met_.size() == kRemembered) met_.pop_back();
-  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}});
-  country.format = value.empty() ? HomeFormat(home_) : FindCountry(value);
+  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}, nullptr, {}, {}, false});
+  country.format = FindCountry(value.empty() ? home_ : value);
+  country.code = country.format != nullptr ? std::string(country.format->code)
+                 : value.empty()           ? home_
+                                           : CountryCodeOf(value);
+  // Codes the post uses that are no ISO country: "AC" Ascension, "TA" Tristan da Cunha.
+  if (country.code.empty() && FindRegionFormat(UpperCase(value)) != nullptr) country.code = UpperCase(value);
+  country.region = FindRegionFormat(country.code);
+  SplitFormat(country.region != nullptr ? LatinFormat(*country.region) : kPlainFormat, country);
   if (value.empty()) return country;
-  const std::string code = country.format != nullptr ? std::string(country.format->code) : CountryCodeOf(value);
-  const bool atHome = !code.empty() ? code == home_ : ComparableText(value) == ComparableText(home_);
+  const bool atHome = !country.code.empty() ? country.code == home_ : ComparableText(value) == ComparableText(home_);
   if (atHome) return country;
   // As the sender writes it, the name the sorting office at home reads.
-  country.line = code.empty() ? std::string() : CountryLine(code, language_);
+  country.line = country.code.empty() ? std::string() : CountryLine(country.code, language_);
   if (country.line.empty()) country.line = UpperCase(value);
   return country;
 }
 
 void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   const Country& country = LookUp(CleanLine(parts.country));
-  const std::size_t firstStreet = lines.size();
   roles.resize(lines.size(), LineRole::kOther);
+  // What came before: the name (with a c/o line after it) and the
+  // organisation, placed where the format puts them.
+  // Swapped, not moved: both keep their room from one address to the next.
+  std::vector<std::string>& head = head_;
+  std::vector<LineRole>& headRoles = headRoles_;
+  head.swap(lines);
+  headRoles.swap(roles);
+  lines.clear();
+  roles.clear();
+  const LineStyle style{
+      country.region != nullptr ? country.region->upper : std::string_view(),
+      country.line.empty() && country.region != nullptr ? country.region->postprefix : std::string_view(),
+      country.townInStreet};
+  for (const FormatLine& formatLine : country.lines) {
+    if (formatLine.kind == 'N') {
+      AppendHead(head, headRoles, {LineRole::kName, LineRole::kOther}, style.upper.find('N'), lines, roles);
+    } else if (formatLine.kind == 'O') {
+      AppendHead(head, headRoles, {LineRole::kOrg}, style.upper.find('O'), lines, roles);
+    } else if (formatLine.kind == 'A') {
+      AppendStreet(parts, country, formatLine.text.substr(0, formatLine.street),
+                   formatLine.text.substr(formatLine.street + 2), style, lines, roles);
+    } else {
+      LineRole role = LineRole::kTown;
+      if (std::string line = FillLine(formatLine.text, parts, style, role); !line.empty()) {
+        lines.push_back(std::move(line));
+        roles.push_back(role);
+      }
+    }
+  }
+  if (!country.line.empty()) {
+    lines.push_back(country.line);
+    roles.push_back(LineRole::kCountry);
+  }
+}
+
+void PostalLayout::AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
+                              std::initializer_list<LineRole> wanted, std::size_t upper,
+                              std::vector<std::string>& lines, std::vector<LineRole>& roles) {
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (std::find(wanted.begin(), wanted.end(), headRoles[i]) == wanted.end()) continue;
+    // Moved: the head is this address's own and done with.
+    lines.push_back(upper != std::string_view::npos && headRoles[i] != LineRole::kOther ? UpperCase(head[i])
+                                                                                        : std::move(head[i]));
+    roles.push_back(headRoles[i]);
+  }
+}
+
+void PostalLayout::AppendStreet(const PostalParts& parts, const Country& country, std::string_view before,
+                                std::string_view after, const LineStyle& style, std::vector<std::string>& lines,
+                                std::vector<LineRole>& roles) {
+  const std::size_t firstStreet = lines.size();
   for (const std::string& street : parts.streetLines) lines.push_back(street);
   if (HasText(parts.houseNumber)) {
     const std::string number = CleanLine(parts.houseNumber);
@@ -179,32 +264,46 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
       lines[firstStreet] += " " + number;
     }
   }
+  // The town is no part of some formats (the ward of a Japanese address
+  // belongs to its street part); a town given is never lost.
+  if (style.townInStreet && HasText(parts.town)) lines.push_back(CleanLine(parts.town));
   if (HasText(parts.poBox)) {
     std::string box = CleanLine(parts.poBox);
     // A number alone, without a street, says nothing to the postman.
     if (lines.size() == firstStreet && IsBareNumber(box)) {
-      const std::string_view region = country.format != nullptr ? country.format->code
-                                      : country.value.empty()   ? std::string_view(home_)
-                                                                : std::string_view();
+      const std::string_view region =
+          country.code.empty() && country.value.empty() ? std::string_view(home_) : std::string_view(country.code);
       box = std::string(PoBoxLabel(region)) + " " + box;
     }
     lines.push_back(std::move(box));
   }
-  roles.resize(lines.size(), LineRole::kStreet);
-  const std::string_view formatLines = country.format != nullptr ? country.format->lines : kPlainLines;
-  for (std::size_t start = 0; start <= formatLines.size();) {
-    std::size_t end = formatLines.find('|', start);
-    if (end == std::string_view::npos) end = formatLines.size();
-    LineRole role = LineRole::kTown;
-    if (std::string line = FillLine(formatLines.substr(start, end - start), parts, role); !line.empty()) {
-      lines.push_back(std::move(line));
-      roles.push_back(role);
-    }
-    start = end + 1;
+  if (style.upper.find('A') != std::string_view::npos) {
+    for (std::size_t i = firstStreet; i < lines.size(); ++i) lines[i] = UpperCase(lines[i]);
   }
-  if (!country.line.empty()) {
-    lines.push_back(country.line);
-    roles.push_back(LineRole::kCountry);
+  roles.resize(lines.size(), LineRole::kStreet);
+  // Fields on the street's line: those before it lead the first street
+  // line, those after it end the last, the format's text between.
+  LineRole role = LineRole::kTown;
+  const std::size_t afterText = std::min(after.find('%'), after.size());
+  const std::size_t lastMark = before.rfind('%');
+  const std::size_t textAt = lastMark == std::string_view::npos ? 0 : lastMark + 2;
+  const std::string leading = textAt == 0 ? std::string() : FillLine(before.substr(0, textAt), parts, style, role);
+  const std::string trailing = FillLine(after.substr(afterText), parts, style, role);
+  if (!leading.empty()) {
+    if (lines.size() == firstStreet) {
+      lines.push_back(leading);
+      roles.push_back(role);
+    } else {
+      lines[firstStreet] = leading + std::string(before.substr(textAt)) + lines[firstStreet];
+    }
+  }
+  if (!trailing.empty()) {
+    if (lines.size() == firstStreet) {
+      lines.push_back(trailing);
+      roles.push_back(role);
+    } else {
+      lines.back() += std::string(after.substr(0, afterText)) + trailing;
+    }
   }
 }
 

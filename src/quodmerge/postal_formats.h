@@ -1,25 +1,23 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "quodmerge/merge_file.h"
+#include "quodmerge/region_formats.h"
 
 namespace quodmerge {
 
-// How a country's post wants the end of an address: the lines after the
-// street lines, with {town}, {region} and {code} in them, "|" between two
-// lines. The text between two fields is written only when both have a
-// value.
+// Where a country's post wants a list's own house number column.
 enum class HouseNumber { kAfterStreet, kBeforeStreet };
 
 struct PostalFormat {
-  std::string_view code;     // ISO 3166-1 alpha-2
-  std::string_view alpha3;   // ISO 3166-1 alpha-3
-  std::string_view english;  // written for a card that gives only the code
-  std::string_view names;    // the other names it goes by, "|" between
-  std::string_view lines;
+  std::string_view code;                           // ISO 3166-1 alpha-2
+  std::string_view alpha3;                         // ISO 3166-1 alpha-3
+  std::string_view english;                        // written for a card that gives only the code
+  std::string_view names;                          // the other names it goes by, "|" between
   HouseNumber number = HouseNumber::kAfterStreet;  // where a list's own house number column goes
 };
 
@@ -35,16 +33,27 @@ struct PostalParts {
   std::string poBox;        // a bare number gets its label where the address has no street
 };
 
-// The lines of a postal address after the name and organisation: the street
-// lines, the town, region and postcode as the country's post orders them,
+// How a region's format writes the parts of an address.
+struct LineStyle {
+  std::string_view upper;       // the fields in capitals, as RegionFormat::upper
+  std::string_view dropPrefix;  // the postcode's prefix for mail from abroad, left out at home
+  bool townInStreet = false;    // a format without a town's place: the town ends the street lines
+};
+
+// A postal address laid out in its region's format (see region_formats.h;
+// the Latin-script one where there are two): the name and organisation
+// lines already appended (roles kName, kOther for a c/o line after the
+// name, kOrg) are put in the format's order, then the street lines, the
+// town, region and postcode, the fields the format wants in capitals so,
 // and the country in capitals on the last line, unless it is home (an ISO
-// code; empty when there is none). An address without a country is laid
-// out as one at home; countries the table lacks (and addresses without a
-// country when there is no home) keep the order "Town, Region Code" and
-// put a house number before the street. The country line is the country's
-// name in the sender's language where it is known by a code or a name in
-// any language (see country_names.h), else the value as given. The
-// countries met are remembered: a list holds few.
+// code; empty when there is none). The postcode's prefix for mail from
+// abroad ("CH-") is left out at home. An address without a country is laid
+// out as one at home; a country the data does not name (and an address
+// without a country when there is no home) keeps the order "Town, Region
+// Code" and puts a house number before the street. The country line is
+// the country's name in the sender's language where it is known by a code
+// or a name in any language (see country_names.h), else the value as
+// given. The countries met are remembered: a list holds few.
 class PostalLayout {
  public:
   // The country line is written in the language (see SenderLanguage).
@@ -53,16 +62,35 @@ class PostalLayout {
   void Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
  private:
+  // A line of a format: kind 'N' the name's, 'O' the organisation's, 'A'
+  // the street's (street: where "%A" stands), 0 one of fields.
+  struct FormatLine {
+    std::string_view text;
+    char kind = '\0';
+    std::size_t street = std::string_view::npos;
+  };
   struct Country {
     std::string value;  // as the address gives it, cleaned
     const PostalFormat* format = nullptr;
-    std::string line;  // the country line; empty at home
+    std::string code;                      // ISO 3166-1 alpha-2; empty when unknown
+    const RegionFormat* region = nullptr;  // its address format, where the data has one
+    std::string line;                      // the country line; empty at home
+    std::vector<FormatLine> lines;
+    bool townInStreet = false;  // the format has no place for the town
   };
+  static void SplitFormat(std::string_view format, Country& country);
   const Country& LookUp(const std::string& value);
+  static void AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
+                         std::initializer_list<LineRole> wanted, std::size_t upper, std::vector<std::string>& lines,
+                         std::vector<LineRole>& roles);
+  void AppendStreet(const PostalParts& parts, const Country& country, std::string_view before, std::string_view after,
+                    const LineStyle& style, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
   std::string home_;
   std::string language_;
   std::vector<Country> met_;
+  std::vector<std::string> head_;  // the name and organisation lines while an address is laid out
+  std::vector<LineRole> headRoles_;
 };
 
 // The country of a locale name such as "de_DE.UTF-8": "DE"; empty for the

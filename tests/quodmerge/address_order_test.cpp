@@ -1,9 +1,12 @@
 // Each country's address order, and header rows read by their names.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "quodmerge/country_names.h"
 #include "quodmerge/header_names.h"
 #include "quodmerge/merge_records.h"
 #include "quodmerge/postal_formats.h"
@@ -47,42 +50,50 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
     const char* country;
     const char* home;
     std::vector<std::string> expected;  // after the name
+    const char* name = "Ann Lee";       // as the name line shows it
   };
   const Case cases[] = {
       {"Hauptstraße 5", "Köln", "", "50667", "Germany", "", {"Hauptstraße 5", "50667 Köln", "GERMANY"}},
       {"Hauptstraße 5", "Köln", "NRW", "50667", "Deutschland", "DE", {"Hauptstraße 5", "50667 Köln"}},
-      {"12 rue de la Paix", "Paris", "", "75002", "France", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "France", "US", {"12 rue de la Paix", "75002 PARIS", "FRANCE"}},
       {"10 Downing Street",
        "London",
        "",
        "SW1A 2AA",
        "United Kingdom",
        "",
-       {"10 Downing Street", "London", "SW1A 2AA", "UNITED KINGDOM"}},
+       {"10 Downing Street", "LONDON", "SW1A 2AA", "UNITED KINGDOM"}},
       {"10 Downing Street",
        "London",
        "Greater London",
        "SW1A 2AA",
        "UK",
        "GB",
-       {"10 Downing Street", "London", "SW1A 2AA"}},
+       {"10 Downing Street", "LONDON", "SW1A 2AA"}},
       {"1600 Pennsylvania Ave NW",
        "Washington",
        "DC",
        "20500",
        "USA",
        "DE",
-       {"1600 Pennsylvania Ave NW", "Washington, DC 20500", "VEREINIGTE STAATEN"}},
+       {"1600 Pennsylvania Ave NW", "WASHINGTON, DC 20500", "VEREINIGTE STAATEN"}},
       {"1600 Pennsylvania Ave NW",
        "Washington",
        "DC",
        "20500",
        "United States",
        "US",
-       {"1600 Pennsylvania Ave NW", "Washington, DC 20500"}},
-      {"24 Sussex Dr", "Ottawa", "ON", "K1M 1M4", "Canada", "", {"24 Sussex Dr", "Ottawa ON K1M 1M4", "CANADA"}},
-      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 Roma RM", "ITALY"}},
-      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 Madrid", "SPAIN"}},
+       {"1600 Pennsylvania Ave NW", "WASHINGTON, DC 20500"}},
+      {"24 Sussex Dr",
+       "Ottawa",
+       "ON",
+       "K1M 1M4",
+       "Canada",
+       "",
+       {"24 SUSSEX DR", "OTTAWA ON K1M 1M4", "CANADA"},
+       "ANN LEE"},
+      {"Via del Corso 1", "Roma", "RM", "00186", "Italia", "", {"Via del Corso 1", "00186 ROMA RM", "ITALY"}},
+      {"Calle Mayor 1", "Madrid", "", "28013", "España", "", {"Calle Mayor 1", "28013 MADRID", "SPAIN"}},
       {"1 Main St",
        "Dublin",
        "Co. Dublin",
@@ -94,32 +105,43 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
       // the country line in capitals in the sender's language, from a code,
       // a name in any language, or a country no format names
       {"Damrak 1", "Amsterdam", "", "1012 LG", "NL", "DE", {"Damrak 1", "1012 LG Amsterdam", "NIEDERLANDE"}},
-      {"12 rue de la Paix", "Paris", "", "75002", "FR", "DE", {"12 rue de la Paix", "75002 Paris", "FRANKREICH"}},
-      {"12 rue de la Paix", "Paris", "", "75002", "FR", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
-      {"12 rue de la Paix", "Paris", "", "75002", "FR", "", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
-      {"12 rue de la Paix", "Paris", "", "75002", "Frankreich", "US", {"12 rue de la Paix", "75002 Paris", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "DE", {"12 rue de la Paix", "75002 PARIS", "FRANKREICH"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "US", {"12 rue de la Paix", "75002 PARIS", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "FR", "", {"12 rue de la Paix", "75002 PARIS", "FRANCE"}},
+      {"12 rue de la Paix", "Paris", "", "75002", "Frankreich", "US", {"12 rue de la Paix", "75002 PARIS", "FRANCE"}},
       {"1-1 Chiyoda",
        "Chiyoda-ku",
        "Tokyo",
        "100-8111",
        "JP",
        "US",
-       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPAN"}},
+       {"1-1 Chiyoda", "Chiyoda-ku, TOKYO", "100-8111", "JAPAN"}},
       {"1-1 Chiyoda",
        "Chiyoda-ku",
        "Tokyo",
        "100-8111",
        "JPN",
        "US",
-       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPAN"}},
+       {"1-1 Chiyoda", "Chiyoda-ku, TOKYO", "100-8111", "JAPAN"}},
       {"1-1 Chiyoda",
        "Chiyoda-ku",
        "Tokyo",
        "100-8111",
        "Japon",
        "FR",
-       {"1-1 Chiyoda", "Chiyoda-ku, Tokyo 100-8111", "JAPON"}},
-      {"Andrássy út 1", "Budapest", "", "1061", "Ungarn", "", {"Andrássy út 1", "Budapest 1061", "HUNGARY"}},
+       {"1-1 Chiyoda", "Chiyoda-ku, TOKYO", "100-8111", "JAPON"}},
+      // the town before the street, name and street in capitals
+      {"Andrássy út 1",
+       "Budapest",
+       "",
+       "1061",
+       "Ungarn",
+       "",
+       {"BUDAPEST", "ANDRÁSSY ÚT 1", "1061", "HUNGARY"},
+       "ANN LEE"},
+      // the postcode's prefix on mail from abroad only
+      {"Bahnhofstrasse 1", "Zürich", "", "8001", "Schweiz", "DE", {"Bahnhofstrasse 1", "CH-8001 Zürich", "SCHWEIZ"}},
+      {"Bahnhofstrasse 1", "Zürich", "", "8001", "Schweiz", "CH", {"Bahnhofstrasse 1", "8001 Zürich"}},
       // no country: laid out as at home, else in the plain order
       {"Hauptstraße 5", "Köln", "", "50667", "", "DE", {"Hauptstraße 5", "50667 Köln"}},
       {"Hauptstraße 5", "Köln", "", "50667", "", "", {"Hauptstraße 5", "Köln 50667"}},
@@ -129,7 +151,7 @@ TEST(CountryFormats, EachCountryInItsPostsOrderFromCardsAndRowsAlike) {
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.country) + " from home " + c.home;
-    std::vector<std::string> expected = {"Ann Lee"};
+    std::vector<std::string> expected = {c.name};
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nADR:;;") + c.street + ";" +
                              c.town + ";" + c.region + ";" + c.code + ";" + c.country + "\r\nEND:VCARD\r\n";
@@ -162,7 +184,7 @@ TEST(CountryFormats, TheCountryLineCountsAgainstTheLines) {
   options.join = true;
   EXPECT_EQ(
       ReadAll("Name,Street,City,Postcode,Country\nJohn Smith,10 Downing St,London,SW1A 2AA,UK\n", options).addresses,
-      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "London", "SW1A 2AA, UNITED KINGDOM"}}));
+      (std::vector<std::vector<std::string>>{{"John Smith", "10 Downing St", "LONDON", "SW1A 2AA, UNITED KINGDOM"}}));
 }
 
 TEST(CountryFormats, TheHomeOfALocale) {
@@ -256,8 +278,8 @@ TEST(HeaderNames, AHouseNumberOfItsOwnStandsWhereItsCountryPutsIt) {
       "Cy Dunn;;7;YO1;York;UK\n";
   EXPECT_EQ(ReadAll(csv, SevenLines("DE")).addresses,
             (std::vector<std::vector<std::string>>{{"Jürgen Groß", "Hauptstraße 5", "50667 Köln"},
-                                                   {"Marie Dupont", "12 rue de la Paix", "75002 Paris", "FRANKREICH"},
-                                                   {"Cy Dunn", "7", "York", "YO1", "VEREINIGTES KÖNIGREICH"}}));
+                                                   {"Marie Dupont", "12 rue de la Paix", "75002 PARIS", "FRANKREICH"},
+                                                   {"Cy Dunn", "7", "YORK", "YO1", "VEREINIGTES KÖNIGREICH"}}));
 }
 
 }  // namespace
@@ -300,16 +322,16 @@ TEST(AddressParts, PrefixPoBoxCareOfBareHeadersAndTheFirstOrganisation) {
       {"a PO box to France",
        "BEGIN:VCARD\nVERSION:4.0\nFN:Marie Dupont\nADR:1234;;;Paris;;75001;France\nEND:VCARD\n",
        "US",
-       {{"Marie Dupont", "BP 1234", "75001 Paris", "FRANCE"}}},
+       {{"Marie Dupont", "BP 1234", "75001 PARIS", "FRANCE"}}},
       {"a PO box column in the United States",
        "Name,PO Box,City,State,ZIP\nAnn Lee,2231,Salem,OR,97301\n",
        "US",
-       {{"Ann Lee", "PO Box 2231", "Salem, OR 97301"}}},
+       {{"Ann Lee", "PO Box 2231", "SALEM, OR 97301"}}},
       {"a PO box with its label, or beside a street, as it is",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\nADR:P.O. Box 12;;;Salem;OR;97301;\nEND:VCARD\n"
        "BEGIN:VCARD\nVERSION:3.0\nFN:Bob Roe\nADR:2231;;1 Main St;Salem;OR;97301;\nEND:VCARD\n",
        "US",
-       {{"Ann Lee", "P.O. Box 12", "Salem, OR 97301"}, {"Bob Roe", "1 Main St", "2231", "Salem, OR 97301"}}},
+       {{"Ann Lee", "P.O. Box 12", "SALEM, OR 97301"}, {"Bob Roe", "1 Main St", "2231", "SALEM, OR 97301"}}},
       {"c/o on a card",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Jonas Weber\nADR:;c/o Familie Brandt;Hauptstraße 5;Köln;;50667;\nEND:VCARD\n",
        "DE",
@@ -321,7 +343,7 @@ TEST(AddressParts, PrefixPoBoxCareOfBareHeadersAndTheFirstOrganisation) {
       {"bare first and last",
        "first,last,street,city,zip\nAnn,Lee,1 Elm St,Salem,97301\n",
        "US",
-       {{"Ann Lee", "1 Elm St", "Salem 97301"}}},
+       {{"Ann Lee", "1 Elm St", "SALEM 97301"}}},
       {"bare German, French, Spanish and Italian columns",
        "Vorname;Nachname;Firma;Straße;PLZ;Ort\nAnna;Berg;Berg GmbH;Hauptstraße 1;50667;Köln\n",
        "DE",
@@ -329,12 +351,12 @@ TEST(AddressParts, PrefixPoBoxCareOfBareHeadersAndTheFirstOrganisation) {
       {"two organisations, no PREF: the first",
        "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\nORG:First Co\nORG:Second Co\nADR:;;1 Elm St;Leeds;;;\nEND:VCARD\n",
        "GB",
-       {{"Ann Lee", "First Co", "1 Elm St", "Leeds"}}},
+       {{"Ann Lee", "First Co", "1 Elm St", "LEEDS"}}},
       {"two organisations, the second preferred",
        "BEGIN:VCARD\nVERSION:4.0\nFN:Ann Lee\nORG:First Co\nORG;PREF=1:Second Co\nADR:;;1 Elm St;Leeds;;;\n"
        "END:VCARD\n",
        "GB",
-       {{"Ann Lee", "Second Co", "1 Elm St", "Leeds"}}},
+       {{"Ann Lee", "Second Co", "1 Elm St", "LEEDS"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.input, SevenLines(c.home)).addresses, c.expected) << c.what;
@@ -375,4 +397,47 @@ TEST(AddressParts, TheFieldsEveryTemplateKnows) {
 }
 
 }  // namespace
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+std::string CsvField(const std::string& value) {
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// One address for every region of the address metadata, with the lines
+// its format gives, written by tests/quodmerge/region_addresses.py from
+// the published format strings: each is laid out line for line, capitals,
+// order and postcode prefixes as the format has them, within five lines,
+// the region's name in English capitals below.
+TEST(CountryFormats, EveryRegionOfTheAddressDataInItsFormat) {
+  std::ifstream file(QUODLINE_SOURCE_DIR "/tests/quodmerge/data/region_addresses.tsv");
+  ASSERT_TRUE(file) << "region_addresses.tsv";
+  MergeOptions options;
+  options.home = "";
+  std::size_t regions = 0;
+  for (std::string row; std::getline(file, row);) {
+    const std::vector<std::string> cells = SplitAt(row, '\t');
+    ASSERT_EQ(cells.size(), 8u) << row;
+    const std::string& code = cells[0];
+    std::string csv = "Name,Company,Street,City,State,ZIP,Country\n";
+    for (std::size_t i = 1; i <= 6; ++i) csv += CsvField(cells[i]) + ",";
+    csv += code + "\n";
+    std::vector<std::string> expected = SplitAt(cells[7], '|');
+    expected.push_back(CountryLine(code, "en"));
+    const Read read = ReadAll(csv, options);
+    EXPECT_EQ(read.addresses, std::vector<std::vector<std::string>>{expected}) << code;
+    EXPECT_FALSE(expected.back().empty()) << code;
+    ++regions;
+  }
+  EXPECT_GE(regions, 250u);
+}
+
 }  // namespace quodmerge

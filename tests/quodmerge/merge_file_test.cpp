@@ -110,12 +110,12 @@ TEST(MergeVcard, ABusinessCardIsFittedIntoItsLines) {
   options.home = "DE";
   const Converted got = Convert(card, options);
   EXPECT_EQ(got.text, Lines({"John Doe", "ABC, Inc., North American Division", "123 Main Street, Suite 200",
-                             "Anytown, CA 91921-1234", "VEREINIGTE STAATEN"}));
+                             "ANYTOWN, CA 91921-1234", "VEREINIGTE STAATEN"}));
   EXPECT_EQ(got.messages, std::vector<std::string>{"in: card 1: 6 lines fitted into 5, joining the street lines"});
   options.lines = 4;
   EXPECT_EQ(Convert(card, options).text,
             Lines({"John Doe, ABC, Inc., North American Division", "123 Main Street, Suite 200",
-                   "Anytown, CA 91921-1234", "VEREINIGTE STAATEN"}));
+                   "ANYTOWN, CA 91921-1234", "VEREINIGTE STAATEN"}));
 }
 
 TEST(MergeCsv, HeaderAndTemplates) {
@@ -274,14 +274,14 @@ TEST(MergeVcard, EveryVersionInPostalOrder) {
        "ADR;TYPE=work,pref:;;2 Mill Ln;York;;YO1 7HH;\n"
        "ADR;TYPE=home:;Flat 3;12 Long Str\n eet\\nBack Entrance;Salem;OR;97301;USA\nEND:VCARD\n",
        "home",
-       {"Ann Lee", "Lee, Roe & Co, Sales", "12 Long Street", "Back Entrance", "Flat 3", "Salem, OR 97301",
+       {"Ann Lee", "Lee, Roe & Co, Sales", "12 Long Street", "Back Entrance", "Flat 3", "SALEM, OR 97301",
         "UNITED STATES"}},
       {"4.0: PREF=1, a name made of N, an item group",
        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Roe;Bob;J.;Dr.;PhD\r\n"
        "item1.ADR;TYPE=home:;;9 Oak Rd;Bath;;BA1 1AA;UK\r\n"
        "ADR;TYPE=work;PREF=1:;;\"Quay\" 4;Hull;East Riding;HU1;UK\r\nEND:VCARD\r\n",
        "",
-       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "Hull", "HU1", "UNITED KINGDOM", "", ""}},
+       {"Dr. Bob J. Roe PhD", "\"Quay\" 4", "HULL", "HU1", "UNITED KINGDOM", "", ""}},
       {"a photo and an agent's card are passed over",
        "BEGIN:VCARD\nVERSION:2.1\nFN:Cy Dunn\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\n AAAA\n\n"
        "AGENT:\nBEGIN:VCARD\nFN:Someone Else\nEND:VCARD\nADR:;;1 Pier;Deal;;;\nEND:VCARD\n",

@@ -148,7 +148,7 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
        "France",
        "Frankreich",
        "France",
-       {"12 rue de la Paix", "75002 Paris"}},
+       {"12 rue de la Paix", "75002 PARIS"}},
       {"John",
        "Smith",
        "10 Downing Street",
@@ -158,7 +158,7 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
        "United Kingdom",
        "Großbritannien",
        "Royaume-Uni",
-       {"10 Downing Street", "London", "SW1A 2AA"}},
+       {"10 Downing Street", "LONDON", "SW1A 2AA"}},
       {"Jane",
        "Doe",
        "1600 Pennsylvania Ave NW",
@@ -168,7 +168,7 @@ TEST(Quodmerge, ContactsExportsAreReadAsTheyAreInEachCountrysOrder) {
        "USA",
        "USA",
        "États-Unis",
-       {"1600 Pennsylvania Ave NW", "Washington, DC 20500"}},
+       {"1600 Pennsylvania Ave NW", "WASHINGTON, DC 20500"}},
   };
   struct Export {
     const char* what;
@@ -458,8 +458,8 @@ TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
       {"fitted into 5",
        {},
        0,
-       "Jane Hill, Hill & Sons Ltd\r\nUnit 4, Riverside Park\r\nLeeds\r\nLS1 4AP\r\nUNITED KINGDOM\r\n"
-       "Tom Bray, Bray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH\r\nUNITED KINGDOM\r\n"
+       "Jane Hill, Hill & Sons Ltd\r\nUnit 4, Riverside Park\r\nLEEDS\r\nLS1 4AP\r\nUNITED KINGDOM\r\n"
+       "Tom Bray, Bray Print\r\n2 Mill Lane\r\nYORK\r\nYO1 7HH\r\nUNITED KINGDOM\r\n"
        "Sam Okafor\r\n5 Quay St\r\nCork, Co. Cork\r\nT12 X2F5\r\nIRELAND\r\n"
        "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
        "Ian Moss, Moss & Co\r\n1 High St\r\nDublin, Co. Dublin\r\nD02 X285\r\nIRELAND\r\n",
@@ -485,8 +485,8 @@ TEST(Quodmerge, AnAddressWithTooManyLinesIsFittedElseLeftOut) {
       {"--join",
        {"--join"},
        0,
-       "Jane Hill\r\nHill & Sons Ltd\r\nUnit 4\r\nRiverside Park\r\nLeeds, LS1 4AP, UNITED KINGDOM\r\n"
-       "Tom Bray\r\nBray Print\r\n2 Mill Lane\r\nYork\r\nYO1 7HH, UNITED KINGDOM\r\n"
+       "Jane Hill\r\nHill & Sons Ltd\r\nUnit 4\r\nRiverside Park\r\nLEEDS, LS1 4AP, UNITED KINGDOM\r\n"
+       "Tom Bray\r\nBray Print\r\n2 Mill Lane\r\nYORK\r\nYO1 7HH, UNITED KINGDOM\r\n"
        "Sam Okafor\r\n5 Quay St\r\nCork\r\nCo. Cork\r\nT12 X2F5, IRELAND\r\n"
        "Ann Lee\r\n1 Elm St\r\nLeeds\r\n\r\n\r\n"
        "Ian Moss\r\nMoss & Co\r\n1 High St\r\nDublin\r\nCo. Dublin, D02 X285, IRELAND\r\n",
@@ -527,7 +527,7 @@ TEST(Quodmerge, OneTemplateGreetsByNameOverEverySource) {
   for (const char* greeting : {"Dear Ann Lee,\x0c", "Dear Bob Roe,\x0c", "Dear Cy Dunn,\x0c"}) {
     EXPECT_NE(run.out.find(greeting), std::string::npos) << greeting << " in " << run.out;
   }
-  EXPECT_NE(run.out.find("Dr. Cy Dunn\r\n3 Quay\r\nHull\r\nHU1 1AA\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Dr. Cy Dunn\r\n3 Quay\r\nHULL\r\nHU1 1AA\r\n"), std::string::npos) << run.out;
 }
 
 TEST(Quodmerge, AFullDiskOrFileSizeLimitIsAnErrorNamingTheOutput) {

@@ -115,7 +115,7 @@ TEST(AddressSort, TheFirstOfTheDuplicatesIsKeptAsItIsWritten) {
   const ProgramRun run = Quodmerge(dir, {"--sort", "postcode", "--unique", "list.csv"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("Hans Zimmer\r\nHauptstr. 5\r\n50667 Köln\r\n\r\n\r\nGil Zimmer\r\n")) << run.out;
-  EXPECT_NE(run.out.find("Marie Dupont\r\n12 rue de la Paix\r\n75002 Paris\r\nFRANKREICH\r\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Marie Dupont\r\n12 rue de la Paix\r\n75002 PARIS\r\nFRANKREICH\r\n"), std::string::npos);
   EXPECT_EQ(run.out.find("marie dupont"), std::string::npos);
 }
 

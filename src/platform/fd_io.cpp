@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/environment.h"
+
 namespace platform {
 
 bool ReadFully(int fd, std::uint8_t* data, std::size_t size) {
@@ -29,6 +31,17 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+std::string TemporaryDirectory() { return EnvironmentOr("TMPDIR", "/tmp"); }
+
+int OpenUnnamedTemporary(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = directory + "/quodline-XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
 }
 
 int OpenRegularForReading(const std::string& path) {

@@ -24,6 +24,14 @@ bool ReadToEnd(int fd, std::string& bytes);
 // a read or a write fails.
 bool CopyToEnd(int from, int to);
 
+// The directory for temporary files: TMPDIR, else /tmp.
+std::string TemporaryDirectory();
+
+// A file in `directory` without a name (or one that loses its name at once,
+// where the file system has no unnamed files), so that nothing of it is
+// left behind on any way out. The descriptor, or -1 with errno.
+int OpenUnnamedTemporary(const std::string& directory);
+
 // A named file's bytes, or standard input's for "-". False with the
 // system's reason.
 bool ReadInputFile(const std::string& name, std::string& bytes, std::string& reason);

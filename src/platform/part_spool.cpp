@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/environment.h"
+#include "platform/fd_io.h"
 
 namespace platform {
 
@@ -15,15 +15,9 @@ PartSpool::~PartSpool() {
   if (fd_ >= 0) close(fd_);
 }
 
-// A file system without unnamed files gets a named one, unlinked at once.
 bool PartSpool::Create(std::string& error) {
-  const std::string directory = EnvironmentOr("TMPDIR", "/tmp");
-  fd_ = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    std::string name = directory + "/quodline-part-XXXXXX";
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ >= 0) unlink(name.c_str());
-  }
+  const std::string directory = TemporaryDirectory();
+  fd_ = OpenUnnamedTemporary(directory);
   if (fd_ >= 0) return true;
   error = "no room to keep the print job in " + directory + ": " + std::strerror(errno);
   return false;

@@ -40,15 +40,9 @@ int CreateNumberedFile(const std::string& name, std::string& used, std::string& 
 }
 
 int CreateHeldFile(std::string& error) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  std::string name = dir + "/quodprint-XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "a temporary file in " + dir + ": " + std::strerror(errno);
-    return -1;
-  }
-  unlink(name.c_str());
+  const std::string dir = platform::TemporaryDirectory();
+  const int fd = platform::OpenUnnamedTemporary(dir);
+  if (fd < 0) error = "a temporary file in " + dir + ": " + std::strerror(errno);
   return fd;
 }
 

@@ -53,15 +53,6 @@ struct Reader {
   }
 };
 
-int OpenRunFile(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = directory + "/quodmerge-sort.XXXXXX";
-  const int named = mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) unlink(name.c_str());
-  return named;
-}
-
 // A run's entries written a block at a time.
 class RunWriter {
  public:
@@ -198,7 +189,7 @@ bool RecordRuns::Add(std::string key, std::string payload) {
 
 bool RecordRuns::Spill() {
   std::sort(held_.begin(), held_.end(), Before);
-  const int fd = OpenRunFile(directory_);
+  const int fd = platform::OpenUnnamedTemporary(directory_);
   if (fd < 0) return false;
   runs_.push_back(fd);
   ++runsWritten_;
@@ -249,7 +240,7 @@ bool RecordRuns::Finish(const std::function<void(std::string_view, std::string_v
   if (!held_.empty() && !Spill()) return false;
   while (runs_.size() > kMergeWidth) {
     std::vector<int> some(runs_.begin(), runs_.begin() + kMergeWidth);
-    const int fd = OpenRunFile(directory_);
+    const int fd = platform::OpenUnnamedTemporary(directory_);
     if (fd < 0) return false;
     RunWriter writer(fd);
     bool written = true;

@@ -236,20 +236,6 @@ bool ApplyOption(const common::GivenOption& option, Request& request, std::strin
 // Where the merge file grows while the inputs are read: a file without a
 // name in the temporary directory, so that a run that fails late has
 // written nothing, and a long list needs no memory.
-std::string ScratchDirectory() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
-
-int OpenScratchFile(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = directory + "/quodmerge.XXXXXX";
-  const int named = mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) unlink(name.c_str());
-  return named;
-}
-
 // The merge file's bytes on their way to the scratch file.
 class ScratchWriter {
  public:
@@ -342,8 +328,8 @@ int Run(const Request& request) {
     Complain(request.output + ": the output is " + input + ", which it would replace; give -o another file");
     return 1;
   }
-  const std::string directory = ScratchDirectory();
-  const int scratch = OpenScratchFile(directory);
+  const std::string directory = platform::TemporaryDirectory();
+  const int scratch = platform::OpenUnnamedTemporary(directory);
   if (scratch < 0) {
     Complain("cannot make a temporary file in " + directory + ": " + std::strerror(errno));
     return 1;

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/cp437.h"
 #include "platform/text_codec.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 #include "tests/support/printed_text.h"
 
 namespace {

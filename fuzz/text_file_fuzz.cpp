@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/text_codec.h"
 #include "platform/text_file.h"
-#include "printer/command_grammar.h"
+#include "printermodel/command_grammar.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/program_state.h"
 #include "platform/fd_io.h"
 #include "platform/file_lock.h"
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 #include "platform/program_exit.h"
 
 namespace common {

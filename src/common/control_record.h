@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "printer/character_tables.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/character_tables.h"
+#include "printermodel/stream_encoder.h"
 
 namespace common {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 namespace editcore {
 

@@ -13,7 +13,7 @@
 #include "platform/ending_signals.h"
 #include "platform/environment.h"
 #include "platform/file_replace.h"
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 #include "platform/program_exit.h"
 #include "platform/quoted_text.h"
 #include "printing/print_jobs.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 #include "printing/form_range.h"
 #include "printing/job_result.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/logo_pattern.h"
 #include "common/program_state.h"
-#include "main/printer_choice.h"
+#include "main/printer_list.h"
 #include "main/settings_menus.h"
 
 namespace mainprog {

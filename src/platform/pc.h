@@ -8,7 +8,7 @@
 #include "platform/dos_files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 #include "platform/printer_port.h"
 #include "platform/screen_memory.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/cups_printer.h"
 #include "platform/part_spool.h"
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 
 namespace platform {
 

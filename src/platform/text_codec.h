@@ -54,7 +54,7 @@ enum class ByteRole : std::uint8_t { kText, kCommandGoesOn, kCommandEnd, kUnknow
 // Tells a printer's commands from the text around them, a line's bytes one
 // at a time, so that a command, its parameters and its data are never
 // decoded. Only a control byte (below 32, or 127) begins a command. The
-// printer model has the one of its printer (printer/command_grammar.h).
+// printer model has the one of its printer (printermodel/command_grammar.h).
 class CommandReading {
  public:
   virtual ~CommandReading() = default;

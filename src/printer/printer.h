@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "printer/byte_source.h"
-#include "printer/character_tables.h"
-#include "printer/command_grammar.h"
+#include "printermodel/character_tables.h"
+#include "printermodel/command_grammar.h"
 #include "printer/font.h"
 #include "printer/page_sink.h"
 #include "printer/paper_units.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "printer/character_tables.h"
+#include "printermodel/character_tables.h"
 
 namespace printer {
 namespace {

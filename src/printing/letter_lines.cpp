@@ -4,8 +4,8 @@
 #include <span>
 
 #include "platform/text_codec.h"
-#include "printer/command_grammar.h"
-#include "printer/composition.h"
+#include "printermodel/command_grammar.h"
+#include "printermodel/composition.h"
 
 namespace printing {
 namespace {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 namespace printing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
-#include "printer/command_grammar.h"
+#include "printermodel/command_grammar.h"
 #include "printing/job_result.h"
 #include "printing/letter_lines.h"
 

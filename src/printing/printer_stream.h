@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/printer_port.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 namespace printing {
 

@@ -12,7 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/text_codec.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 namespace quodmerge {
 namespace {

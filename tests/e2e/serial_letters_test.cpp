@@ -9,7 +9,7 @@
 
 #include "common/control_record.h"
 #include "platform/text_codec.h"
-#include "printer/command_grammar.h"
+#include "printermodel/command_grammar.h"
 #include "support/test_support.h"
 
 namespace {

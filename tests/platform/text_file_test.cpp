@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "printer/command_grammar.h"
+#include "printermodel/command_grammar.h"
 
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "printer/character_tables.h"
+#include "printermodel/character_tables.h"
 #include "printer_rig.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "printer/character_tables.h"
+#include "printermodel/character_tables.h"
 #include "printer/page_raster.h"
 #include "printer/png_output.h"
 #include "printer_rig.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "printer/command_grammar.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/command_grammar.h"
+#include "printermodel/stream_encoder.h"
 #include "printing/letter_lines.h"
 #include "support/test_support.h"
 

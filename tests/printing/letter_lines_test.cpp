@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text_codec.h"
-#include "printer/command_grammar.h"
+#include "printermodel/command_grammar.h"
 #include "printing/letter_lines.h"
 #include "printing/print_jobs.h"
 #include "printing/print_rig.h"

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "platform/text_codec.h"
-#include "printer/character_tables.h"
-#include "printer/command_grammar.h"
-#include "printer/composition.h"
-#include "printer/fallback_forms.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/character_tables.h"
+#include "printermodel/command_grammar.h"
+#include "printermodel/composition.h"
+#include "printermodel/fallback_forms.h"
+#include "printermodel/stream_encoder.h"
 
 namespace printed_text {
 

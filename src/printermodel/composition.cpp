@@ -1,4 +1,4 @@
-#include "printer/composition.h"
+#include "printermodel/composition.h"
 
 #include <utf8proc.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 namespace {
 

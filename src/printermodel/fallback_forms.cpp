@@ -1,9 +1,9 @@
-#include "printer/fallback_forms.h"
+#include "printermodel/fallback_forms.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "printer/character_tables.h"
+#include "printermodel/character_tables.h"
 
 namespace printer {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // Where a row's form comes from.
 //
 // A letter that is only a letter with marks is no row: the printer prints
-// its base letter, which utf8proc finds (printer/composition.h).
+// its base letter, which utf8proc finds (printermodel/composition.h).
 enum class FormSource {
   // The compatibility decomposition in the Unicode Character Database (the
   // typographic spaces are a blank, a fraction its digits with '/').

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "printer/character_tables.h"
+#include "printermodel/character_tables.h"
 
 namespace printer {
 
@@ -31,7 +31,7 @@ std::string TableSelection(const TableChoice& choice);
 // ESC R n before it (once for a run of such characters, choosing the sets so
 // that the switches are fewest) and the table's set again after; never
 // inside a command. A character that no set holds goes as its fallback form
-// (printer/fallback_forms.h), else as '?'; never as the byte of another
+// (printermodel/fallback_forms.h), else as '?'; never as the byte of another
 // character. A printer reset in the text (ESC @) is followed by the
 // selection again, since the reset forgets it. The text ends in the table's
 // own set.

@@ -1,4 +1,4 @@
-#include "printer/character_tables.h"
+#include "printermodel/character_tables.h"
 
 #include <array>
 #include <iterator>

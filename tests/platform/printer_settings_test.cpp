@@ -1,4 +1,4 @@
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

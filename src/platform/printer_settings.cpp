@@ -1,4 +1,4 @@
-#include "platform/printer_choice.h"
+#include "platform/printer_settings.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/text_codec.h"
-#include "printer/fallback_forms.h"
+#include "printermodel/fallback_forms.h"
 #include "support/printed_text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "printer/stream_encoder.h"
+#include "printermodel/stream_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/text_codec.h"
-#include "printer/command_grammar.h"
-#include "printer/composition.h"
-#include "printer/fallback_forms.h"
+#include "printermodel/command_grammar.h"
+#include "printermodel/composition.h"
+#include "printermodel/fallback_forms.h"
 
 namespace printer {
 namespace {

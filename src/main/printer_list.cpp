@@ -1,4 +1,4 @@
-#include "main/printer_choice.h"
+#include "main/printer_list.h"
 
 #include <algorithm>
 #include <charconv>

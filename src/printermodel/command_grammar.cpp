@@ -1,4 +1,4 @@
-#include "printer/command_grammar.h"
+#include "printermodel/command_grammar.h"
 
 #include <array>
 

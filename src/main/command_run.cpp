@@ -52,7 +52,8 @@ bool TakeJob(std::string_view arg, CommandRun& run, std::string& error) {
 bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    const bool valued = arg == "--copies" || arg == "--printer" || arg == "--from" || arg == "--to";
+    const bool valued =
+        arg == "--copies" || arg == "--printer" || arg == "--from" || arg == "--to" || arg == "--forms-per-job";
     if (valued && i + 1 == args.size()) {
       error = std::string(arg) + " needs a value";
       return false;
@@ -71,6 +72,12 @@ bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std:
         return false;
       }
       (arg == "--from" ? run.range.first : run.range.last) = *form;
+    } else if (arg == "--forms-per-job") {
+      run.formsPerJob = platform::FormsPerJobFrom(args[++i]);
+      if (!run.formsPerJob) {
+        error = "--forms-per-job takes a count from 0 to 1000000, not \"" + args[i] + "\"";
+        return false;
+      }
     } else if (arg == "--printer") {
       run.printer = platform::ChoiceFromSpec(args[++i]);
       if (!run.printer) {
@@ -83,8 +90,8 @@ bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std:
     }
   }
   const bool ranged = run.range.first > 1 || run.range.last > 0;
-  if ((run.copies > 0 || ranged) && !run.job) {
-    error = "--copies, --from and --to need --letterheads, --envelopes or --labels";
+  if ((run.copies > 0 || ranged || run.formsPerJob) && !run.job) {
+    error = "--copies, --from, --to and --forms-per-job need --letterheads, --envelopes or --labels";
     return false;
   }
   if (run.range.last > 0 && run.range.last < run.range.first) {

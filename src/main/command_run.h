@@ -19,6 +19,8 @@ struct CommandRun {
   int copies = 0;
   std::optional<platform::PrinterChoice> printer;
   printing::FormRange range;
+  // Over the settings file's forms per job, for this run.
+  std::optional<int> formsPerJob;
   // The other parameters (the one-letter ones), in their order.
   std::vector<std::string> rest;
 };

@@ -283,6 +283,7 @@ int RunQuodline(platform::PC& pc, const std::vector<std::string>& args, std::set
 
 int RunQuodlineWith(platform::PC& pc, const CommandRun& run, std::set<std::string>* printWarnings,
                     std::vector<std::string>* jobLines) {
+  if (run.formsPerJob) pc.settings.formsPerJob = *run.formsPerJob;
   MainProgram program(pc);
   common::ProgramState& state = program.state;
   const common::VirtualPrinter virtualPrinter(state, common::DisplayingProgram::Main);

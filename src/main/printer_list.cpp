@@ -32,6 +32,8 @@ constexpr std::size_t kTextWidth = kInnerWidth - 2 - kNumberColumns;
 // Less of a description than this says nothing.
 constexpr std::size_t kShortestDescription = 8;
 constexpr std::string_view kPrompt = "  Printer number (Enter or Esc keeps it): ";
+constexpr std::string_view kFormsPrompt = "  Forms a CUPS job, 0 for one job a run (Enter keeps ";
+constexpr std::size_t kFormsLength = 7;
 constexpr std::string_view kEnvironmentNote = "QUODLINE_PRINTER decides now";
 // The note ends a column short of the window's last cell, which would
 // scroll the window when written.
@@ -61,6 +63,23 @@ std::string QueueText(const platform::CupsQueue& queue, bool throughVirtualPrint
   }
   if (rest.empty() || cells(head) + kJoint.size() + cells(rest) > width) return head;
   return head + std::string(kJoint) + rest;
+}
+
+// A class's entry within the width: marked as a class, its state, then each
+// member with its state as far as there is room: "CUPS class labels (idle)
+// - epson1 idle, epson2 stopped: media-empty".
+std::string ClassText(const platform::CupsQueue& pool, const std::vector<platform::CupsQueue>& queues,
+                      std::size_t width) {
+  std::string text = "CUPS class " + pool.name + " (" + platform::CupsStateText(pool.state) + ")";
+  for (std::size_t i = 0; i < pool.members.size(); ++i) {
+    const std::string& member = pool.members[i];
+    const auto found = std::find_if(queues.begin(), queues.end(),
+                                    [&member](const platform::CupsQueue& queue) { return queue.name == member; });
+    text += (i == 0 ? " - " : ", ") + member + " " +
+            (found != queues.end() ? platform::CupsStateText(found->state) : std::string("unknown"));
+  }
+  text.resize(platform::PrefixBytes(text, width));
+  return text;
 }
 
 // A number in the list's range, or 0.
@@ -127,6 +146,29 @@ std::size_t ReadChoice(common::ProgramState& state, const std::vector<PrinterOff
   }
 }
 
+// The forms per job for a raw queue or class, asked on the prompt row; the
+// count kept for Enter alone, Esc or a count beyond the most.
+int ReadFormsPerJob(common::ProgramState& state, int kept) {
+  platform::Console& console = state.console;
+  console.GotoXY(1, kPromptRow);
+  console.ClrEol();
+  console.Write(std::string(kFormsPrompt) + std::to_string(kept) + "): ");
+  std::string typed;
+  for (;;) {
+    const platform::Keystroke key = console.ReadKey();
+    if (key.Interrupt()) throw platform::ProgramExit{platform::kInterruptedExitCode, ""};
+    if (key.ch == kEscape) return kept;
+    if (key.ch == kEnter) return platform::FormsPerJobFrom(typed).value_or(kept);
+    if (key.ch == kBackspace && !typed.empty()) {
+      typed.pop_back();
+      console.Write("\b \b");
+    } else if (key.ch >= '0' && key.ch <= '9' && typed.size() < kFormsLength) {
+      typed += static_cast<char>(key.ch);
+      console.Write(std::string(1, static_cast<char>(key.ch)));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<PrinterOffer> PrinterOffers() {
@@ -138,7 +180,8 @@ std::vector<PrinterOffer> PrinterOffers() {
   }
   const std::vector<platform::CupsQueue> queues = platform::ListCupsQueues();
   for (const platform::CupsQueue& queue : queues) {
-    offers.push_back({{PrinterKind::kCupsRaw, queue.name}, QueueText(queue, false, kTextWidth)});
+    const std::string text = queue.isClass ? ClassText(queue, queues, kTextWidth) : QueueText(queue, false, kTextWidth);
+    offers.push_back({{PrinterKind::kCupsRaw, queue.name}, text});
   }
   for (const platform::CupsQueue& queue : queues) {
     if (queue.hasDriver) offers.push_back({{PrinterKind::kCupsPdf, queue.name}, QueueText(queue, true, kTextWidth)});
@@ -156,12 +199,21 @@ void ChoosePrinter(common::ProgramState& state) {
   const std::vector<PrinterOffer> offers = PrinterOffers();
   common::OpenWindow(state, kLeft, kTop, kRight, kBottom, kWhite, kBlue, "Printer");
   const std::size_t number = ReadChoice(state, offers);
+  // The file's own settings, so that only what the list changes is changed.
+  std::string warning;
+  platform::UserSettings kept = platform::LoadUserSettings(warning);
+  if (number > 0) {
+    kept.printer = offers[number - 1].choice;
+    // Only a raw queue or class cuts a run into jobs.
+    if (kept.printer.kind == PrinterKind::kCupsRaw) kept.formsPerJob = ReadFormsPerJob(state, kept.formsPerJob);
+  }
   common::CloseWindow(state);
   if (number == 0) return;
-  const PrinterChoice& chosen = offers[number - 1].choice;
+  const PrinterChoice& chosen = kept.printer;
   if (!state.pc.settings.printerFromEnvironment) state.pc.printer->Choose(chosen);
+  state.pc.settings.formsPerJob = kept.formsPerJob;
   std::string error;
-  if (!platform::SavePrinterChoice(chosen, error)) {
+  if (!platform::SaveUserSettings(kept, error)) {
     // While QUODLINE_PRINTER decides, the choice is not even this run's.
     const char* what = state.pc.settings.printerFromEnvironment ? "The printer is not kept for later:"
                                                                 : "The printer holds for this run, not kept for later:";

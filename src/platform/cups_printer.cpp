@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -91,6 +92,27 @@ std::string QueueUri(const std::string& queue) {
   return uri;
 }
 
+// The queues of a class, by name, as the scheduler reports them.
+std::vector<std::string> ClassMembers(const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/classes/%s",
+                   name.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "member-names");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  std::vector<std::string> members;
+  if (ipp_attribute_t* a = response != nullptr ? ippFindAttribute(response, "member-names", IPP_TAG_NAME) : nullptr) {
+    for (int i = 0; i < ippGetCount(a); ++i) members.emplace_back(ippGetString(a, i, nullptr));
+  }
+  ippDelete(response);
+  return members;
+}
+
+bool IsClass(const cups_dest_t& dest) {
+  return (std::strtoul(Option(dest, "printer-type").c_str(), nullptr, 10) & CUPS_PRINTER_CLASS) != 0;
+}
+
 }  // namespace
 
 std::vector<CupsQueue> ListCupsQueues() {
@@ -107,6 +129,8 @@ std::vector<CupsQueue> ListCupsQueues() {
     const std::string model = Option(dest, "printer-make-and-model");
     queue.hasDriver = !model.empty() && model != kRawModel;
     queue.state = StateFromOptions(dest);
+    queue.isClass = IsClass(dest);
+    if (queue.isClass) queue.members = ClassMembers(queue.name);
     queues.push_back(std::move(queue));
   }
   cupsFreeDests(count, dests);
@@ -286,6 +310,7 @@ bool CupsJob::Finish(std::string& error) {
   const ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
   Close();
   if (status <= IPP_STATUS_OK_CONFLICTING) {
+    finishedId_ = jobId_;
     jobId_ = 0;
     return true;
   }

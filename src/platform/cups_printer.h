@@ -21,6 +21,10 @@ struct CupsQueueState {
 
 struct CupsQueue {
   std::string name;
+  // A class is a pool of queues: CUPS gives each of its jobs to the next
+  // member that is free.
+  bool isClass = false;
+  std::vector<std::string> members;
   std::string description;  // printer-info
   // A queue with a driver turns documents into what its printer takes; a
   // raw queue passes the bytes on as they are.
@@ -67,6 +71,8 @@ class CupsJob {
   // Gives the job up: a job made in the scheduler is cancelled there.
   void Cancel();
   const std::string& Queue() const { return queue_; }
+  // The scheduler's id of the job once Finish took it; 0 before.
+  int FinishedId() const { return finishedId_; }
 
  private:
   bool Refused(std::string& error) const;
@@ -79,6 +85,7 @@ class CupsJob {
   std::string title_;
   http_t* http_ = nullptr;
   int jobId_ = 0;
+  int finishedId_ = 0;
 };
 
 }  // namespace platform

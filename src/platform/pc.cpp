@@ -27,7 +27,11 @@ PlatformSettings PlatformSettings::FromEnvironment() {
   s.headless = EnvironmentOr("QUODLINE_CONSOLE", "terminal") == "headless";
   const std::string printer = EnvironmentOr("QUODLINE_PRINTER");
   s.printerFromEnvironment = !printer.empty();
-  s.printer = s.printerFromEnvironment ? ChoiceFromTarget(printer) : LoadPrinterChoice(s.settingsWarning);
+  // QUODLINE_PRINTER names a file or a command, which no cut applies to, so
+  // the settings file is not read then.
+  const UserSettings user = s.printerFromEnvironment ? UserSettings{} : LoadUserSettings(s.settingsWarning);
+  s.printer = s.printerFromEnvironment ? ChoiceFromTarget(printer) : user.printer;
+  s.formsPerJob = user.formsPerJob;
   const std::string mode = EnvironmentOr("QUODLINE_VIDEO_MODE");
   if (mode == "7") s.videoMode = 7;
   if (mode == "3") s.videoMode = 3;

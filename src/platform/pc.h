@@ -8,8 +8,8 @@
 #include "platform/dos_files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/printer_settings.h"
 #include "platform/printer_port.h"
+#include "platform/printer_settings.h"
 #include "platform/screen_memory.h"
 
 namespace platform {
@@ -20,6 +20,9 @@ struct PlatformSettings {
   PrinterChoice printer;
   // QUODLINE_PRINTER named the printer: it decides over the user's choice.
   bool printerFromEnvironment = false;
+  // The forms of a run that one job to a raw CUPS queue or class holds; 0:
+  // the run is one job.
+  int formsPerJob = 0;
   // Why the user's settings file was not used, for the program to show.
   std::string settingsWarning;
   int videoMode = -1;  // -1: from the terminal (7 without colours, else 3)

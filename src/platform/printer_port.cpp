@@ -102,9 +102,11 @@ bool PrinterPort::Collect(const std::uint8_t* data, std::size_t size, std::size_
   return choice_.kind != PrinterKind::kCupsRaw || SendRaw(error);
 }
 
+std::string PrinterPort::JobTitle() const { return jobTitle_.empty() ? std::string(kJobTitle) : jobTitle_; }
+
 bool PrinterPort::SendRaw(std::string& error) {
   if (!cupsJob_) {
-    cupsJob_ = std::make_unique<CupsJob>(choice_.name, kRawFormat, kJobTitle);
+    cupsJob_ = std::make_unique<CupsJob>(choice_.name, kRawFormat, JobTitle());
     rawSent_ = 0;
   }
   rawPiece_.resize(kRawPieceSize);
@@ -130,11 +132,13 @@ bool PrinterPort::DeliverPdf(std::string& error) {
     return false;
   }
   // Cancelled when it is left unfinished.
-  CupsJob job(choice_.name, kPdfFormat, kJobTitle);
+  CupsJob job(choice_.name, kPdfFormat, JobTitle());
   const PdfDelivery delivery{
       [&job](const std::uint8_t* data, std::size_t size, std::string& why) { return job.Send(data, size, why); },
       [&job](std::string& why) { return job.Finish(why); }};
-  return virtualPrinter_.makePdf(part_, choice_.name, delivery, error);
+  const bool delivered = virtualPrinter_.makePdf(part_, choice_.name, delivery, error);
+  lastCupsJobId_ = job.FinishedId();
+  return delivered;
 }
 
 bool PrinterPort::DeliverCollected(std::string& error) {
@@ -146,6 +150,7 @@ bool PrinterPort::DeliverCollected(std::string& error) {
     delivered = DeliverPdf(error);
   } else {
     delivered = SendRaw(error) && cupsJob_->Finish(error);
+    lastCupsJobId_ = cupsJob_ ? cupsJob_->FinishedId() : 0;
     cupsJob_.reset();
   }
   if (delivered) part_.Clear();
@@ -367,6 +372,7 @@ bool PrinterPort::CloseTarget(std::string& error) {
 }
 
 bool PrinterPort::EndJob(std::string& error) {
+  lastCupsJobId_ = 0;
   if (CollectsJob()) return DeliverCollected(error);
   return CloseTarget(error);
 }

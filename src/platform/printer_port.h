@@ -85,6 +85,13 @@ class PrinterPort {
   // bytes to the printer.
   void Initialise();
 
+  // The name CUPS gives the jobs made from now on; empty for the program's
+  // own name.
+  void SetJobTitle(std::string title) { jobTitle_ = std::move(title); }
+  // The scheduler's id of the job the last EndJob handed to a queue; 0 when
+  // it handed none.
+  int LastCupsJobId() const { return lastCupsJobId_; }
+
   const std::string& Target() const { return target_; }
   bool IsPipe() const { return choice_.kind == PrinterKind::kCommand; }
   // A spooler, a queue and the screen take each part of a job between its
@@ -100,6 +107,7 @@ class PrinterPort {
   // A raw queue gets the bytes as they come; a job it lost gets the part
   // again from its start first.
   bool SendRaw(std::string& error);
+  std::string JobTitle() const;
   bool DeliverCollected(std::string& error);
   bool DeliverPdf(std::string& error);
   void DropCollected();
@@ -139,6 +147,8 @@ class PrinterPort {
   std::string spoolerErrors_;
   std::vector<pid_t> leftSpoolers_;
   int initialiseCount_ = 0;
+  std::string jobTitle_;
+  int lastCupsJobId_ = 0;
   std::function<void()> onWait_;
 };
 

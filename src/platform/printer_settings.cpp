@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kFormat = "quodline settings 1";
 constexpr std::string_view kPrinterSetting = "printer";
+constexpr std::string_view kFormsPerJobSetting = "forms-per-job";
 constexpr std::string_view kPrinterFile = "LPT1.PRN";
 // Far more than the settings ever take; a larger file is no settings file.
 constexpr std::size_t kLongestSettings = 4096;
@@ -89,6 +90,49 @@ std::optional<PrinterChoice> ParsePrinter(std::string_view value) {
   return std::nullopt;
 }
 
+// The name of a "name=value" line; the whole line without "=".
+std::string_view SettingName(std::string_view line) { return line.substr(0, line.find('=')); }
+
+bool KnownSetting(std::string_view name) { return name == kPrinterSetting || name == kFormsPerJobSetting; }
+
+// Takes one line of a setting this version knows; false with the reason.
+bool TakeSetting(std::string_view line, UserSettings& settings, bool& printerGiven, bool& formsGiven,
+                 std::string& error) {
+  const std::string_view name = SettingName(line);
+  const std::string_view value = line.substr(std::min(line.size(), name.size() + 1));
+  bool& given = name == kPrinterSetting ? printerGiven : formsGiven;
+  if (given || name.size() == line.size()) {
+    error = "a setting is given twice or has no value: " + QuotedForMessage(line);
+    return false;
+  }
+  given = true;
+  if (name == kPrinterSetting) {
+    const auto printer = ParsePrinter(value);
+    if (!printer) error = "not a printer this program knows: " + QuotedForMessage(line);
+    if (printer) settings.printer = *printer;
+    return printer.has_value();
+  }
+  const auto forms = FormsPerJobFrom(value);
+  if (!forms) error = "not a count of forms from 0 to 1000000: " + QuotedForMessage(line);
+  if (forms) settings.formsPerJob = *forms;
+  return forms.has_value();
+}
+
+// The lines of a settings text after its format line that this version does
+// not know, each without its line end.
+std::vector<std::string> OtherLines(std::string_view text) {
+  std::vector<std::string> lines;
+  const std::size_t formatEnd = text.find('\n');
+  text.remove_prefix(formatEnd == std::string_view::npos ? text.size() : formatEnd + 1);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (!KnownSetting(SettingName(line))) lines.emplace_back(line);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
 // What reading the settings file found. A file that is not regular (a FIFO
 // would keep the reader waiting) is not read.
 enum class SettingsFound { kNone, kRead, kTooLong, kUnreadable };
@@ -121,6 +165,17 @@ bool IsSettingsText(std::string_view text) { return text.empty() || text.substr(
 
 }  // namespace
 
+std::optional<int> FormsPerJobFrom(std::string_view text) {
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  int count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + (c - '0');
+  }
+  if (count > kMostFormsPerJob) return std::nullopt;
+  return count;
+}
+
 PrinterChoice ChoiceFromTarget(std::string_view target) {
   if (!target.empty() && target.front() == '|') return {PrinterKind::kCommand, std::string(target)};
   return {PrinterKind::kFile, std::string(target)};
@@ -150,40 +205,43 @@ std::string UserSettingsPath() { return BaseDirectory("XDG_CONFIG_HOME", ".confi
 
 std::string UserStateDirectory() { return BaseDirectory("XDG_STATE_HOME", ".local/state") + "/quodline"; }
 
-std::string FormatUserSettings(const PrinterChoice& printer) {
-  const KindEntry* entry = EntryOf(printer.kind);
+// The forms per job are written only when set, so that the file of a run
+// that never cut a job reads as before.
+std::string FormatUserSettings(const UserSettings& settings) {
+  const KindEntry* entry = EntryOf(settings.printer.kind);
   std::string value = entry == nullptr ? std::string("file") : std::string(entry->word);
-  if (entry != nullptr && entry->named) value += " " + printer.name;
-  return std::string(kFormat) + "\n" + std::string(kPrinterSetting) + "=" + value + "\n";
+  if (entry != nullptr && entry->named) value += " " + settings.printer.name;
+  std::string text = std::string(kFormat) + "\n" + std::string(kPrinterSetting) + "=" + value + "\n";
+  if (settings.formsPerJob > 0) {
+    text += std::string(kFormsPerJobSetting) + "=" + std::to_string(settings.formsPerJob) + "\n";
+  }
+  for (const std::string& line : settings.otherLines) text += line + "\n";
+  return text;
 }
 
-std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::string& error) {
+std::optional<UserSettings> ParseUserSettings(std::string_view text, std::string& error) {
   error = "not a quodline settings file";
   const std::size_t first = text.find('\n');
   if (first == std::string_view::npos || text.substr(0, first) != kFormat) return std::nullopt;
   text.remove_prefix(first + 1);
-  std::optional<PrinterChoice> printer;
+  UserSettings settings;
+  bool printerGiven = false, formsGiven = false;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     if (end == std::string_view::npos) return std::nullopt;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || line.substr(0, equals) != kPrinterSetting || printer) {
-      error = "a setting is unknown or given twice: " + QuotedForMessage(line);
-      return std::nullopt;
-    }
-    printer = ParsePrinter(line.substr(equals + 1));
-    if (!printer) {
-      error = "not a printer this program knows: " + QuotedForMessage(line);
+    if (!KnownSetting(SettingName(line))) {
+      settings.otherLines.emplace_back(line);
+    } else if (!TakeSetting(line, settings, printerGiven, formsGiven, error)) {
       return std::nullopt;
     }
     text.remove_prefix(end + 1);
   }
   error.clear();
-  return printer ? printer : PrinterChoice{};
+  return settings;
 }
 
-PrinterChoice LoadPrinterChoice(std::string& warning) {
+UserSettings LoadUserSettings(std::string& warning) {
   warning.clear();
   const std::string path = UserSettingsPath();
   std::string text;
@@ -192,7 +250,7 @@ PrinterChoice LoadPrinterChoice(std::string& warning) {
     case SettingsFound::kNone:
       return {};
     case SettingsFound::kRead:
-      if (const auto choice = ParseUserSettings(text, error)) return *choice;
+      if (const auto settings = ParseUserSettings(text, error)) return *settings;
       break;
     case SettingsFound::kTooLong:
       error = "not a quodline settings file";
@@ -204,7 +262,7 @@ PrinterChoice LoadPrinterChoice(std::string& warning) {
   return {};
 }
 
-bool SavePrinterChoice(const PrinterChoice& printer, std::string& error) {
+bool SaveUserSettings(const UserSettings& settings, std::string& error) {
   const std::string path = UserSettingsPath();
   std::error_code made;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
@@ -221,7 +279,10 @@ bool SavePrinterChoice(const PrinterChoice& printer, std::string& error) {
     error = QuotedForMessage(path) + ": " + error;
     return false;
   }
-  text = FormatUserSettings(printer);
+  // A later version's settings in the file are kept, not this run's copy.
+  UserSettings saved = settings;
+  saved.otherLines = found == SettingsFound::kRead ? OtherLines(text) : std::vector<std::string>{};
+  text = FormatUserSettings(saved);
   const ReplaceResult result =
       ReplaceFile(*target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {});
   if (result.Done()) return true;

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -40,20 +41,40 @@ std::string UserSettingsPath();
 // backup: $XDG_STATE_HOME/quodline ($HOME/.local/state without it).
 std::string UserStateDirectory();
 
-// The settings as text and back: a first line naming the format, then one
-// "name=value" line a setting. Parsing checks the whole text before it
-// gives a choice; none, with the reason, for a damaged one.
-std::string FormatUserSettings(const PrinterChoice& printer);
-std::optional<PrinterChoice> ParseUserSettings(std::string_view text, std::string& error);
+// The most forms a job of a run cut into jobs holds.
+inline constexpr int kMostFormsPerJob = 1'000'000;
 
-// The printer the settings file names: the printer file when there is no
-// file yet; the printer file and a warning (one line, the file's bytes
+// A count of forms per job as the settings file and the command line give
+// it: digits only, 0 to kMostFormsPerJob; none otherwise.
+std::optional<int> FormsPerJobFrom(std::string_view text);
+
+// What the settings file keeps: the printer, the forms of a run a CUPS job
+// holds (0: the whole run is one job), and the lines this version does not
+// know, from a later one, kept as they stand and ignored.
+struct UserSettings {
+  PrinterChoice printer;
+  int formsPerJob = 0;
+  std::vector<std::string> otherLines;
+
+  friend bool operator==(const UserSettings&, const UserSettings&) = default;
+};
+
+// The settings as text and back: a first line naming the format, then one
+// "name=value" line a setting, the other lines last. Parsing checks the
+// whole text before it gives settings; none, with the reason, for a damaged
+// one (a setting it knows with a wrong value or given twice).
+std::string FormatUserSettings(const UserSettings& settings);
+std::optional<UserSettings> ParseUserSettings(std::string_view text, std::string& error);
+
+// The settings the file holds: the defaults (the printer file) when there
+// is no file yet; the defaults and a warning (one line, the file's bytes
 // quoted) when it is damaged, another program's or no regular file.
-PrinterChoice LoadPrinterChoice(std::string& warning);
+UserSettings LoadUserSettings(std::string& warning);
 // Writes the settings file whole (the directories made as needed), through
-// a link to its target; false with the reason when it could not. Only a
-// file that is missing, empty or begins with the format line is written: a
-// file of another program by that name is never overwritten.
-bool SavePrinterChoice(const PrinterChoice& printer, std::string& error);
+// a link to its target, with the lines of the file there that this version
+// does not know; false with the reason when it could not. Only a file that
+// is missing, empty or begins with the format line is written: a file of
+// another program by that name is never overwritten.
+bool SaveUserSettings(const UserSettings& settings, std::string& error);
 
 }  // namespace platform

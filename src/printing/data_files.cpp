@@ -63,10 +63,12 @@ void SetFormLength(common::ProgramState& state, double inches) {
   // the low byte of its line count.
   const double lines = std::trunc(inches * 8);
   const long long n = std::fabs(lines) < 1e15 ? static_cast<long long>(lines) : 0;
-  state.printer.Send(kEighthInchSpacing);
-  state.printer.Send(kFormLength);
-  state.printer.Send(static_cast<std::uint8_t>(n & 0xFF));
-  state.printer.Send(kTextSpacing);
+  // The form length begins every job a run is cut into.
+  std::string bytes(kEighthInchSpacing);
+  bytes += kFormLength;
+  bytes += static_cast<char>(n & 0xFF);
+  bytes += kTextSpacing;
+  state.printer.SendOpening(bytes);
 }
 
 void PrintReturnAddress(common::ProgramState& state, const PrintJobState& jobs) {

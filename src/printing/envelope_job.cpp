@@ -210,6 +210,15 @@ bool PrepareNextEnvelope(common::ProgramState& state) {
   return true;
 }
 
+// A job the run is cut into ends as the run does: the mailing style off,
+// a line end and, for a set envelope size, the form feed.
+void SetEnvelopeJobClosing(common::ProgramState& state) {
+  const common::ControlRecord& r = state.record;
+  std::string closing = state.styles.Off(r.MailStyle) + std::string(kLineEnd);
+  if (r.EnvelopeSize != 0) closing += kFormFeed;
+  state.printer.SetClosing(std::move(closing));
+}
+
 // The envelopes of a run after the first insertion, until the source has
 // no further address or the job is aborted.
 void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
@@ -217,7 +226,8 @@ void PrintEnvelopes(common::ProgramState& state, PrintJobState& jobs, JobResult&
   state.console.WriteLn();
   state.console.WriteLn(kPrintingLine);
   if (r.MailSource == kSearchSource) FindMailingAddress(state, jobs, false);
-  if (!r.PauseEach) state.printer.SendLineEnd();
+  // The line end is how a job of envelopes begins, after the form length.
+  if (!r.PauseEach) state.printer.SendOpening(kLineEnd);
   for (;;) {
     PrintEnvelope(state, jobs, result);
     if (!JobGoesOn(state, result) || !NextEnvelopeFollows(state, jobs)) break;
@@ -311,6 +321,8 @@ void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs, JobResul
 JobResult EnvelopeJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   JobResult result = StartJobResult(state, FormKind::kEnvelope);
+  PlanJobCut(state, jobs, FormKind::kEnvelope);
+  SetEnvelopeJobClosing(state);
   ReadEnvelopeFile(state, jobs);
   common::OpenPatternFile(state);
   const bool printable = r.MailSource != kSearchSource || !state.FileFound || LetterLinesFit(state, result);

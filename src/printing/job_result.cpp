@@ -95,6 +95,7 @@ void CountForm(common::ProgramState& state, JobResult& result) {
   if (!state.printer.Aborted() && state.formRange.Holds(result.passed)) {
     ++result.forms;
     result.formEnds.push_back(state.printer.Sent());
+    state.printer.FormEnded(result.passed);
   }
   SettleHandedOver(state, result);
   result.rangeDone = state.formRange.EndsAt(result.passed);
@@ -104,6 +105,7 @@ void CountForm(common::ProgramState& state, JobResult& result) {
 }
 
 void BeginForm(common::ProgramState& state, const JobResult& result) {
+  state.printer.FormBegins();
   state.printer.SetDropping(!state.formRange.Holds(result.passed + 1));
 }
 
@@ -129,6 +131,7 @@ void FinishJobResult(common::ProgramState& state, JobResult& result, bool printe
   result.aborted = result.aborted || !printerTookAll;
   state.printer.SetDropping(false);
   SettleHandedOver(state, result);
+  result.cupsJobs = state.printer.HandedJobs();
 }
 
 std::string JobResultLine(const JobResult& result, const platform::PrinterChoice& printer) {

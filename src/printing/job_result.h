@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/printer_settings.h"
+#include "printing/handed_job.h"
 
 namespace common {
 struct ProgramState;
@@ -37,6 +38,9 @@ struct JobResult {
   // The envelopes, by number from 1, whose address found in the letters had
   // a line cut for want of room: printed all the same, and said.
   std::vector<int> cutAddresses;
+  // The jobs handed to CUPS, in the order they were handed over, each with
+  // its forms.
+  std::vector<HandedJob> cupsJobs;
 
   // A job that could not open a file it needed, or whose printer refused.
   bool Failed() const { return aborted || !trouble.empty(); }

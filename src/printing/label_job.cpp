@@ -135,6 +135,7 @@ void PrintLineupLabels(common::ProgramState& state) {
 JobResult LabelJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   JobResult result = StartJobResult(state, FormKind::kLabel);
+  PlanJobCut(state, jobs, FormKind::kLabel);
   if (r.EnvUnderLogo) ReadEnvelopeFile(state, jobs);
   if (common::ReadSpareSettings(r).Labels == common::LabelSource::MergeFile) {
     MergeLabelJob(state, jobs, result);

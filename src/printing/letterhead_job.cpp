@@ -106,11 +106,12 @@ void PrintTextFile(common::ProgramState& state, PrintJobState& jobs) {
 JobResult LetterheadJob(common::ProgramState& state, PrintJobState& jobs) {
   const common::ControlRecord& r = state.record;
   JobResult result = StartJobResult(state, FormKind::kLetterhead);
+  PlanJobCut(state, jobs, FormKind::kLetterhead);
   // The 66 lines count at the spacing in force; a job before may have left
   // the 7/72-inch band spacing, so the 1/6 inch of an 11-inch sheet is set.
-  state.printer.Send(kSixLinesPerInch);
-  state.printer.Send(kFormLength66);
-  state.printer.SendLineEnd();
+  state.printer.SendOpening(kSixLinesPerInch);
+  state.printer.SendOpening(kFormLength66);
+  state.printer.SendOpening(kLineEnd);
   ReadAddressFile(state, jobs);
   common::OpenPatternFile(state);
   const bool printable = !r.PrintText || !state.FileFound || LetterLinesFit(state, result);

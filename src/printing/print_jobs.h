@@ -18,6 +18,13 @@ struct ProgramState;
 
 namespace printing {
 
+struct PrintJobState;
+
+// Cuts the run into jobs of the user's forms per job where the printer
+// takes them so (a raw CUPS queue or class), each named for its forms of the
+// whole run. Before anything of the run is sent.
+void PlanJobCut(common::ProgramState& state, const PrintJobState& jobs, FormKind kind);
+
 // The side texts, entries 1 to 10.
 using SideLines = std::array<std::string, 11>;
 

@@ -1,5 +1,7 @@
 #include "printing/printer_stream.h"
 
+#include <algorithm>
+
 namespace printing {
 namespace {
 
@@ -17,6 +19,12 @@ class FlagHold {
 
 }  // namespace
 
+std::string CutJobName(const JobCut& cut, int first, int last) {
+  std::string name = "quodline " + cut.noun + " " + std::to_string(first) + "-" + std::to_string(last);
+  if (cut.total > 0) name += " of " + std::to_string(cut.total);
+  return name;
+}
+
 PrinterStream::PrinterStream(platform::PrinterPort& port, const platform::Clock& clock, platform::Display& display)
     : port_(port), clock_(clock), display_(display), shownAtMs_(clock.NowMs()), keepsJob_(port.IsPipe()) {
   port_.SetWaitHook([this] { ShowScreen(); });
@@ -29,27 +37,104 @@ void PrinterStream::StartJobIfNew() {
   if (!jobStarted_) charset_ = charsetSource_ ? charsetSource_() : printer::TableChoice{};
   jobStarted_ = true;
   partEnded_ = false;
+  NameNextJob();
   pending_.append(printer::TableSelection(charset_));
+  if (reopen_) pending_.append(opening_);
+  reopen_ = false;
+}
+
+void PrinterStream::ResetCounts() {
+  handed_ = 0;
+  handedJobs_.clear();
+  CutJobs({});
+}
+
+void PrinterStream::CutJobs(JobCut cut) {
+  cut_ = std::move(cut);
+  opening_.clear();
+  closing_.clear();
+  reopen_ = false;
+  formBegun_ = false;
+  cutDue_ = false;
+  held_.clear();
+  formsInJob_ = 0;
+  nextForm_ = cut_.firstForm;
+  partFirstForm_ = 0;
+  partLastForm_ = 0;
+  port_.SetJobTitle("");
+}
+
+bool PrinterStream::WouldCut(int formsPerJob) const {
+  return formsPerJob > 0 && port_.Choice().kind == platform::PrinterKind::kCupsRaw;
+}
+
+bool PrinterStream::CutsJobs() const { return WouldCut(cut_.formsPerJob); }
+
+void PrinterStream::SendOpening(std::string_view bytes) {
+  if (!formBegun_) opening_.append(bytes);
+  Send(bytes);
+}
+
+void PrinterStream::FormBegins() {
+  formBegun_ = true;
+  if (cutDue_) CutHere();
+}
+
+void PrinterStream::FormEnded(int form) {
+  nextForm_ = form + 1;
+  if (partFirstForm_ == 0) partFirstForm_ = form;
+  partLastForm_ = form;
+  if (CutsJobs() && ++formsInJob_ >= cut_.formsPerJob) cutDue_ = true;
+}
+
+void PrinterStream::CutHere() {
+  cutDue_ = false;
+  formsInJob_ = 0;
+  if (!aborted_) pending_.append(closing_);
+  CompletePortJob();
+  partEnded_ = jobStarted_;
+  reopen_ = true;
+  if (aborted_) {
+    held_.clear();
+    return;
+  }
+  StartJobIfNew();
+  pending_.append(held_);
+  held_.clear();
+  SendIfFull();
+}
+
+void PrinterStream::NameNextJob() {
+  if (!CutsJobs()) return;
+  const int n = cut_.formsPerJob;
+  const int groupEnd = cut_.firstForm + ((nextForm_ - cut_.firstForm) / n + 1) * n - 1;
+  port_.SetJobTitle(CutJobName(cut_, nextForm_, cut_.lastForm > 0 ? std::min(groupEnd, cut_.lastForm) : groupEnd));
+}
+
+void PrinterStream::NoteHandedJob() {
+  if (port_.LastCupsJobId() > 0) {
+    handedJobs_.push_back({port_.LastCupsJobId(), port_.Choice().name, partFirstForm_, partLastForm_});
+  }
 }
 
 void PrinterStream::Send(std::string_view bytes) {
   if (aborted_ || dropping_) return;
   StartJobIfNew();
-  pending_.append(bytes);
+  Out().append(bytes);
   SendIfFull();
 }
 
 void PrinterStream::Send(std::uint8_t byte) {
   if (aborted_ || dropping_) return;
   StartJobIfNew();
-  pending_.push_back(static_cast<char>(byte));
+  Out().push_back(static_cast<char>(byte));
   SendIfFull();
 }
 
 void PrinterStream::SendText(std::string_view text) {
   if (aborted_ || dropping_) return;
   StartJobIfNew();
-  printer::AppendForPrinter(pending_, text, charset_);
+  printer::AppendForPrinter(Out(), text, charset_);
   SendIfFull();
 }
 
@@ -77,7 +162,7 @@ void PrinterStream::SendLineEnds(int count) {
 void PrinterStream::SendBlanks(int count) {
   if (aborted_ || dropping_ || count <= 0) return;
   StartJobIfNew();
-  pending_.append(static_cast<std::size_t>(count), ' ');
+  Out().append(static_cast<std::size_t>(count), ' ');
   SendIfFull();
 }
 
@@ -149,6 +234,7 @@ void PrinterStream::CompletePortJob() {
     std::string reason;
     if (port_.EndJob(reason)) {
       if (keepsJob_) handed_ += jobSent_.size();
+      NoteHandedJob();
       break;
     }
     // The spooler failed after taking the bytes: the job is not printed.
@@ -169,9 +255,15 @@ void PrinterStream::CompletePortJob() {
   restartJob_ = false;
   pending_.clear();
   jobSent_.clear();
+  partFirstForm_ = 0;
+  partLastForm_ = 0;
 }
 
 bool PrinterStream::EndJob() {
+  // After the run's last form, what was held is the run's own end.
+  if (cutDue_ && !aborted_) pending_.append(held_);
+  held_.clear();
+  cutDue_ = false;
   CompletePortJob();
   const bool complete = !aborted_;
   aborted_ = false;
@@ -183,8 +275,16 @@ bool PrinterStream::EndJob() {
 bool PrinterStream::BeforePause() {
   if (dropping_) return !aborted_;
   if (port_.EndsJobAtPauses()) {
+    // A job of the run that has its forms ends at the pause, what was sent
+    // before the pause still in it.
+    if (cutDue_ && !aborted_) pending_.append(held_ + closing_);
+    if (cutDue_) formsInJob_ = 0;
+    held_.clear();
+    cutDue_ = false;
     CompletePortJob();
     partEnded_ = jobStarted_;
+    // In a cut run every part may go to another member of the class.
+    reopen_ = CutsJobs();
   } else {
     Flush();
   }

@@ -4,13 +4,34 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/printer_port.h"
 #include "printermodel/stream_encoder.h"
+#include "printing/handed_job.h"
 
 namespace printing {
+
+// How a run to a raw CUPS queue or class is cut into jobs of so many forms,
+// each whole on its own, so that the members of a class print them side by
+// side; the forms are counted from the first of the run's range.
+struct JobCut {
+  // 0: one job a run.
+  int formsPerJob = 0;
+  // The forms as the jobs' names call them: "labels".
+  std::string noun;
+  int firstForm = 1;
+  // The last form the run prints and the forms of the whole run; 0 where
+  // they are not known before the run ends.
+  int lastForm = 0;
+  int total = 0;
+};
+
+// "quodline labels 3001-3500 of 10000", or without " of N" when the run's
+// forms are not known.
+std::string CutJobName(const JobCut& cut, int first, int last);
 
 // The printer stream of LPT1. Bytes collect between statements and are
 // handed to the port before the program waits for a key or pauses, when a
@@ -66,9 +87,29 @@ class PrinterStream {
   // The bytes of the job so far, counted from ResetCounts: sent to the
   // stream, and of those the ones the port took and kept (a spooler's
   // part only once it ended well).
-  void ResetCounts() { handed_ = 0; }
+  // ResetCounts also forgets the handed jobs and the cut of the run before.
+  void ResetCounts();
   std::uint64_t Sent() const { return handed_ + pending_.size() + (keepsJob_ ? jobSent_.size() : 0); }
   std::uint64_t Handed() const { return handed_; }
+  // Cutting into jobs. A job of the run begins with the table selection and
+  // the bytes sent through SendOpening (the form length), and ends with the
+  // closing bytes (what SendOpening sends before the run's first form is the
+  // opening, and after it only sent); the bytes between a job's last form and the next form
+  // belong to the next job, as they do to a run of that range. Only a raw
+  // CUPS queue cuts; every other printer takes the run as before.
+  void CutJobs(JobCut cut);
+  // Whether a run of that many forms a job is cut on this printer.
+  bool WouldCut(int formsPerJob) const;
+  bool CutsJobs() const;
+  void SendOpening(std::string_view bytes);
+  void SetClosing(std::string bytes) { closing_ = std::move(bytes); }
+  // A form of the run begins, and a form (number form of the run) has been
+  // sent whole.
+  void FormBegins();
+  void FormEnded(int form);
+  // Every job handed to CUPS since ResetCounts, in order.
+  const std::vector<HandedJob>& HandedJobs() const { return handedJobs_; }
+
   // While dropping, what is sent is left out and a pause ends no part: the
   // forms of a run before the range the user asked for.
   void SetDropping(bool dropping) { dropping_ = dropping; }
@@ -79,6 +120,15 @@ class PrinterStream {
   static constexpr std::size_t kFlushThreshold = 64 * 1024;
 
   void SendIfFull();
+  // Where sent bytes go: after a job's last form they wait until it is
+  // known whether a further form follows.
+  std::string& Out() { return cutDue_ ? held_ : pending_; }
+  // A further form follows a job's last: the job is ended and the next one
+  // begun with the held bytes.
+  void CutHere();
+  // The title of the next CUPS job, for the form that comes next.
+  void NameNextJob();
+  void NoteHandedJob();
   // The first bytes of a job, and of each part of it after a pause that
   // ended a spooler's job: the character table is chosen.
   void StartJobIfNew();
@@ -108,6 +158,18 @@ class PrinterStream {
   bool jobStarted_ = false;
   bool partEnded_ = false;  // a pause ended the spooler's job; the next part selects the table again
   bool aborted_ = false;
+  JobCut cut_;
+  std::string opening_;
+  std::string closing_;
+  bool reopen_ = false;  // the next part begins as a job of the run begins
+  bool formBegun_ = false;
+  bool cutDue_ = false;
+  std::string held_;
+  int formsInJob_ = 0;
+  int nextForm_ = 1;
+  int partFirstForm_ = 0;
+  int partLastForm_ = 0;
+  std::vector<HandedJob> handedJobs_;
   // Set while the port is written or the handler asks, so that a flush from
   // the handler's own key wait does nothing.
   bool busy_ = false;

@@ -177,7 +177,7 @@ TEST_F(CupsQueues, AQueueNamedBeyondAsciiIsChosenAndUsedInTheNextRun) {
     number = row.substr(from + 1, at - from - 1);
   }
   ASSERT_FALSE(number.empty()) << list.screen;
-  RunHeadless(dir, {}, "5\r2\r9\r" + number + "\r", env);
+  RunHeadless(dir, {}, "5\r2\r9\r" + number + "\r\r", env);
   ASSERT_EQ(dir.Read(".config/quodline/settings"), "quodline settings 1\nprinter=cups " + name + "\n");
 
   rawDevice.Clear();

@@ -63,12 +63,12 @@ TEST(PrinterChoice, EveryKindIsWrittenAndReadBackAndShownInTheMenuWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string text = FormatUserSettings(c.choice);
+    const std::string text = FormatUserSettings({c.choice, 0, {}});
     EXPECT_EQ(text, std::string("quodline settings 1\n") + c.line + "\n");
     std::string error;
     const auto read = ParseUserSettings(text, error);
     ASSERT_TRUE(read.has_value()) << error;
-    EXPECT_EQ(*read, c.choice);
+    EXPECT_EQ(read->printer, c.choice);
     EXPECT_EQ(ChoiceText(c.choice, 19), c.shown);
   }
   // Cut by characters: a letter beyond ASCII in a queue's name counts as one.
@@ -95,7 +95,12 @@ TEST(PrinterChoice, ADamagedSettingsTextIsRefusedWhole) {
       "quodline settings 1\nprinter=device ../../etc/passwd\n",
       "quodline settings 1\nprinter=device /etc/passwd\n",
       "quodline settings 1\nprinter=screen\nprinter=file\n",
-      "quodline settings 1\ncolour=red\n",
+      "quodline settings 1\nprinter\n",
+      "quodline settings 1\nforms-per-job=500\nforms-per-job=20\n",
+      "quodline settings 1\nforms-per-job=\n",
+      "quodline settings 1\nforms-per-job=-5\n",
+      "quodline settings 1\nforms-per-job=1000001\n",
+      "quodline settings 1\nforms-per-job=5x\n",
   };
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
@@ -105,22 +110,52 @@ TEST(PrinterChoice, ADamagedSettingsTextIsRefusedWhole) {
   }
 }
 
+// A later version's file is read by this one: the settings it knows are
+// taken, every other line kept as it stands and ignored, and written back.
+TEST(PrinterChoice, LinesOfALaterVersionAreKeptAndIgnored) {
+  const std::string text =
+      "quodline settings 1\ncolour=red\nprinter=cups pool\n# a note\nforms-per-job=500\n\nduplex\n";
+  std::string error;
+  const auto read = ParseUserSettings(text, error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(read->printer, (PrinterChoice{PrinterKind::kCupsRaw, "pool"}));
+  EXPECT_EQ(read->formsPerJob, 500);
+  EXPECT_EQ(read->otherLines, (std::vector<std::string>{"colour=red", "# a note", "", "duplex"}));
+  EXPECT_EQ(FormatUserSettings(*read),
+            "quodline settings 1\nprinter=cups pool\nforms-per-job=500\ncolour=red\n# a note\n\nduplex\n");
+  // The default of 0 is no line, so that a file without cutting reads as before.
+  EXPECT_EQ(FormatUserSettings({{PrinterKind::kScreen, ""}, 0, {}}), "quodline settings 1\nprinter=screen\n");
+
+  TempDir dir;
+  const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+  std::filesystem::create_directories(dir.Path() / "config/quodline");
+  dir.Write("config/quodline/settings", text);
+  std::string warning;
+  const UserSettings loaded = LoadUserSettings(warning);
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(loaded.formsPerJob, 500);
+  // What is saved keeps the file's other lines, whatever the caller holds.
+  ASSERT_TRUE(SaveUserSettings({{PrinterKind::kScreen, ""}, 20, {"stale=1"}}, error)) << error;
+  EXPECT_EQ(dir.Read("config/quodline/settings"),
+            "quodline settings 1\nprinter=screen\nforms-per-job=20\ncolour=red\n# a note\n\nduplex\n");
+}
+
 TEST(PrinterChoice, TheSettingsFileIsKeptUnderTheConfigDirectoryAndADamagedOneGivesTheDefaultWithAWarning) {
   TempDir dir;
   const ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
   std::string warning;
-  EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+  EXPECT_EQ(LoadUserSettings(warning), UserSettings{});
   EXPECT_EQ(warning, "");
 
-  const PrinterChoice queue{PrinterKind::kCupsRaw, "epson"};
+  const UserSettings queue{{PrinterKind::kCupsRaw, "epson"}, 250, {}};
   std::string error;
-  ASSERT_TRUE(SavePrinterChoice(queue, error)) << error;
-  EXPECT_EQ(dir.Read("config/quodline/settings"), "quodline settings 1\nprinter=cups epson\n");
-  EXPECT_EQ(LoadPrinterChoice(warning), queue);
+  ASSERT_TRUE(SaveUserSettings(queue, error)) << error;
+  EXPECT_EQ(dir.Read("config/quodline/settings"), "quodline settings 1\nprinter=cups epson\nforms-per-job=250\n");
+  EXPECT_EQ(LoadUserSettings(warning), queue);
   EXPECT_EQ(warning, "");
 
   dir.Write("config/quodline/settings", "quodline settings 1\nprinter=cups\n");
-  EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+  EXPECT_EQ(LoadUserSettings(warning), UserSettings{});
   EXPECT_NE(warning.find(dir.File("config/quodline/settings")), std::string::npos) << warning;
   EXPECT_NE(warning.find("LPT1.PRN"), std::string::npos) << warning;
 }
@@ -153,13 +188,13 @@ TEST(PrinterChoice, AFileOfAnotherProgramIsNeverOverwrittenAndALinkToSettingsIsW
     dir.Write(target, c.content);
     if (c.throughLink) std::filesystem::create_symlink(dir.File(target), dir.File("config/quodline/settings"));
     std::string error;
-    EXPECT_EQ(SavePrinterChoice(screen, error), c.written);
+    EXPECT_EQ(SaveUserSettings({screen, 0, {}}, error), c.written);
     EXPECT_EQ(dir.Read(target), c.written ? "quodline settings 1\nprinter=screen\n" : c.content);
     EXPECT_EQ(std::filesystem::is_symlink(dir.File("config/quodline/settings")), c.throughLink);
     if (!c.written) {
       EXPECT_EQ(error, dir.File("config/quodline/settings") + ": not a quodline settings file");
       std::string warning;
-      EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+      EXPECT_EQ(LoadUserSettings(warning), UserSettings{});
       EXPECT_NE(warning.find(": not a quodline settings file; the printer is the printer file LPT1.PRN"),
                 std::string::npos)
           << warning;
@@ -179,10 +214,10 @@ TEST(PrinterChoice, ASettingsFileThatIsNoRegularFileIsRefusedWithOneLine) {
       ASSERT_TRUE(testing_support::MakeSpecialFile(path, type));
     }
     std::string warning;
-    EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+    EXPECT_EQ(LoadUserSettings(warning), UserSettings{});
     EXPECT_EQ(warning, path + ": not a regular file; the printer is the printer file LPT1.PRN");
     std::string error;
-    EXPECT_FALSE(SavePrinterChoice({PrinterKind::kScreen, ""}, error));
+    EXPECT_FALSE(SaveUserSettings({{PrinterKind::kScreen, ""}, 0, {}}, error));
     EXPECT_EQ(error, path + ": not a regular file");
     EXPECT_EQ(testing_support::FileType(path), type);
   }
@@ -199,13 +234,14 @@ TEST(PrinterChoice, TheWarningQuotesTheBytesTheFileAndItsNameHold) {
   const Case cases[] = {
       {"quodline settings 1\nprinter=cups \x1b[2J\x1b]0;owned\x07\n",
        "not a printer this program knows: printer=cups \\x1b[2J\\x1b]0;owned\\x07"},
-      {"quodline settings 1\n\x1b[31mred=\xff\n", "a setting is unknown or given twice: \\x1b[31mred=\\xff"},
+      {"quodline settings 1\nforms-per-job=\x1b[31m\xff\n",
+       "not a count of forms from 0 to 1000000: forms-per-job=\\x1b[31m\\xff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quoted);
     dir.Write("conf\x1b[1m/quodline/settings", c.text);
     std::string warning;
-    EXPECT_EQ(LoadPrinterChoice(warning), PrinterChoice{});
+    EXPECT_EQ(LoadUserSettings(warning), UserSettings{});
     EXPECT_EQ(warning, dir.File("conf\\x1b[1m/quodline/settings") + ": " + c.quoted +
                            "; the printer is the printer file LPT1.PRN");
     EXPECT_EQ(warning.find('\x1b'), std::string::npos);

@@ -1,0 +1,86 @@
+#include <climits>
+
+#include "common/control_record.h"
+#include "common/program_state.h"
+#include "printing/print_jobs.h"
+
+namespace printing {
+namespace {
+
+constexpr int kMergeSource = 1, kSearchSource = 3;
+
+// The addresses of the merge file as the jobs read them: blocks of
+// MailLines lines (at least one) until the file's end; 0 without a file.
+long long MergeAddresses(common::ProgramState& state) {
+  const common::ControlRecord& r = state.record;
+  platform::DosTextFile file{printer::FileCommandReading()};
+  if (!file.Open(state.pc.files, common::DataPath(r, r.MergeName.Get() + ".MRG"))) return 0;
+  const int lines = std::max<int>(1, r.MailLines);
+  long long addresses = 0;
+  while (!file.Eof()) {
+    for (int i = 0; i < lines; ++i) file.ReadLine(kMergeLineLimit);
+    ++addresses;
+  }
+  return addresses;
+}
+
+// The letters of the text file as the envelope search finds them: the
+// first, and one after every page marker that the text goes on after.
+long long Letters(common::ProgramState& state) {
+  const common::ControlRecord& r = state.record;
+  platform::DosTextFile file{printer::FileCommandReading()};
+  if (!file.Open(state.pc.files, common::DataPath(r, r.TextName.Get()))) return 0;
+  long long letters = 1;
+  while (!file.Eof()) {
+    if (ContainsPageMarker(file.ReadLine(kLetterLineLimit)) && !file.Eof()) ++letters;
+  }
+  return letters;
+}
+
+// The forms of each copy of the run; 0 where the run does not know them
+// before it ends (addresses typed at the keyboard).
+long long FormsOfACopy(common::ProgramState& state, FormKind kind) {
+  const common::ControlRecord& r = state.record;
+  switch (kind) {
+    case FormKind::kLabel:
+      return common::ReadSpareSettings(r).Labels == common::LabelSource::MergeFile ? MergeAddresses(state) : 1;
+    case FormKind::kEnvelope:
+      if (r.MailSource == kMergeSource) return MergeAddresses(state);
+      return r.MailSource == kSearchSource ? Letters(state) : 0;
+    case FormKind::kLetterhead:
+    case FormKind::kLogo:
+      break;
+  }
+  return 1;
+}
+
+int CopiesOfKind(const common::ControlRecord& r, const PrintJobState& jobs, FormKind kind) {
+  switch (kind) {
+    case FormKind::kLabel:
+      return CopiesOf(jobs, r.LabelCount);
+    case FormKind::kEnvelope:
+      return CopiesOf(jobs, r.EnvelopeCount);
+    case FormKind::kLetterhead:
+    case FormKind::kLogo:
+      break;
+  }
+  return CopiesOf(jobs, r.LetterheadCount);
+}
+
+}  // namespace
+
+void PlanJobCut(common::ProgramState& state, const PrintJobState& jobs, FormKind kind) {
+  const int formsPerJob = state.pc.settings.formsPerJob;
+  if (!state.printer.WouldCut(formsPerJob)) return;
+  // A cheap pass over the file first, so that every job is named for its
+  // range of the whole run.
+  const long long forms = FormsOfACopy(state, kind) * std::max(0, CopiesOfKind(state.record, jobs, kind));
+  JobCut cut{formsPerJob, FormNoun(kind, 2), state.formRange.first, state.formRange.last, 0};
+  if (forms > 0 && forms <= INT_MAX) {
+    cut.total = static_cast<int>(forms);
+    cut.lastForm = cut.lastForm > 0 ? std::min(cut.lastForm, cut.total) : cut.total;
+  }
+  state.printer.CutJobs(cut);
+}
+
+}  // namespace printing

@@ -113,6 +113,14 @@ bool IsClass(const cups_dest_t& dest) {
   return (std::strtoul(Option(dest, "printer-type").c_str(), nullptr, 10) & CUPS_PRINTER_CLASS) != 0;
 }
 
+// A class prints a PDF only when every member has a driver that prints it.
+bool MembersHaveDrivers(const CupsQueue& pool, const std::vector<CupsQueue>& queues) {
+  return !pool.members.empty() && std::all_of(pool.members.begin(), pool.members.end(), [&](const std::string& name) {
+    return std::any_of(queues.begin(), queues.end(),
+                       [&](const CupsQueue& queue) { return queue.name == name && !queue.isClass && queue.hasDriver; });
+  });
+}
+
 }  // namespace
 
 std::vector<CupsQueue> ListCupsQueues() {
@@ -134,6 +142,9 @@ std::vector<CupsQueue> ListCupsQueues() {
     queues.push_back(std::move(queue));
   }
   cupsFreeDests(count, dests);
+  for (CupsQueue& queue : queues) {
+    if (queue.isClass) queue.hasDriver = MembersHaveDrivers(queue, queues);
+  }
   return queues;
 }
 

@@ -160,6 +160,25 @@ TEST_F(CommandJob, FromAndToSendTheJobsStartThoseFormsAndTheJobsEnd) {
   }
 }
 
+// Only a raw CUPS queue or class cuts a run into jobs: a file, a device
+// and a spooler command keep one unbroken stream, byte for byte as before.
+TEST_F(CommandJob, FormsPerJobLeaveAFilesStreamUnbroken) {
+  const std::pair<const char*, Edit> jobs[] = {{"--labels", MergeLabels}, {"--envelopes", MergeEnvelopes}};
+  for (const auto& [option, edit] : jobs) {
+    Settings(edit);
+    std::filesystem::remove(dir.File("LPT1.PRN"));
+    const auto whole = RunHeadless(dir, {option}, "");
+    std::filesystem::remove(dir.File("LPT1.PRN"));
+    const auto cut = RunHeadless(dir, {option, "--forms-per-job", "1"}, "");
+    std::filesystem::remove(dir.File("LPT1.PRN"));
+    const auto piped = RunHeadless(dir, {option, "--forms-per-job", "2"}, "", {"QUODLINE_PRINTER=|cat >>LPT1.PRN"});
+    EXPECT_EQ(cut.exitCode, 0) << cut.stderrText;
+    EXPECT_FALSE(whole.printer.empty()) << option;
+    EXPECT_TRUE(SameStream(cut.printer, whole.printer)) << option;
+    EXPECT_TRUE(SameStream(piped.printer, whole.printer)) << option;
+  }
+}
+
 // Copies past the control file's 999, for this run only, with a progress
 // line every 100 forms when standard error is no terminal.
 TEST_F(CommandJob, CopiesPastTheControlFilesCountLeaveItUnchanged) {
@@ -250,6 +269,11 @@ TEST_F(CommandJob, AWrongCommandLineIsStatusTwo) {
       {"--from", "2"},
       {"--labels", "--printer", "cups:a/b"},
       {"--labels", "--printer", "screen:x"},
+      {"--labels", "--forms-per-job", "x"},
+      {"--labels", "--forms-per-job", "-1"},
+      {"--labels", "--forms-per-job", "1000001"},
+      {"--labels", "--forms-per-job"},
+      {"--forms-per-job", "5"},
   };
   for (const auto& args : lines) {
     const auto r = RunHeadless(dir, args, "");

@@ -18,6 +18,7 @@
 #include "printermodel/stream_encoder.h"
 #include "printing/printer_stream.h"
 #include "support/cups_scheduler.h"
+#include "support/mailing_list.h"
 #include "support/test_support.h"
 #include "support/tmux_session.h"
 
@@ -26,8 +27,10 @@ namespace {
 using cups_test::kJobsTimeout;
 using print_test::Lines;
 using print_test::SameStream;
+using testing_support::AddressesIn;
 using testing_support::CupsScheduler;
 using testing_support::DeviceListener;
+using testing_support::MailingList;
 using testing_support::RunHeadless;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -35,37 +38,8 @@ using testing_support::WaitUntil;
 
 using Edit = std::function<void(common::ControlRecord&)>;
 
-// An address as the merge file holds it and the label prints it; the
-// number is found again in the bytes after the mark.
-constexpr std::string_view kAddressMark = "Addressee#";
-
-std::string AddressName(int n) {
-  std::string digits = std::to_string(n);
-  return std::string(kAddressMark) + std::string(5 - digits.size(), '0') + digits;
-}
-
-std::string MergeFile(int addresses) {
-  std::string text;
-  for (int n = 1; n <= addresses; ++n) text += AddressName(n) + "\r\n" + std::to_string(n) + " Main Street\r\n";
-  return text;
-}
-
-// The address numbers a job's bytes hold, in their order.
-std::vector<int> AddressesIn(const std::string& job) {
-  std::vector<int> numbers;
-  for (std::size_t at = job.find(kAddressMark); at != std::string::npos; at = job.find(kAddressMark, at + 1)) {
-    numbers.push_back(std::atoi(job.substr(at + kAddressMark.size(), 5).c_str()));
-  }
-  return numbers;
-}
-
 void MergeLabels(common::ControlRecord& r) {
-  common::SpareSettings spare = common::ReadSpareSettings(r);
-  spare.Labels = common::LabelSource::MergeFile;
-  common::WriteSpareSettings(r, spare);
-  r.MailLines = 2;
-  r.LineupLabels = 0;
-  r.LabelCount = 1;
+  testing_support::MergeFileLabels(r);
   r.LabelSize = 1.5;
 }
 
@@ -150,7 +124,7 @@ TEST_F(CupsClass, TenThousandLabelsArriveAsTwentyWholeJobsOverTheClass) {
   TempDir dir;
   dir.Write("Quodline.def", print_test::ControlFileBytes(MergeLabels));
   dir.Write("QUODLINE.PTN", print_test::SteppedLogo(2));
-  dir.Write("QUODLINE.MRG", MergeFile(kLabels));
+  dir.Write("QUODLINE.MRG", MailingList(kLabels));
   const RunResult whole = RunHeadless(dir, {"--labels"}, "");
   ASSERT_EQ(whole.exitCode, 0) << whole.stderrText;
   const std::size_t firstLabel = whole.printer.find("\x1b\x31");
@@ -234,7 +208,7 @@ TEST_F(CupsClass, EachJobOfACutRunIsWhatARunOfItsRangeSends) {
     dir.Write("QUODLINE.PTN", print_test::SteppedLogo(2));
     dir.Write("QUODLINE.ADR", Lines({"Jane Sample", "12 Printers Row"}));
     dir.Write("QUODLINE.ENV", Lines({"Jane Sample", "12 Printers Row"}));
-    dir.Write("QUODLINE.MRG", MergeFile(5));
+    dir.Write("QUODLINE.MRG", MailingList(5));
     const auto alone = [&](int from, int to, bool lineup) {
       dir.Write("Quodline.def", print_test::ControlFileBytes([&](common::ControlRecord& r) {
                   c.edit(r);
@@ -324,6 +298,24 @@ TEST_F(CupsClass, TheHandedJobsNameEachJobsIdQueueAndForms) {
   }
 }
 
+// The forms per job the settings file keeps cut a run of the menu too.
+TEST_F(CupsClass, TheSettingsFilesFormsPerJobCutTheMenusRun) {
+  TempDir dir;
+  dir.Write("Quodline.def", print_test::ControlFileBytes(MergeLabels));
+  dir.Write("QUODLINE.PTN", print_test::SteppedLogo(2));
+  dir.Write("QUODLINE.MRG", MailingList(5));
+  std::filesystem::create_directories(dir.Path() / ".config/quodline");
+  dir.Write(".config/quodline/settings", "quodline settings 1\nprinter=cups single\nforms-per-job=2\n");
+  single.Clear();
+  const RunResult r = RunHeadless(dir, {}, "4\r0\r", Env(dir));
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  ASSERT_TRUE(single.WaitForJobs(3, kJobsTimeout)) << scheduler.Log();
+  const std::vector<std::string> jobs = single.Jobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  const std::vector<int> forms[] = {{1, 2}, {3, 4}, {5}};
+  for (std::size_t k = 0; k < jobs.size(); ++k) EXPECT_EQ(AddressesIn(jobs[k]), forms[k]) << k;
+}
+
 // The printer list shows the class as a class with its members' states;
 // choosing it asks for the forms per job, which the settings file keeps,
 // and Enter alone keeps the count.
@@ -342,6 +334,7 @@ TEST_F(CupsClass, ThePrinterListShowsTheClassAndAsksForTheFormsPerJob) {
     number = row.substr(row.find_last_of(' ', at) + 1, at - row.find_last_of(' ', at) - 1);
   }
   ASSERT_FALSE(number.empty()) << list.screen;
+  EXPECT_EQ(list.screen.find("PDF via pool"), std::string::npos) << "a class of raw queues prints no PDF";
 
   const RunResult asked = RunHeadless(dir, {}, "5\r2\r9\r" + number + "\r", Env(dir));
   EXPECT_NE(asked.screen.find("Forms a CUPS job, 0 for one job a run (Enter keeps 0): "), std::string::npos)

@@ -88,6 +88,7 @@ class PrinterPort {
   // The name CUPS gives the jobs made from now on; empty for the program's
   // own name.
   void SetJobTitle(std::string title) { jobTitle_ = std::move(title); }
+  std::string JobTitle() const;
   // The scheduler's id of the job the last EndJob handed to a queue; 0 when
   // it handed none.
   int LastCupsJobId() const { return lastCupsJobId_; }
@@ -107,7 +108,7 @@ class PrinterPort {
   // A raw queue gets the bytes as they come; a job it lost gets the part
   // again from its start first.
   bool SendRaw(std::string& error);
-  std::string JobTitle() const;
+
   bool DeliverCollected(std::string& error);
   bool DeliverPdf(std::string& error);
   void DropCollected();

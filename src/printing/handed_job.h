@@ -9,6 +9,8 @@ namespace printing {
 struct HandedJob {
   int id = 0;
   std::string queue;
+  // The job's name in CUPS: "quodline labels 3001-3500 of 10000".
+  std::string name;
   // By number in the run; both 0 for a job that holds no form (the lineup
   // labels before their pause).
   int firstForm = 0;

@@ -113,7 +113,8 @@ void PrinterStream::NameNextJob() {
 
 void PrinterStream::NoteHandedJob() {
   if (port_.LastCupsJobId() > 0) {
-    handedJobs_.push_back({port_.LastCupsJobId(), port_.Choice().name, partFirstForm_, partLastForm_});
+    handedJobs_.push_back(
+        {port_.LastCupsJobId(), port_.Choice().name, port_.JobTitle(), partFirstForm_, partLastForm_});
   }
 }
 

@@ -292,6 +292,7 @@ TEST_F(CupsClass, TheHandedJobsNameEachJobsIdQueueAndForms) {
   for (std::size_t k = 0; k < handed.size(); ++k) {
     EXPECT_EQ(handed[k].id, seen[k].id) << k;
     EXPECT_EQ(handed[k].queue, "single") << k;
+    EXPECT_EQ(handed[k].name, titles[k]) << k;
     EXPECT_EQ(handed[k].firstForm, forms[k][0]) << k;
     EXPECT_EQ(handed[k].lastForm, forms[k][1]) << k;
     EXPECT_EQ(seen[k].title, titles[k]) << k;

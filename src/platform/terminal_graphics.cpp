@@ -248,11 +248,15 @@ std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGe
   return out;
 }
 
-// Without the library the picture's place holds the reason, on the top
-// row: the text screen comes back with the next key as ever.
+// Without the library the picture's place holds the reason, from the top
+// row down, the cursor home after it (every terminal that shows the text
+// screen knows CSI H): the text screen comes back with the next key as ever.
 std::string TerminalGraphics::Refusal(const TerminalGeometry& terminal) const {
-  const std::string line = "The graphics screen cannot be shown: " + unusable_;
-  return line.substr(0, static_cast<std::size_t>(std::max(0, terminal.columns - 1))) + "\r";
+  const std::string text = "The graphics screen cannot be shown: " + unusable_;
+  const auto width = static_cast<std::size_t>(std::max(1, terminal.columns - 1));
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += width) out += text.substr(at, width) + "\r\n";
+  return out + "\x1b[H";
 }
 
 std::string TerminalGraphics::Remove() const {

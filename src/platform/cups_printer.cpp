@@ -1,8 +1,5 @@
 #include "platform/cups_printer.h"
 
-#include <cups/cups.h>
-#include <cups/pwg.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/cups_library.h"
 #include "platform/cups_reasons.h"
 
 namespace platform {
@@ -26,8 +24,8 @@ constexpr std::size_t kPieceSize = 64 * 1024;
 constexpr int kConnectTimeoutMs = 30000;
 constexpr double kHundredthsOfMmPerInch = 2540;
 
-std::string Option(const cups_dest_t& dest, const char* name) {
-  const char* value = cupsGetOption(name, dest.num_options, dest.options);
+std::string Option(const CupsLibrary& cups, const cups_dest_t& dest, const char* name) {
+  const char* value = cups.cupsGetOption(name, dest.num_options, dest.options);
   return value != nullptr ? std::string(value) : std::string();
 }
 
@@ -56,61 +54,62 @@ std::string Words(const std::string& keyword) {
   return reason != nullptr ? std::string(reason->words) + " (" + keyword + ")" : keyword;
 }
 
-CupsQueueState StateFromOptions(const cups_dest_t& dest) {
+CupsQueueState StateFromOptions(const CupsLibrary& cups, const cups_dest_t& dest) {
   CupsQueueState state;
   state.found = true;
-  const std::string printerState = Option(dest, "printer-state");
+  const std::string printerState = Option(cups, dest, "printer-state");
   if (!printerState.empty()) state.state = std::atoi(printerState.c_str());
-  state.accepting = Option(dest, "printer-is-accepting-jobs") != "false";
-  state.reasons = SplitReasons(Option(dest, "printer-state-reasons"));
+  state.accepting = Option(cups, dest, "printer-is-accepting-jobs") != "false";
+  state.reasons = SplitReasons(Option(cups, dest, "printer-state-reasons"));
   return state;
 }
 
 // The library's words for its last failure, which it may not have.
-std::string LastErrorText() {
-  const char* text = cupsLastErrorString();
-  return text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
+std::string LastErrorText(const CupsLibrary& cups) {
+  const char* text = cups.cupsLastErrorString();
+  return text != nullptr && *text != '\0' ? text : cups.ippErrorString(cups.cupsLastError());
 }
 
 // The library's last failure in words; its own text for a scheduler that
 // is not there is the socket's ("Bad file descriptor").
-std::string ReadFailure() {
-  switch (cupsLastError()) {
+std::string ReadFailure(const CupsLibrary& cups) {
+  switch (cups.cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND:
       return "there is no such queue";
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
       return "the CUPS scheduler does not answer";
     default:
-      return LastErrorText();
+      return LastErrorText(cups);
   }
 }
 
-std::string QueueUri(const std::string& queue) {
+std::string QueueUri(const CupsLibrary& cups, const std::string& queue) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                   queue.c_str());
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                        "/printers/%s", queue.c_str());
   return uri;
 }
 
 // The queues of a class, by name, as the scheduler reports them.
-std::vector<std::string> ClassMembers(const std::string& name) {
+std::vector<std::string> ClassMembers(const CupsLibrary& cups, const std::string& name) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/classes/%s",
-                   name.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "member-names");
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                        "/classes/%s", name.c_str());
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "member-names");
+  ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   std::vector<std::string> members;
-  if (ipp_attribute_t* a = response != nullptr ? ippFindAttribute(response, "member-names", IPP_TAG_NAME) : nullptr) {
-    for (int i = 0; i < ippGetCount(a); ++i) members.emplace_back(ippGetString(a, i, nullptr));
+  if (ipp_attribute_t* a = response != nullptr ? cups.ippFindAttribute(response, "member-names", IPP_TAG_NAME)
+                                               : nullptr) {
+    for (int i = 0; i < cups.ippGetCount(a); ++i) members.emplace_back(cups.ippGetString(a, i, nullptr));
   }
-  ippDelete(response);
+  cups.ippDelete(response);
   return members;
 }
 
-bool IsClass(const cups_dest_t& dest) {
-  return (std::strtoul(Option(dest, "printer-type").c_str(), nullptr, 10) & CUPS_PRINTER_CLASS) != 0;
+bool IsClass(const CupsLibrary& cups, const cups_dest_t& dest) {
+  return (std::strtoul(Option(cups, dest, "printer-type").c_str(), nullptr, 10) & CUPS_PRINTER_CLASS) != 0;
 }
 
 // A class prints a PDF only when every member has a driver that prints it.
@@ -123,9 +122,13 @@ bool MembersHaveDrivers(const CupsQueue& pool, const std::vector<CupsQueue>& que
 
 }  // namespace
 
+// Without the library there is no scheduler to list.
 std::vector<CupsQueue> ListCupsQueues() {
+  CupsLibrary cups;
+  std::string unusable;
+  if (!OpenCups(cups, unusable)) return {};
   cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const int count = cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   std::vector<CupsQueue> queues;
   for (int i = 0; i < count; ++i) {
     const cups_dest_t& dest = dests[i];
@@ -133,15 +136,15 @@ std::vector<CupsQueue> ListCupsQueues() {
     if (dest.instance != nullptr) continue;
     CupsQueue queue;
     queue.name = dest.name;
-    queue.description = Option(dest, "printer-info");
-    const std::string model = Option(dest, "printer-make-and-model");
+    queue.description = Option(cups, dest, "printer-info");
+    const std::string model = Option(cups, dest, "printer-make-and-model");
     queue.hasDriver = !model.empty() && model != kRawModel;
-    queue.state = StateFromOptions(dest);
-    queue.isClass = IsClass(dest);
-    if (queue.isClass) queue.members = ClassMembers(queue.name);
+    queue.state = StateFromOptions(cups, dest);
+    queue.isClass = IsClass(cups, dest);
+    if (queue.isClass) queue.members = ClassMembers(cups, queue.name);
     queues.push_back(std::move(queue));
   }
-  cupsFreeDests(count, dests);
+  cups.cupsFreeDests(count, dests);
   for (CupsQueue& queue : queues) {
     if (queue.isClass) queue.hasDriver = MembersHaveDrivers(queue, queues);
   }
@@ -159,32 +162,35 @@ std::string CupsStateText(const CupsQueueState& state) {
 CupsQueueState ReadCupsQueueState(const std::string& queue) {
   static const char* const kAttributes[] = {"printer-state", "printer-state-reasons", "printer-state-message",
                                             "printer-is-accepting-jobs"};
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(queue).c_str());
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  CupsLibrary cups;
   CupsQueueState state;
-  if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-    state.error = ReadFailure();
-    ippDelete(response);
+  if (!OpenCups(cups, state.error)) return state;
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, QueueUri(cups, queue).c_str());
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                     static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+  ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (response == nullptr || cups.ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    state.error = ReadFailure(cups);
+    cups.ippDelete(response);
     return state;
   }
   state.found = true;
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) state.state = ippGetInteger(a, 0);
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-    state.accepting = ippGetBoolean(a, 0) != 0;
+  if (ipp_attribute_t* a = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+    state.state = cups.ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    state.accepting = cups.ippGetBoolean(a, 0) != 0;
   }
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
-    for (int i = 0; i < ippGetCount(a); ++i) {
-      const std::string reason = ippGetString(a, i, nullptr);
+  if (ipp_attribute_t* a = cups.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    for (int i = 0; i < cups.ippGetCount(a); ++i) {
+      const std::string reason = cups.ippGetString(a, i, nullptr);
       if (reason != "none") state.reasons.push_back(reason);
     }
   }
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)) {
-    state.message = ippGetString(a, 0, nullptr);
+  if (ipp_attribute_t* a = cups.ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)) {
+    state.message = cups.ippGetString(a, 0, nullptr);
   }
-  ippDelete(response);
+  cups.ippDelete(response);
   return state;
 }
 
@@ -216,24 +222,27 @@ std::string CupsRefusal(const std::string& queue, const CupsQueueState& state) {
 // (iso_a4_210x297mm): the library's size lookup takes a borderless variant
 // of another size for a queue whose PPD lists only full-page sizes.
 bool CupsDefaultMedia(const std::string& queue, double& width, double& height) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+  CupsLibrary cups;
+  std::string unusable;
+  if (!OpenCups(cups, unusable)) return false;
+  cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
   if (dest == nullptr) return false;
-  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-  std::string name = Option(*dest, "media");
+  cups_dinfo_t* info = cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  std::string name = Option(cups, *dest, "media");
   if (name.empty() && info != nullptr) {
-    if (ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
-      if (const char* text = ippGetString(media, 0, nullptr)) name = text;
+    if (ipp_attribute_t* media = cups.cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
+      if (const char* text = cups.ippGetString(media, 0, nullptr)) name = text;
     }
   }
-  const pwg_media_t* size = name.empty() ? nullptr : pwgMediaForPWG(name.c_str());
-  if (size == nullptr && !name.empty()) size = pwgMediaForLegacy(name.c_str());
+  const pwg_media_t* size = name.empty() ? nullptr : cups.pwgMediaForPWG(name.c_str());
+  if (size == nullptr && !name.empty()) size = cups.pwgMediaForLegacy(name.c_str());
   const bool found = size != nullptr && size->width > 0 && size->length > 0;
   if (found) {
     width = size->width / kHundredthsOfMmPerInch;
     height = size->length / kHundredthsOfMmPerInch;
   }
-  cupsFreeDestInfo(info);
-  cupsFreeDests(1, dest);
+  cups.cupsFreeDestInfo(info);
+  cups.cupsFreeDests(1, dest);
   return found;
 }
 
@@ -243,7 +252,7 @@ CupsJob::CupsJob(std::string queue, std::string format, std::string title)
 CupsJob::~CupsJob() { Cancel(); }
 
 void CupsJob::Close() {
-  if (http_ != nullptr) httpClose(http_);
+  if (http_ != nullptr) cups_->httpClose(http_);
   http_ = nullptr;
 }
 
@@ -274,25 +283,35 @@ int LocalSocketFailure(const char* server) {
 // A connection that fails leaves no status of the library's own, and errno
 // at the library's closing of its socket, so the cause is asked again.
 bool CupsJob::Connect(std::string& error) {
+  if (cups_ == nullptr) {
+    auto cups = std::make_unique<CupsLibrary>();
+    if (!OpenCups(*cups, error)) {
+      error = "CUPS queue " + queue_ + " cannot be reached: " + error;
+      return false;
+    }
+    cups_ = std::move(cups);
+  }
   errno = 0;
-  http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
+  http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC, cups_->cupsEncryption(), 1,
+                              kConnectTimeoutMs, nullptr);
   if (http_ != nullptr) return true;
   int reason = errno == EBADF ? 0 : errno;
-  if (const int local = LocalSocketFailure(cupsServer())) reason = local;
-  error = "CUPS queue " + queue_ + " cannot be reached: the CUPS scheduler does not answer at " + cupsServer();
+  if (const int local = LocalSocketFailure(cups_->cupsServer())) reason = local;
+  error = "CUPS queue " + queue_ + " cannot be reached: the CUPS scheduler does not answer at " + cups_->cupsServer();
   if (reason != 0) error += std::string(" (") + std::strerror(reason) + ")";
   return false;
 }
 
 bool CupsJob::Create(std::string& error) {
-  jobId_ = cupsCreateJob(http_, queue_.c_str(), title_.c_str(), 0, nullptr);
+  jobId_ = cups_->cupsCreateJob(http_, queue_.c_str(), title_.c_str(), 0, nullptr);
   if (jobId_ <= 0) {
-    error = "CUPS queue " + queue_ + " takes no job: " + LastErrorText();
+    error = "CUPS queue " + queue_ + " takes no job: " + LastErrorText(*cups_);
     jobId_ = 0;
     return false;
   }
-  if (cupsStartDocument(http_, queue_.c_str(), jobId_, title_.c_str(), format_.c_str(), 1) != HTTP_STATUS_CONTINUE) {
-    error = "CUPS queue " + queue_ + " takes no document: " + LastErrorText();
+  if (cups_->cupsStartDocument(http_, queue_.c_str(), jobId_, title_.c_str(), format_.c_str(), 1) !=
+      HTTP_STATUS_CONTINUE) {
+    error = "CUPS queue " + queue_ + " takes no document: " + LastErrorText(*cups_);
     return false;
   }
   return true;
@@ -306,8 +325,8 @@ bool CupsJob::Send(const std::uint8_t* data, std::size_t size, std::string& erro
       return false;
     }
     const std::size_t piece = std::min(kPieceSize, size - sent);
-    if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(data + sent), piece) != HTTP_STATUS_CONTINUE) {
-      error = "CUPS queue " + queue_ + ": " + LastErrorText();
+    if (cups_->cupsWriteRequestData(http_, reinterpret_cast<const char*>(data + sent), piece) != HTTP_STATUS_CONTINUE) {
+      error = "CUPS queue " + queue_ + ": " + LastErrorText(*cups_);
       Cancel();
       return false;
     }
@@ -318,21 +337,21 @@ bool CupsJob::Send(const std::uint8_t* data, std::size_t size, std::string& erro
 
 bool CupsJob::Finish(std::string& error) {
   if (http_ == nullptr) return true;
-  const ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
+  const ipp_status_t status = cups_->cupsFinishDocument(http_, queue_.c_str());
   Close();
   if (status <= IPP_STATUS_OK_CONFLICTING) {
     finishedId_ = jobId_;
     jobId_ = 0;
     return true;
   }
-  error = "CUPS queue " + queue_ + " did not take the job: " + LastErrorText();
+  error = "CUPS queue " + queue_ + " did not take the job: " + LastErrorText(*cups_);
   Cancel();
   return false;
 }
 
 void CupsJob::Cancel() {
   Close();
-  if (jobId_ > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), jobId_, 0);
+  if (jobId_ > 0) cups_->cupsCancelJob2(CUPS_HTTP_DEFAULT, queue_.c_str(), jobId_, 0);
   jobId_ = 0;
 }
 

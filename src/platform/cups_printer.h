@@ -1,12 +1,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 typedef struct _http_s http_t;
 
 namespace platform {
+
+struct CupsLibrary;
 
 // A print queue as the CUPS scheduler (CUPS_SERVER, or the system's) reports
 // it when asked.
@@ -83,6 +86,8 @@ class CupsJob {
   std::string queue_;
   std::string format_;
   std::string title_;
+  // Loaded when the job first connects.
+  std::unique_ptr<CupsLibrary> cups_;
   http_t* http_ = nullptr;
   int jobId_ = 0;
   int finishedId_ = 0;

@@ -404,7 +404,7 @@ class TerminalSession {
   ~TerminalSession();
 
   bool HasColours() const { return depth_ != ColourDepth::kNone; }
-  bool ShowsPixels() const { return renderer_->UsesPixels(geometry_); }
+  bool ShowsPixels() { return Renderer().UsesPixels(geometry_); }
 
   void Present();
   void Suspend();
@@ -423,6 +423,8 @@ class TerminalSession {
   void SetRawMode();
   void SetUpColours();
   void PrepareEmergencyRestore();
+  std::string LeaveBytes() const;
+  TerminalGraphics& Renderer();
   void InstallSignalHandlers();
   void Install(int sig, const struct sigaction& action);
   void RestoreSignalHandlers();
@@ -512,7 +514,6 @@ TerminalSession::TerminalSession(ScreenMemory& screen, const Graphics& graphics)
   InstallSignalHandlers();
   OpenCurses();
   AddTerminfoKeys(decoder_);
-  renderer_ = std::make_unique<TerminalGraphics>(HasColours() ? COLORS : 0);
   normalAttributes_ = NormalAttributes(HasColours());
   ownBytes_ = OwnTerminal();
   releaseBytes_ = ReleaseTerminal();
@@ -656,9 +657,28 @@ void TerminalSession::SetUpColours() {
   }
 }
 
+std::string TerminalSession::LeaveBytes() const {
+  const std::string removal = renderer_ != nullptr ? renderer_->Remove() : std::string();
+  return releaseBytes_ + removal + TerminfoOutputOf("sgr0") + TerminfoOutputOf("cnorm") + TerminfoOutputOf("rmcup");
+}
+
+// The picture's libraries are loaded for the first picture, or the first
+// question whether pixels can be shown: a session that needs neither never
+// loads them. The bytes that give the terminal back in an emergency then
+// take pictures off it too; they are not used while they change.
+TerminalGraphics& TerminalSession::Renderer() {
+  if (renderer_ == nullptr) {
+    renderer_ = std::make_unique<TerminalGraphics>(HasColours() ? COLORS : 0);
+    const sig_atomic_t armed = emergency.armed;
+    emergency.armed = 0;
+    emergency.leave.Set(LeaveBytes());
+    emergency.armed = armed;
+  }
+  return *renderer_;
+}
+
 void TerminalSession::PrepareEmergencyRestore() {
-  emergency.leave.Set(releaseBytes_ + renderer_->Remove() + TerminfoOutputOf("sgr0") + TerminfoOutputOf("cnorm") +
-                      TerminfoOutputOf("rmcup"));
+  emergency.leave.Set(LeaveBytes());
   emergency.retake.Set(TerminfoOutputOf("smcup") + ownBytes_ + normalAttributes_);
   emergency.armed = 1;
 }
@@ -855,7 +875,7 @@ void TerminalSession::PresentGraphics() {
   doupdate();
   // ncurses ends every update in its normal attribute with the cursor where
   // stdscr's is; the picture leaves the terminal the same way.
-  WriteAll(outFd_, renderer_->Render(framebuffer, geometry_) + normalAttributes_);
+  WriteAll(outFd_, Renderer().Render(framebuffer, geometry_) + normalAttributes_);
   graphicsShown_ = true;
   graphicsStale_ = false;
   graphicsGeneration_ = framebuffer.generation;

@@ -1,11 +1,11 @@
 #include "platform/terminal_graphics.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
+
+#include "platform/chafa_library.h"
 
 extern char** environ;
 
@@ -148,13 +148,17 @@ std::string WithCarriageReturns(std::string_view text) {
 
 }  // namespace
 
-TerminalGraphics::TerminalGraphics(int colours) {
-  termInfo_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-  if (chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+TerminalGraphics::TerminalGraphics(int colours) : chafa_(std::make_unique<ChafaLibrary>()) {
+  if (!OpenChafa(*chafa_, unusable_)) {
+    chafa_.reset();
+    return;
+  }
+  termInfo_ = chafa_->chafa_term_db_detect(chafa_->chafa_term_db_get_default(), environ);
+  if (chafa_->chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
     pixelMode_ = CHAFA_PIXEL_MODE_KITTY;
-  } else if (chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+  } else if (chafa_->chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
     pixelMode_ = CHAFA_PIXEL_MODE_SIXELS;
-  } else if (chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+  } else if (chafa_->chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
     pixelMode_ = CHAFA_PIXEL_MODE_ITERM2;
   } else {
     pixelMode_ = CHAFA_PIXEL_MODE_SYMBOLS;
@@ -165,17 +169,20 @@ TerminalGraphics::TerminalGraphics(int colours) {
     canvasMode_ = CHAFA_CANVAS_MODE_INDEXED_8;
   } else if (colours < 256) {
     canvasMode_ = CHAFA_CANVAS_MODE_INDEXED_16;
-  } else if (chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+  } else if (chafa_->chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
     canvasMode_ = CHAFA_CANVAS_MODE_TRUECOLOR;
   } else {
     canvasMode_ = CHAFA_CANVAS_MODE_INDEXED_240;
   }
 }
 
-TerminalGraphics::~TerminalGraphics() { chafa_term_info_unref(termInfo_); }
+TerminalGraphics::~TerminalGraphics() {
+  if (chafa_ != nullptr) chafa_->chafa_term_info_unref(termInfo_);
+}
 
 bool TerminalGraphics::UsesPixels(const TerminalGeometry& terminal) const {
-  return pixelMode_ != CHAFA_PIXEL_MODE_SYMBOLS && terminal.cellWidth > 0 && terminal.cellHeight > 0;
+  return chafa_ != nullptr && pixelMode_ != CHAFA_PIXEL_MODE_SYMBOLS && terminal.cellWidth > 0 &&
+         terminal.cellHeight > 0;
 }
 
 std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGeometry& terminal) const {
@@ -183,6 +190,7 @@ std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGe
       screen.pixels.size() < static_cast<std::size_t>(screen.width) * screen.height) {
     return {};
   }
+  if (chafa_ == nullptr) return Refusal(terminal);
   const bool pixels = UsesPixels(terminal);
   const Region region = pixels ? WholeScreen(screen) : DrawnRegion(screen);
   // Pixel images are drawn in the terminal's own pixels. Symbols draw a
@@ -208,35 +216,47 @@ std::string TerminalGraphics::Render(const Framebuffer& screen, const TerminalGe
   const int imageWidth = width * dotsPerCellX * dotSize;
   const int imageHeight = height * dotsPerCellY * dotSize;
 
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_canvas_mode(config, static_cast<ChafaCanvasMode>(canvasMode_));
-  chafa_canvas_config_set_geometry(config, width, height);
+  ChafaCanvasConfig* config = chafa_->chafa_canvas_config_new();
+  chafa_->chafa_canvas_config_set_canvas_mode(config, static_cast<ChafaCanvasMode>(canvasMode_));
+  chafa_->chafa_canvas_config_set_geometry(config, width, height);
   if (pixels) {
-    chafa_canvas_config_set_pixel_mode(config, static_cast<ChafaPixelMode>(pixelMode_));
-    chafa_canvas_config_set_cell_geometry(config, terminal.cellWidth, terminal.cellHeight);
+    chafa_->chafa_canvas_config_set_pixel_mode(config, static_cast<ChafaPixelMode>(pixelMode_));
+    chafa_->chafa_canvas_config_set_cell_geometry(config, terminal.cellWidth, terminal.cellHeight);
   } else {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                                       CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_symbol_map_unref(symbols);
+    chafa_->chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    ChafaSymbolMap* symbols = chafa_->chafa_symbol_map_new();
+    chafa_->chafa_symbol_map_add_by_tags(
+        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF |
+                                              CHAFA_SYMBOL_TAG_QUAD));
+    chafa_->chafa_canvas_config_set_symbol_map(config, symbols);
+    chafa_->chafa_symbol_map_unref(symbols);
   }
-  chafa_canvas_config_set_work_factor(config, 1.0f);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_config_unref(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth, imageHeight,
-                               imageWidth * 4);
-  GString* printed = chafa_canvas_print(canvas, termInfo_);
-  chafa_canvas_unref(canvas);
+  chafa_->chafa_canvas_config_set_work_factor(config, 1.0f);
+  ChafaCanvas* canvas = chafa_->chafa_canvas_new(config);
+  chafa_->chafa_canvas_config_unref(config);
+  chafa_->chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), imageWidth, imageHeight,
+                                       imageWidth * 4);
+  GString* printed = chafa_->chafa_canvas_print(canvas, termInfo_);
+  chafa_->chafa_canvas_unref(canvas);
 
-  std::string out = Emit(termInfo_, chafa_term_info_emit_cursor_to_top_left);
+  std::string out = Emit(termInfo_, chafa_->chafa_term_info_emit_cursor_to_top_left);
   const std::string_view body(printed->str, printed->len);
   out += pixels ? std::string(body) : WithCarriageReturns(body);
-  out += Emit(termInfo_, chafa_term_info_emit_reset_attributes);
-  out += Emit(termInfo_, chafa_term_info_emit_cursor_to_top_left);
-  g_string_free(printed, TRUE);
+  out += Emit(termInfo_, chafa_->chafa_term_info_emit_reset_attributes);
+  out += Emit(termInfo_, chafa_->chafa_term_info_emit_cursor_to_top_left);
+  chafa_->g_string_free(printed, TRUE);
   return out;
+}
+
+// Without the library the picture's place holds the reason, from the top
+// row down, the cursor home after it (every terminal that shows the text
+// screen knows CSI H): the text screen comes back with the next key as ever.
+std::string TerminalGraphics::Refusal(const TerminalGeometry& terminal) const {
+  const std::string text = "The graphics screen cannot be shown: " + unusable_;
+  const auto width = static_cast<std::size_t>(std::max(1, terminal.columns - 1));
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += width) out += text.substr(at, width) + "\r\n";
+  return out + "\x1b[H";
 }
 
 std::string TerminalGraphics::Remove() const {

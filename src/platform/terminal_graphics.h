@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/graphics.h"
@@ -6,6 +7,8 @@
 typedef struct ChafaTermInfo ChafaTermInfo;
 
 namespace platform {
+
+struct ChafaLibrary;
 
 // The size of the terminal: cells, and the pixels of one cell where the
 // terminal reports them (0 when it does not).
@@ -39,6 +42,12 @@ class TerminalGraphics {
   bool UsesPixels(const TerminalGeometry& terminal) const;
 
  private:
+  std::string Refusal(const TerminalGeometry& terminal) const;
+
+  // Loaded when the first picture is to be shown; null when it cannot be,
+  // unusable_ saying why.
+  std::unique_ptr<ChafaLibrary> chafa_;
+  std::string unusable_;
   ChafaTermInfo* termInfo_ = nullptr;
   int pixelMode_ = 0;
   int canvasMode_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "printer/page_raster.h"
@@ -7,6 +8,8 @@
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace printer {
+
+struct CairoLibrary;
 
 // A sheet size for the forms, in inches.
 struct Sheet {
@@ -47,7 +50,10 @@ class PdfOutput : public PageOutput {
   // Shows the sheet in progress and sets up a fresh one when a form of this
   // height (points) does not fit below what the sheet holds.
   void StartSheetFor(double formHeight);
+  bool OpenLibrary();
 
+  // Loaded when the first page is written.
+  std::unique_ptr<CairoLibrary> cairo_;
   Opener open_;
   Writer write_;
   Sheet sheet_;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,32 @@ TEST_F(QuodeditTmux, AltDigitsActAsFunctionKeys) {
   ASSERT_TRUE(WaitUntil([&] { return Ended(again); })) << second.Text();
   EXPECT_EQ(ExitCode(again), 0);
   EXPECT_EQ(again.Read("quodline.ptn"), " ##\r\n#  #\r\n");
+}
+
+// The picture library is loaded at the first picture; one that cannot be
+// loaded puts the reason where the logo would be, and the next key goes
+// back to the editor as ever.
+TEST_F(QuodeditTmux, APictureLibraryThatCannotBeLoadedIsNamedInThePicturesPlace) {
+  TempDir dir;
+  PrepareData(dir);
+  std::filesystem::create_directories(dir.Path() / "libraries");
+  std::filesystem::copy_file(STAND_IN_LIBRARY, dir.Path() / "libraries/libchafa.so.0");
+  const std::vector<std::string> command =
+      testing_support::OnTheTerminal(dir.File("LPT1.PRN"), Quodedit("quodline.ptn"),
+                                     {"HOME=" + dir.Path().string(), "LD_LIBRARY_PATH=" + dir.File("libraries")});
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(tmux.Start(dir, testing_support::Recorded(dir, command), "tmux-256color", 80, 25));
+  ASSERT_TRUE(tmux.WaitFor("Press Enter to edit")) << tmux.Text();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(kLegend)) << tmux.Text();
+  tmux.Keys({"F2"});
+  ASSERT_TRUE(tmux.WaitFor("The graphics screen cannot be shown: libchafa.so.0 has no chafa_")) << tmux.Text();
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor(kLegend)) << tmux.Text();
+  tmux.Keys({"F9"});
+  ASSERT_TRUE(WaitUntil([&] { return Ended(dir); })) << tmux.Text();
+  EXPECT_EQ(ExitCode(dir), 0);
+  EXPECT_EQ(dir.Read("stty.after"), dir.Read("stty.before"));
 }
 
 TEST_F(QuodeditTmux, ADeletedBlockComesBackWithUndo) {

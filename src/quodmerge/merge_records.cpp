@@ -45,7 +45,8 @@ struct Context {
   std::string shown;  // the input as messages name it
   PostalLayout layout;
   MergeRecord record;
-  std::vector<std::string> fields;  // a mapped row's values and then its vocabulary's
+  std::vector<std::string> fields;        // a mapped row's values and then its vocabulary's
+  std::vector<std::string_view> streets;  // the street lines of the address being laid out
 
   std::string Where(const std::string& place) const { return shown + ": " + place; }
   bool FieldsNamed() const { return options.fieldsNamed || !options.templates.empty(); }
@@ -144,7 +145,8 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
     AddLinesOf(card.org, record.lines);
     record.roles.resize(record.lines.size(), LineRole::kOrg);
     if (a != nullptr) {
-      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}, a->poBox}, record.lines,
+      context.streets.assign(a->streetLines.begin(), a->streetLines.end());
+      context.layout.Append({context.streets, a->locality, a->region, a->code, a->country, {}, a->poBox}, record.lines,
                             record.roles);
     }
   }
@@ -249,20 +251,23 @@ const AddressColumns* ChooseGroup(const std::vector<AddressColumns>& groups, std
 }
 
 // The name as the row writes it: its name column, else its parts; a prefix
-// ("Dr.", "Frau") and a suffix join it where the name lacks them.
-std::string ContactName(const AddressColumns& contact, std::span<const std::string> values) {
-  std::string name = CleanLine(FirstValue(values, contact.Of(CardField::kName)));
+// ("Dr.", "Frau") and a suffix join it where the name lacks them. Made in
+// name, whose room is kept from row to row.
+void ContactName(const AddressColumns& contact, std::span<const std::string> values, std::string& name) {
+  std::string room;
+  const std::string_view whole = FirstValue(values, contact.Of(CardField::kName));
+  name.assign(CleanView(whole, room));
   for (CardField part : {CardField::kGiven, CardField::kMiddle, CardField::kFamily}) {
-    if (!FirstValue(values, contact.Of(CardField::kName)).empty()) break;
-    const std::string value = CleanLine(FirstValue(values, contact.Of(part)));
-    if (!value.empty()) name += (name.empty() ? "" : " ") + value;
+    if (!whole.empty()) break;
+    const std::string_view value = CleanView(FirstValue(values, contact.Of(part)), room);
+    if (!value.empty()) name.append(name.empty() ? "" : " ").append(value);
   }
-  if (name.empty()) return name;
-  const std::string prefix = CleanLine(FirstValue(values, contact.Of(CardField::kPrefix)));
-  if (!prefix.empty() && !name.starts_with(prefix + " ")) name = prefix + " " + name;
-  const std::string suffix = CleanLine(FirstValue(values, contact.Of(CardField::kSuffix)));
-  if (!suffix.empty() && !name.ends_with(suffix)) name += " " + suffix;
-  return name;
+  if (name.empty()) return;
+  const std::string_view prefix = CleanView(FirstValue(values, contact.Of(CardField::kPrefix)), room);
+  if (!prefix.empty() && !(name.starts_with(prefix) && std::string_view(name).substr(prefix.size()).starts_with(' ')))
+    name.insert(0, std::string(prefix) + " ");
+  const std::string_view suffix = CleanView(FirstValue(values, contact.Of(CardField::kSuffix)), room);
+  if (!suffix.empty() && !name.ends_with(suffix)) name.append(" ").append(suffix);
 }
 
 // The template fields of a mapped row, after its own values.
@@ -289,9 +294,10 @@ void AddVocabulary(const AddressColumns& contact, const AddressColumns* chosen, 
 }
 
 void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressColumns* chosen,
-                       std::span<const std::string> values, PostalLayout& layout, const std::string& name,
-                       std::vector<std::string>& lines, std::vector<LineRole>& roles) {
-  lines.push_back(name);
+                       std::span<const std::string> values, Context& context) {
+  std::vector<std::string>& lines = context.record.lines;
+  std::vector<LineRole>& roles = context.record.roles;
+  lines.push_back(context.record.name);
   roles.push_back(LineRole::kName);
   const std::size_t careOf = lines.size();
   lines.emplace_back();
@@ -299,26 +305,27 @@ void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressC
   lines.emplace_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
   roles.push_back(LineRole::kOrg);
   if (chosen == nullptr) return;
-  PostalParts parts;
+  std::vector<std::string_view>& streets = context.streets;
+  streets.clear();
   for (CardField field : {CardField::kStreet, CardField::kExtended}) {
     for (std::size_t i : chosen->Of(field)) {
-      if (i < values.size()) AddLinesOf(values[i], parts.streetLines);
+      if (i < values.size()) AddLinesOf(values[i], streets);
     }
   }
-  std::erase_if(parts.streetLines, [](const std::string& line) { return !HasText(line); });
-  if (const auto found = std::find_if(parts.streetLines.begin(), parts.streetLines.end(),
-                                      [](const std::string& line) { return IsCareOf(line); });
-      found != parts.streetLines.end()) {
+  std::erase_if(streets, [](std::string_view line) { return !HasText(line); });
+  if (const auto found = std::find_if(streets.begin(), streets.end(), IsCareOf); found != streets.end()) {
     lines[careOf] = *found;
-    parts.streetLines.erase(found);
+    streets.erase(found);
   }
+  PostalParts parts;
+  parts.streetLines = streets;
   parts.poBox = FirstValue(values, chosen->Of(CardField::kPoBox));
   parts.houseNumber = FirstValue(values, chosen->Of(CardField::kHouseNumber));
   parts.town = FirstValue(values, chosen->Of(CardField::kTown));
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));
   parts.country = FirstValue(values, chosen->Of(CardField::kCountry));
-  layout.Append(parts, lines, roles);
+  context.layout.Append(parts, lines, roles);
 }
 
 struct Table {
@@ -352,7 +359,11 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   record.lines.clear();
   const AddressColumns* chosen =
       table.groups.empty() ? nullptr : ChooseGroup(table.groups, values, context.options.addressType);
-  record.name = table.groups.empty() ? std::string() : ContactName(table.groups.front(), values);
+  if (table.groups.empty()) {
+    record.name.clear();
+  } else {
+    ContactName(table.groups.front(), values, record.name);
+  }
   // The fields every template knows, made only for a template to name.
   if (!table.groups.empty() && context.FieldsNamed()) {
     record.columns = table.names.size() - kVocabulary.size();
@@ -362,7 +373,7 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   if (!table.templates.empty()) {
     ExpandTemplates(table.templates, record.values, record.lines);
   } else if (!table.groups.empty()) {
-    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines, record.roles);
+    AppendMappedLines(table.groups, chosen, values, context);
   } else {
     for (const std::string& field : values) AddLinesOf(field, record.lines);
   }
@@ -510,6 +521,7 @@ bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessag
                   file == "-" ? "standard input" : file,
                   PostalLayout(options.home, SenderLanguage(options.language, options.home)),
                   {},
+                  {},
                   {}};
   const int fd = file == "-" ? 0 : platform::OpenRegularForReading(file);
   if (fd < 0) {
@@ -527,7 +539,7 @@ bool ReadRecordsFromText(std::string_view text, const std::string& shownName, bo
                          const std::function<void(const MergeRecord&)>& take) {
   Context context{
       options, messages, take, shownName, PostalLayout(options.home, SenderLanguage(options.language, options.home)),
-      {},      {}};
+      {},      {},       {}};
   InputLines input(text, options.inputEncoding);
   return ReadInput(context, input, tabSeparated);
 }

@@ -29,10 +29,36 @@ constexpr std::array<bool, 256> kNeedsCare = [] {
   return care;
 }();
 
+// Eight ASCII bytes at a time, none of them a control byte or DEL: the
+// most of every line of a list, which is looked at several times a row.
+constexpr bool IsPlainAsciiWord(std::uint64_t word) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const std::uint64_t control = (word - kEachByte * 0x20) & ~word;
+  const std::uint64_t del = word ^ (kEachByte * 0x7F);
+  const std::uint64_t isDel = (del - kEachByte) & ~del;
+  return ((word | control | isDel) & kHighBits) == 0;
+}
+
+bool BytesArePlain(std::string_view bytes) {
+  for (char c : bytes) {
+    if (kNeedsCare[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+// A word at a time, the last one overlapping the one before it.
 bool IsPlain(std::string_view line) {
-  bool care = false;
-  for (char c : line) care |= kNeedsCare[static_cast<unsigned char>(c)];
-  return !care;
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (line.size() < kWord) return BytesArePlain(line);
+  const std::size_t last = line.size() - kWord;
+  for (std::size_t pos = 0;; pos += kWord) {
+    const std::size_t at = std::min(pos, last);
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, kWord);
+    if (!IsPlainAsciiWord(word) && !BytesArePlain(line.substr(at, kWord))) return false;
+    if (at == last) return true;
+  }
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
@@ -43,9 +69,8 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
-std::string MapLetters(std::string_view utf8, bool upper) {
-  std::string out;
-  out.reserve(utf8.size());
+void AppendMapped(std::string& out, std::string_view utf8, bool upper) {
+  out.reserve(out.size() + utf8.size());
   const locale_t locale = UnicodeLocale();
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char c = utf8[pos];
@@ -64,7 +89,14 @@ std::string MapLetters(std::string_view utf8, bool upper) {
     const wint_t mapped = locale == nullptr ? cp : upper ? towupper_l(cp, locale) : towlower_l(cp, locale);
     platform::AppendUtf8(out, static_cast<char32_t>(mapped));
   }
-  return out;
+}
+
+// The line without the blanks at either end.
+std::string_view TrimBlanks(std::string_view line) {
+  std::size_t first = 0, last = line.size();
+  while (first < last && line[first] == ' ') ++first;
+  while (last > first && line[last - 1] == ' ') --last;
+  return line.substr(first, last - first);
 }
 
 }  // namespace
@@ -115,26 +147,25 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
   return ok;
 }
 
-std::string CleanLine(std::string_view line) {
-  std::size_t first = 0, last = line.size();
-  while (first < last && line[first] == ' ') ++first;
-  while (last > first && line[last - 1] == ' ') --last;
-  line = line.substr(first, last - first);
-  if (IsPlain(line)) return std::string(line);
-  std::string out;
-  out.reserve(line.size());
+std::string_view CleanView(std::string_view line, std::string& room) {
+  line = TrimBlanks(line);
+  if (IsPlain(line)) return line;
+  room.clear();
   for (std::size_t pos = 0; pos < line.size();) {
     const std::size_t start = pos;
     const char32_t cp = platform::NextCharacter(line, pos);
     if (IsControl(cp)) {
-      out += ' ';
+      room += ' ';
     } else if (cp != kByteOrderMark) {
-      out.append(line.substr(start, pos - start));
+      room.append(line.substr(start, pos - start));
     }
   }
-  const std::size_t begin = out.find_first_not_of(' ');
-  if (begin == std::string::npos) return {};
-  return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
+  return TrimBlanks(room);
+}
+
+std::string CleanLine(std::string_view line) {
+  std::string room;
+  return std::string(CleanView(line, room));
 }
 
 void CleanInPlace(std::string& line) {
@@ -160,9 +191,19 @@ bool HasText(std::string_view line) {
   return false;
 }
 
-std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, true); }
+void AppendUpperCase(std::string& out, std::string_view utf8) { AppendMapped(out, utf8, true); }
 
-std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
+std::string UpperCase(std::string_view utf8) {
+  std::string out;
+  AppendMapped(out, utf8, true);
+  return out;
+}
+
+std::string LowerCase(std::string_view utf8) {
+  std::string out;
+  AppendMapped(out, utf8, false);
+  return out;
+}
 
 std::string ComparableText(std::string_view utf8) {
   std::string out;
@@ -180,7 +221,8 @@ std::string ToCp437(std::string_view utf8) {
 }
 
 bool IsCareOf(std::string_view line) {
-  const std::string clean = CleanLine(line);
+  std::string room;
+  const std::string_view clean = CleanView(line, room);
   return clean.size() > 3 && (clean[0] == 'c' || clean[0] == 'C') && clean[1] == '/' &&
          (clean[2] == 'o' || clean[2] == 'O');
 }

@@ -295,28 +295,33 @@ void AddVocabulary(const AddressColumns& contact, const AddressColumns* chosen, 
 
 void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressColumns* chosen,
                        std::span<const std::string> values, Context& context) {
-  std::vector<std::string>& lines = context.record.lines;
-  std::vector<LineRole>& roles = context.record.roles;
-  lines.push_back(context.record.name);
-  roles.push_back(LineRole::kName);
-  const std::size_t careOf = lines.size();
-  lines.emplace_back();
-  roles.push_back(LineRole::kOther);
-  lines.emplace_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
-  roles.push_back(LineRole::kOrg);
-  if (chosen == nullptr) return;
   std::vector<std::string_view>& streets = context.streets;
   streets.clear();
-  for (CardField field : {CardField::kStreet, CardField::kExtended}) {
-    for (std::size_t i : chosen->Of(field)) {
-      if (i < values.size()) AddLinesOf(values[i], streets);
+  std::string_view careOf;
+  if (chosen != nullptr) {
+    for (CardField field : {CardField::kStreet, CardField::kExtended}) {
+      for (std::size_t i : chosen->Of(field)) {
+        if (i < values.size()) AddLinesOf(values[i], streets);
+      }
+    }
+    std::erase_if(streets, [](std::string_view line) { return !HasText(line); });
+    if (const auto found = std::find_if(streets.begin(), streets.end(), IsCareOf); found != streets.end()) {
+      careOf = *found;
+      streets.erase(found);
     }
   }
-  std::erase_if(streets, [](std::string_view line) { return !HasText(line); });
-  if (const auto found = std::find_if(streets.begin(), streets.end(), IsCareOf); found != streets.end()) {
-    lines[careOf] = *found;
-    streets.erase(found);
+  // An empty line is left out here as the shaping would leave it out.
+  std::vector<std::string>& lines = context.record.lines;
+  std::vector<LineRole>& roles = context.record.roles;
+  const std::string_view org = FirstValue(values, groups.front().Of(CardField::kOrg));
+  for (const auto& [line, role] : {std::pair<std::string_view, LineRole>{context.record.name, LineRole::kName},
+                                   {careOf, LineRole::kOther},
+                                   {org, LineRole::kOrg}}) {
+    if (line.empty()) continue;
+    lines.emplace_back(line);
+    roles.push_back(role);
   }
+  if (chosen == nullptr) return;
   PostalParts parts;
   parts.streetLines = streets;
   parts.poBox = FirstValue(values, chosen->Of(CardField::kPoBox));

@@ -121,6 +121,20 @@ bool IsBareNumber(std::string_view text) {
                      [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '.'; });
 }
 
+// The name's lines (a c/o line among them) before the organisation's, and
+// no other: the head of an address as it is read.
+bool IsNameThenOrg(const std::vector<LineRole>& roles) {
+  bool org = false;
+  for (const LineRole role : roles) {
+    if (role == LineRole::kOrg) {
+      org = true;
+    } else if (org || (role != LineRole::kName && role != LineRole::kOther)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const PostalFormat* FindCountry(std::string_view value) {
@@ -207,6 +221,13 @@ void PostalLayout::SplitFormat(std::string_view format, Country& country) {
     }
     country.lines.push_back(std::move(line));
   }
+  const auto kindAt = [&country](std::size_t i) { return country.lines[i].kind; };
+  const bool headLater =
+      std::any_of(country.lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(country.lines)), country.lines.end(),
+                  [](const FormatLine& line) { return line.kind == 'N' || line.kind == 'O'; });
+  if (country.lines.size() >= 2 && !headLater &&
+      ((kindAt(0) == 'N' && kindAt(1) == 'O') || (kindAt(0) == 'O' && kindAt(1) == 'N')))
+    country.headFirst = kindAt(0);
 }
 
 const PostalLayout::Country& PostalLayout::LookUp(std::string_view value) {
@@ -240,15 +261,23 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
   const Country& country = LookUp(CleanView(parts.country, room));
   roles.resize(lines.size(), LineRole::kOther);
   // What came before: the name (with a c/o line after it) and the
-  // organisation, placed where the format puts them.
-  // Swapped, not moved: both keep their room from one address to the next.
+  // organisation, placed where the format puts them: where it begins with
+  // them, in place.
+  std::size_t first = 0;
+  if (country.headFirst != '\0' && IsNameThenOrg(roles)) {
+    PlaceHeadInPlace(country, lines, roles);
+    first = 2;
+  } else {
+    // Swapped, not moved: both keep their room from one address to the next.
+    head_.swap(lines);
+    headRoles_.swap(roles);
+    lines.clear();
+    roles.clear();
+  }
   std::vector<std::string>& head = head_;
-  std::vector<LineRole>& headRoles = headRoles_;
-  head.swap(lines);
-  headRoles.swap(roles);
-  lines.clear();
-  roles.clear();
-  for (const FormatLine& formatLine : country.lines) {
+  const std::vector<LineRole>& headRoles = headRoles_;
+  for (std::size_t i = first; i < country.lines.size(); ++i) {
+    const FormatLine& formatLine = country.lines[i];
     if (formatLine.kind == 'N') {
       AppendHead(head, headRoles, {LineRole::kName, LineRole::kOther}, country.upperName, lines, roles);
     } else if (formatLine.kind == 'O') {
@@ -266,6 +295,19 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
   if (!country.line.empty()) {
     lines.push_back(country.line);
     roles.push_back(LineRole::kCountry);
+  }
+}
+
+void PostalLayout::PlaceHeadInPlace(const Country& country, std::vector<std::string>& lines,
+                                    std::vector<LineRole>& roles) {
+  if (country.headFirst == 'O') {
+    const auto org = static_cast<std::ptrdiff_t>(std::find(roles.begin(), roles.end(), LineRole::kOrg) - roles.begin());
+    std::rotate(lines.begin(), lines.begin() + org, lines.end());
+    std::rotate(roles.begin(), roles.begin() + org, roles.end());
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if ((roles[i] == LineRole::kName && country.upperName) || (roles[i] == LineRole::kOrg && country.upperOrg))
+      lines[i] = UpperCase(lines[i]);
   }
 }
 

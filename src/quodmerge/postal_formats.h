@@ -90,11 +90,15 @@ class PostalLayout {
     std::vector<FormatLine> lines;
     bool townInStreet = false;  // the format has no place for the town
     bool upperName = false, upperOrg = false, upperStreet = false;
+    // 'N' or 'O' where the format begins with the name's and the
+    // organisation's lines (that one first) and has no other; else 0.
+    char headFirst = '\0';
   };
   static void SplitFormat(std::string_view format, Country& country);
   static FieldLine Fields(std::string_view text, const Country& country);
   static std::string FillLine(const FieldLine& format, const PostalParts& parts, LineRole& role);
   const Country& LookUp(std::string_view value);
+  static void PlaceHeadInPlace(const Country& country, std::vector<std::string>& lines, std::vector<LineRole>& roles);
   static void AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
                          std::initializer_list<LineRole> wanted, bool upper, std::vector<std::string>& lines,
                          std::vector<LineRole>& roles);

@@ -55,7 +55,8 @@ struct Context {
     record.roles.clear();
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    record.where.assign(shown).append(": ").append(kind).append(" ").append(digits, end);
+    record.where.assign(shown).append(std::string_view(": ")).append(kind).push_back(' ');
+    record.where.append(digits, end);
   }
   void Error(const std::string& place, const std::string& reason) const {
     messages.Say(place.empty() ? shown + ": " + reason : Where(place) + ": " + reason);

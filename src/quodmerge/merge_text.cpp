@@ -69,15 +69,23 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 void AppendMapped(std::string& out, std::string_view utf8, bool upper) {
   out.reserve(out.size() + utf8.size());
   const locale_t locale = UnicodeLocale();
+  const char from = upper ? 'a' : 'A';
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const char c = utf8[pos];
-    if (static_cast<unsigned char>(c) < 0x80) {
-      const bool change = upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z');
-      out += change ? static_cast<char>(c ^ 0x20) : c;
-      ++pos;
+    // A run of ASCII at once, mapped where it is appended.
+    const auto run = static_cast<std::size_t>(
+        std::find_if_not(utf8.begin() + static_cast<std::ptrdiff_t>(pos), utf8.end(), IsAscii) - utf8.begin());
+    if (run > pos) {
+      const std::size_t at = out.size();
+      out.append(utf8.substr(pos, run - pos));
+      for (auto c = out.begin() + static_cast<std::ptrdiff_t>(at); c != out.end(); ++c) {
+        if (*c >= from && *c <= from + 25) *c = static_cast<char>(*c ^ 0x20);
+      }
+      pos = run;
       continue;
     }
     const auto cp = static_cast<wint_t>(platform::NextCharacter(utf8, pos));
@@ -221,8 +229,12 @@ std::string ToCp437(std::string_view utf8) {
 }
 
 bool IsCareOf(std::string_view line) {
+  // Four plain bytes at its start are the start of the cleaned line.
+  constexpr std::size_t kMark = 4;
+  const std::string_view trimmed = TrimBlanks(line);
   std::string room;
-  const std::string_view clean = CleanView(line, room);
+  const std::string_view clean =
+      trimmed.size() >= kMark && BytesArePlain(trimmed.substr(0, kMark)) ? trimmed : CleanView(line, room);
   return clean.size() > 3 && (clean[0] == 'c' || clean[0] == 'C') && clean[1] == '/' &&
          (clean[2] == 'o' || clean[2] == 'O');
 }

@@ -432,9 +432,11 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
   CsvParser parser(separator);
   Table table;
   std::size_t rows = 0;
+  bool linesUtf8 = true;  // every line of the record so far
   for (; result == InputLines::Result::kLine; result = input.Next(line, end)) {
     bool complete = false;
     CsvError error;
+    linesUtf8 = linesUtf8 && IsUtf8(line);
     if (!parser.Feed(line, end, input.Number(), complete, error)) {
       context.Error("row " + std::to_string(rows + 1) + ": line " + std::to_string(error.line), error.reason);
       return false;
@@ -442,7 +444,9 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
     if (const std::string notice = input.TakeNotice(); !notice.empty()) context.messages.Say(context.Where(notice));
     if (!complete) continue;
     ++rows;
-    CheckValues(context, input, parser.Fields(), rows, parser.Line());
+    // Values cut from UTF-8 at ASCII bytes are UTF-8.
+    if (!linesUtf8) CheckValues(context, input, parser.Fields(), rows, parser.Line());
+    linesUtf8 = true;
     if (rows == 1) {
       bool isHeader = false;
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;

@@ -71,6 +71,17 @@ locale_t UnicodeLocale() {
 
 bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+// Where the ASCII from pos on ends: the most of any list, eight bytes at a
+// time.
+std::size_t SkipAscii(std::string_view bytes, std::size_t pos) {
+  for (std::uint64_t word = 0; pos + sizeof word <= bytes.size(); pos += sizeof word) {
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (pos < bytes.size() && IsAscii(bytes[pos])) ++pos;
+  return pos;
+}
+
 void AppendMapped(std::string& out, std::string_view utf8, bool upper) {
   out.reserve(out.size() + utf8.size());
   const locale_t locale = UnicodeLocale();
@@ -110,17 +121,17 @@ std::string_view TrimBlanks(std::string_view line) {
 }  // namespace
 
 bool IsUtf8(std::string_view bytes) {
-  // ASCII, the most of any list, eight bytes at a time.
-  std::size_t ascii = 0;
-  for (std::uint64_t word = 0; ascii + sizeof word <= bytes.size(); ascii += sizeof word) {
-    std::memcpy(&word, bytes.data() + ascii, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
+  // No sequence of more than one byte holds an ASCII byte: the runs of
+  // other bytes between the ASCII ones are checked each on its own.
+  for (std::size_t pos = SkipAscii(bytes, 0); pos < bytes.size(); pos = SkipAscii(bytes, pos)) {
+    const auto end = static_cast<std::size_t>(
+        std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end(), IsAscii) - bytes.begin());
+    platform::Utf8Check check;
+    check.Feed(bytes.substr(pos, end - pos));
+    if (!check.Complete()) return false;
+    pos = end;
   }
-  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-  if (ascii == bytes.size()) return true;
-  platform::Utf8Check check;
-  check.Feed(bytes.substr(ascii));
-  return check.Complete();
+  return true;
 }
 
 bool ConvertPart(iconv_t converter, const std::string& encoding, std::string& raw, bool last, std::string& utf8,

@@ -102,5 +102,31 @@ TEST(MergeText, ACareOfLineAsItReadsWhenCleaned) {
   for (const Case& c : cases) EXPECT_EQ(IsCareOf(c.line), c.careOf) << c.line;
 }
 
+// Sequences beyond ASCII between ASCII bytes, each whole or not.
+TEST(MergeText, Utf8WhereverItLeavesAscii) {
+  struct Case {
+    std::string_view bytes;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii, longer than a word", true},
+      {"\xE2\x82\xAC 5 a \xC3\xBC b \xF0\x9F\x98\x80", true},
+      {"K\xC3\xB6ln", true},
+      {"\xC3", false},
+      {"\xC3"
+       "a\xBC",
+       false},
+      {"abcdefghij\xBC", false},
+      {"\xC3\xBC\xBC", false},
+      {"\xC0\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"abcdefgh\xC3\xBC"
+       "abcdefgh\xE2\x82",
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << ::testing::PrintToString(std::string(c.bytes));
+}
+
 }  // namespace
 }  // namespace quodmerge

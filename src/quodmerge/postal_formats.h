@@ -66,13 +66,14 @@ class PostalLayout {
     char field = '\0';
     bool upper = false;
   };
-  // A line of a format: kind 'N' the name's, 'O' the organisation's, 'A'
-  // the street's (the fields before "%A" lead the first street line, those
-  // after it end the last, with the text between), 0 one of fields.
+  // The fields of a format line, or the text of one without fields.
   struct FieldLine {
     std::vector<FieldMark> marks;
     std::string_view text;  // a line without fields, as it stands
   };
+  // A line of a format: kind 'N' the name's, 'O' the organisation's, 'A'
+  // the street's (the fields before "%A" lead the first street line, those
+  // after it end the last, with the text between), 0 one of fields.
   struct FormatLine {
     char kind = '\0';
     FieldLine fields;

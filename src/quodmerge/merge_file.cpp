@@ -10,6 +10,8 @@
 namespace quodmerge {
 namespace {
 
+constexpr std::string_view kLineEnd = "\r\n";
+
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -40,7 +42,10 @@ int FieldIndex(std::string_view name, std::span<const std::string> names, std::s
   return -1;
 }
 
-void AddLinesOf(std::string_view text, std::vector<std::string>& lines) {
+namespace {
+
+template <typename Line>
+void SplitLines(std::string_view text, std::vector<Line>& lines) {
   if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
     lines.emplace_back(text);
     return;
@@ -54,6 +59,12 @@ void AddLinesOf(std::string_view text, std::vector<std::string>& lines) {
   }
   lines.emplace_back(text.substr(start));
 }
+
+}  // namespace
+
+void AddLinesOf(std::string_view text, std::vector<std::string>& lines) { SplitLines(text, lines); }
+
+void AddLinesOf(std::string_view text, std::vector<std::string_view>& lines) { SplitLines(text, lines); }
 
 bool CompileTemplates(const std::vector<std::string>& texts, std::span<const std::string> names, std::size_t fieldCount,
                       std::vector<Template>& templates, std::string& error) {
@@ -225,7 +236,7 @@ void AppendMergeLines(const std::vector<std::string>& lines, const MergeOptions&
                                    ? written.size()
                                    : platform::CharacterCount(written);
     if (length > printing::kMergeLineLimit) cut.push_back({i + 1, length});
-    out += "\r\n";
+    out += kLineEnd;
   }
 }
 

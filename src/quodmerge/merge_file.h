@@ -58,6 +58,8 @@ void ExpandTemplates(const std::vector<Template>& templates, std::span<const std
 
 // Every line of a text, appended: CR LF, LF and CR all end one.
 void AddLinesOf(std::string_view text, std::vector<std::string>& lines);
+// The same as views of the text.
+void AddLinesOf(std::string_view text, std::vector<std::string_view>& lines);
 
 // What a line of an address made by its parts is, so that an address with
 // too many lines can be fitted; a template's lines are all kOther.

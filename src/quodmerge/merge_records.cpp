@@ -45,7 +45,8 @@ struct Context {
   std::string shown;  // the input as messages name it
   PostalLayout layout;
   MergeRecord record;
-  std::vector<std::string> fields;  // a mapped row's values and then its vocabulary's
+  std::vector<std::string> fields;        // a mapped row's values and then its vocabulary's
+  std::vector<std::string_view> streets;  // the street lines of the address being laid out
 
   std::string Where(const std::string& place) const { return shown + ": " + place; }
   bool FieldsNamed() const { return options.fieldsNamed || !options.templates.empty(); }
@@ -54,7 +55,8 @@ struct Context {
     record.roles.clear();
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    record.where.assign(shown).append(": ").append(kind).append(" ").append(digits, end);
+    record.where.assign(shown).append(std::string_view(": ")).append(kind).push_back(' ');
+    record.where.append(digits, end);
   }
   void Error(const std::string& place, const std::string& reason) const {
     messages.Say(place.empty() ? shown + ": " + reason : Where(place) + ": " + reason);
@@ -144,7 +146,8 @@ void EmitCard(Context& context, const Card& card, std::size_t number, const std:
     AddLinesOf(card.org, record.lines);
     record.roles.resize(record.lines.size(), LineRole::kOrg);
     if (a != nullptr) {
-      context.layout.Append({a->streetLines, a->locality, a->region, a->code, a->country, {}, a->poBox}, record.lines,
+      context.streets.assign(a->streetLines.begin(), a->streetLines.end());
+      context.layout.Append({context.streets, a->locality, a->region, a->code, a->country, {}, a->poBox}, record.lines,
                             record.roles);
     }
   }
@@ -249,20 +252,23 @@ const AddressColumns* ChooseGroup(const std::vector<AddressColumns>& groups, std
 }
 
 // The name as the row writes it: its name column, else its parts; a prefix
-// ("Dr.", "Frau") and a suffix join it where the name lacks them.
-std::string ContactName(const AddressColumns& contact, std::span<const std::string> values) {
-  std::string name = CleanLine(FirstValue(values, contact.Of(CardField::kName)));
+// ("Dr.", "Frau") and a suffix join it where the name lacks them. Made in
+// name, whose room is kept from row to row.
+void ContactName(const AddressColumns& contact, std::span<const std::string> values, std::string& name) {
+  std::string room;
+  const std::string_view whole = FirstValue(values, contact.Of(CardField::kName));
+  name.assign(CleanView(whole, room));
   for (CardField part : {CardField::kGiven, CardField::kMiddle, CardField::kFamily}) {
-    if (!FirstValue(values, contact.Of(CardField::kName)).empty()) break;
-    const std::string value = CleanLine(FirstValue(values, contact.Of(part)));
-    if (!value.empty()) name += (name.empty() ? "" : " ") + value;
+    if (!whole.empty()) break;
+    const std::string_view value = CleanView(FirstValue(values, contact.Of(part)), room);
+    if (!value.empty()) name.append(name.empty() ? "" : " ").append(value);
   }
-  if (name.empty()) return name;
-  const std::string prefix = CleanLine(FirstValue(values, contact.Of(CardField::kPrefix)));
-  if (!prefix.empty() && !name.starts_with(prefix + " ")) name = prefix + " " + name;
-  const std::string suffix = CleanLine(FirstValue(values, contact.Of(CardField::kSuffix)));
-  if (!suffix.empty() && !name.ends_with(suffix)) name += " " + suffix;
-  return name;
+  if (name.empty()) return;
+  const std::string_view prefix = CleanView(FirstValue(values, contact.Of(CardField::kPrefix)), room);
+  if (!prefix.empty() && !(name.starts_with(prefix) && std::string_view(name).substr(prefix.size()).starts_with(' ')))
+    name.insert(0, std::string(prefix) + " ");
+  const std::string_view suffix = CleanView(FirstValue(values, contact.Of(CardField::kSuffix)), room);
+  if (!suffix.empty() && !name.ends_with(suffix)) name.append(" ").append(suffix);
 }
 
 // The template fields of a mapped row, after its own values.
@@ -289,36 +295,43 @@ void AddVocabulary(const AddressColumns& contact, const AddressColumns* chosen, 
 }
 
 void AppendMappedLines(const std::vector<AddressColumns>& groups, const AddressColumns* chosen,
-                       std::span<const std::string> values, PostalLayout& layout, const std::string& name,
-                       std::vector<std::string>& lines, std::vector<LineRole>& roles) {
-  lines.push_back(name);
-  roles.push_back(LineRole::kName);
-  const std::size_t careOf = lines.size();
-  lines.emplace_back();
-  roles.push_back(LineRole::kOther);
-  lines.emplace_back(FirstValue(values, groups.front().Of(CardField::kOrg)));
-  roles.push_back(LineRole::kOrg);
-  if (chosen == nullptr) return;
-  PostalParts parts;
-  for (CardField field : {CardField::kStreet, CardField::kExtended}) {
-    for (std::size_t i : chosen->Of(field)) {
-      if (i < values.size()) AddLinesOf(values[i], parts.streetLines);
+                       std::span<const std::string> values, Context& context) {
+  std::vector<std::string_view>& streets = context.streets;
+  streets.clear();
+  std::string_view careOf;
+  if (chosen != nullptr) {
+    for (CardField field : {CardField::kStreet, CardField::kExtended}) {
+      for (std::size_t i : chosen->Of(field)) {
+        if (i < values.size()) AddLinesOf(values[i], streets);
+      }
+    }
+    std::erase_if(streets, [](std::string_view line) { return !HasText(line); });
+    if (const auto found = std::find_if(streets.begin(), streets.end(), IsCareOf); found != streets.end()) {
+      careOf = *found;
+      streets.erase(found);
     }
   }
-  std::erase_if(parts.streetLines, [](const std::string& line) { return !HasText(line); });
-  if (const auto found = std::find_if(parts.streetLines.begin(), parts.streetLines.end(),
-                                      [](const std::string& line) { return IsCareOf(line); });
-      found != parts.streetLines.end()) {
-    lines[careOf] = *found;
-    parts.streetLines.erase(found);
+  // An empty line is left out here as the shaping would leave it out.
+  std::vector<std::string>& lines = context.record.lines;
+  std::vector<LineRole>& roles = context.record.roles;
+  const std::string_view org = FirstValue(values, groups.front().Of(CardField::kOrg));
+  for (const auto& [line, role] : {std::pair<std::string_view, LineRole>{context.record.name, LineRole::kName},
+                                   {careOf, LineRole::kOther},
+                                   {org, LineRole::kOrg}}) {
+    if (line.empty()) continue;
+    lines.emplace_back(line);
+    roles.push_back(role);
   }
+  if (chosen == nullptr) return;
+  PostalParts parts;
+  parts.streetLines = streets;
   parts.poBox = FirstValue(values, chosen->Of(CardField::kPoBox));
   parts.houseNumber = FirstValue(values, chosen->Of(CardField::kHouseNumber));
   parts.town = FirstValue(values, chosen->Of(CardField::kTown));
   parts.region = FirstValue(values, chosen->Of(CardField::kRegion));
   parts.code = FirstValue(values, chosen->Of(CardField::kCode));
   parts.country = FirstValue(values, chosen->Of(CardField::kCountry));
-  layout.Append(parts, lines, roles);
+  context.layout.Append(parts, lines, roles);
 }
 
 struct Table {
@@ -352,7 +365,11 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   record.lines.clear();
   const AddressColumns* chosen =
       table.groups.empty() ? nullptr : ChooseGroup(table.groups, values, context.options.addressType);
-  record.name = table.groups.empty() ? std::string() : ContactName(table.groups.front(), values);
+  if (table.groups.empty()) {
+    record.name.clear();
+  } else {
+    ContactName(table.groups.front(), values, record.name);
+  }
   // The fields every template knows, made only for a template to name.
   if (!table.groups.empty() && context.FieldsNamed()) {
     record.columns = table.names.size() - kVocabulary.size();
@@ -362,7 +379,7 @@ void EmitRow(Context& context, const Table& table, std::span<const std::string> 
   if (!table.templates.empty()) {
     ExpandTemplates(table.templates, record.values, record.lines);
   } else if (!table.groups.empty()) {
-    AppendMappedLines(table.groups, chosen, values, context.layout, record.name, record.lines, record.roles);
+    AppendMappedLines(table.groups, chosen, values, context);
   } else {
     for (const std::string& field : values) AddLinesOf(field, record.lines);
   }
@@ -415,9 +432,11 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
   CsvParser parser(separator);
   Table table;
   std::size_t rows = 0;
+  bool linesUtf8 = true;  // every line of the record so far
   for (; result == InputLines::Result::kLine; result = input.Next(line, end)) {
     bool complete = false;
     CsvError error;
+    linesUtf8 = linesUtf8 && IsUtf8(line);
     if (!parser.Feed(line, end, input.Number(), complete, error)) {
       context.Error("row " + std::to_string(rows + 1) + ": line " + std::to_string(error.line), error.reason);
       return false;
@@ -425,7 +444,9 @@ bool ReadTable(Context& context, InputLines& input, std::string_view line, std::
     if (const std::string notice = input.TakeNotice(); !notice.empty()) context.messages.Say(context.Where(notice));
     if (!complete) continue;
     ++rows;
-    CheckValues(context, input, parser.Fields(), rows, parser.Line());
+    // Values cut from UTF-8 at ASCII bytes are UTF-8.
+    if (!linesUtf8) CheckValues(context, input, parser.Fields(), rows, parser.Line());
+    linesUtf8 = true;
     if (rows == 1) {
       bool isHeader = false;
       if (!StartTable(context, parser.Fields(), table, isHeader)) return false;
@@ -510,6 +531,7 @@ bool ReadRecords(const std::string& file, const MergeOptions& options, RunMessag
                   file == "-" ? "standard input" : file,
                   PostalLayout(options.home, SenderLanguage(options.language, options.home)),
                   {},
+                  {},
                   {}};
   const int fd = file == "-" ? 0 : platform::OpenRegularForReading(file);
   if (fd < 0) {
@@ -527,7 +549,7 @@ bool ReadRecordsFromText(std::string_view text, const std::string& shownName, bo
                          const std::function<void(const MergeRecord&)>& take) {
   Context context{
       options, messages, take, shownName, PostalLayout(options.home, SenderLanguage(options.language, options.home)),
-      {},      {}};
+      {},      {},       {}};
   InputLines input(text, options.inputEncoding);
   return ReadInput(context, input, tabSeparated);
 }

@@ -29,10 +29,36 @@ constexpr std::array<bool, 256> kNeedsCare = [] {
   return care;
 }();
 
+// Eight ASCII bytes at a time, none of them a control byte or DEL: the
+// most of every line of a list, which is looked at several times a row.
+constexpr bool IsPlainAsciiWord(std::uint64_t word) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const std::uint64_t control = (word - kEachByte * 0x20) & ~word;
+  const std::uint64_t del = word ^ (kEachByte * 0x7F);
+  const std::uint64_t isDel = (del - kEachByte) & ~del;
+  return ((word | control | isDel) & kHighBits) == 0;
+}
+
+bool BytesArePlain(std::string_view bytes) {
+  for (char c : bytes) {
+    if (kNeedsCare[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+// A word at a time, the last one overlapping the one before it.
 bool IsPlain(std::string_view line) {
-  bool care = false;
-  for (char c : line) care |= kNeedsCare[static_cast<unsigned char>(c)];
-  return !care;
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (line.size() < kWord) return BytesArePlain(line);
+  const std::size_t last = line.size() - kWord;
+  for (std::size_t pos = 0;; pos += kWord) {
+    const std::size_t at = std::min(pos, last);
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, kWord);
+    if (!IsPlainAsciiWord(word) && !BytesArePlain(line.substr(at, kWord))) return false;
+    if (at == last) return true;
+  }
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
@@ -43,16 +69,34 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
-std::string MapLetters(std::string_view utf8, bool upper) {
-  std::string out;
-  out.reserve(utf8.size());
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Where the ASCII from pos on ends: the most of any list, eight bytes at a
+// time.
+std::size_t SkipAscii(std::string_view bytes, std::size_t pos) {
+  for (std::uint64_t word = 0; pos + sizeof word <= bytes.size(); pos += sizeof word) {
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (pos < bytes.size() && IsAscii(bytes[pos])) ++pos;
+  return pos;
+}
+
+void AppendMapped(std::string& out, std::string_view utf8, bool upper) {
+  out.reserve(out.size() + utf8.size());
   const locale_t locale = UnicodeLocale();
+  const char from = upper ? 'a' : 'A';
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const char c = utf8[pos];
-    if (static_cast<unsigned char>(c) < 0x80) {
-      const bool change = upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z');
-      out += change ? static_cast<char>(c ^ 0x20) : c;
-      ++pos;
+    // A run of ASCII at once, mapped where it is appended.
+    const auto run = static_cast<std::size_t>(
+        std::find_if_not(utf8.begin() + static_cast<std::ptrdiff_t>(pos), utf8.end(), IsAscii) - utf8.begin());
+    if (run > pos) {
+      const std::size_t at = out.size();
+      out.append(utf8.substr(pos, run - pos));
+      for (auto c = out.begin() + static_cast<std::ptrdiff_t>(at); c != out.end(); ++c) {
+        if (*c >= from && *c <= from + 25) *c = static_cast<char>(*c ^ 0x20);
+      }
+      pos = run;
       continue;
     }
     const auto cp = static_cast<wint_t>(platform::NextCharacter(utf8, pos));
@@ -64,23 +108,30 @@ std::string MapLetters(std::string_view utf8, bool upper) {
     const wint_t mapped = locale == nullptr ? cp : upper ? towupper_l(cp, locale) : towlower_l(cp, locale);
     platform::AppendUtf8(out, static_cast<char32_t>(mapped));
   }
-  return out;
+}
+
+// The line without the blanks at either end.
+std::string_view TrimBlanks(std::string_view line) {
+  std::size_t first = 0, last = line.size();
+  while (first < last && line[first] == ' ') ++first;
+  while (last > first && line[last - 1] == ' ') --last;
+  return line.substr(first, last - first);
 }
 
 }  // namespace
 
 bool IsUtf8(std::string_view bytes) {
-  // ASCII, the most of any list, eight bytes at a time.
-  std::size_t ascii = 0;
-  for (std::uint64_t word = 0; ascii + sizeof word <= bytes.size(); ascii += sizeof word) {
-    std::memcpy(&word, bytes.data() + ascii, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
+  // No sequence of more than one byte holds an ASCII byte: the runs of
+  // other bytes between the ASCII ones are checked each on its own.
+  for (std::size_t pos = SkipAscii(bytes, 0); pos < bytes.size(); pos = SkipAscii(bytes, pos)) {
+    const auto end = static_cast<std::size_t>(
+        std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end(), IsAscii) - bytes.begin());
+    platform::Utf8Check check;
+    check.Feed(bytes.substr(pos, end - pos));
+    if (!check.Complete()) return false;
+    pos = end;
   }
-  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-  if (ascii == bytes.size()) return true;
-  platform::Utf8Check check;
-  check.Feed(bytes.substr(ascii));
-  return check.Complete();
+  return true;
 }
 
 bool ConvertPart(iconv_t converter, const std::string& encoding, std::string& raw, bool last, std::string& utf8,
@@ -115,26 +166,25 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::str
   return ok;
 }
 
-std::string CleanLine(std::string_view line) {
-  std::size_t first = 0, last = line.size();
-  while (first < last && line[first] == ' ') ++first;
-  while (last > first && line[last - 1] == ' ') --last;
-  line = line.substr(first, last - first);
-  if (IsPlain(line)) return std::string(line);
-  std::string out;
-  out.reserve(line.size());
+std::string_view CleanView(std::string_view line, std::string& room) {
+  line = TrimBlanks(line);
+  if (IsPlain(line)) return line;
+  room.clear();
   for (std::size_t pos = 0; pos < line.size();) {
     const std::size_t start = pos;
     const char32_t cp = platform::NextCharacter(line, pos);
     if (IsControl(cp)) {
-      out += ' ';
+      room += ' ';
     } else if (cp != kByteOrderMark) {
-      out.append(line.substr(start, pos - start));
+      room.append(line.substr(start, pos - start));
     }
   }
-  const std::size_t begin = out.find_first_not_of(' ');
-  if (begin == std::string::npos) return {};
-  return out.substr(begin, out.find_last_not_of(' ') - begin + 1);
+  return TrimBlanks(room);
+}
+
+std::string CleanLine(std::string_view line) {
+  std::string room;
+  return std::string(CleanView(line, room));
 }
 
 void CleanInPlace(std::string& line) {
@@ -160,9 +210,19 @@ bool HasText(std::string_view line) {
   return false;
 }
 
-std::string UpperCase(std::string_view utf8) { return MapLetters(utf8, true); }
+void AppendUpperCase(std::string& out, std::string_view utf8) { AppendMapped(out, utf8, true); }
 
-std::string LowerCase(std::string_view utf8) { return MapLetters(utf8, false); }
+std::string UpperCase(std::string_view utf8) {
+  std::string out;
+  AppendMapped(out, utf8, true);
+  return out;
+}
+
+std::string LowerCase(std::string_view utf8) {
+  std::string out;
+  AppendMapped(out, utf8, false);
+  return out;
+}
 
 std::string ComparableText(std::string_view utf8) {
   std::string out;
@@ -180,7 +240,12 @@ std::string ToCp437(std::string_view utf8) {
 }
 
 bool IsCareOf(std::string_view line) {
-  const std::string clean = CleanLine(line);
+  // Four plain bytes at its start are the start of the cleaned line.
+  constexpr std::size_t kMark = 4;
+  const std::string_view trimmed = TrimBlanks(line);
+  std::string room;
+  const std::string_view clean =
+      trimmed.size() >= kMark && BytesArePlain(trimmed.substr(0, kMark)) ? trimmed : CleanView(line, room);
   return clean.size() > 3 && (clean[0] == 'c' || clean[0] == 'C') && clean[1] == '/' &&
          (clean[2] == 'o' || clean[2] == 'O');
 }

@@ -26,6 +26,10 @@ bool ConvertPart(iconv_t converter, const std::string& encoding, std::string& ra
 // readers stumble) go, and so do blanks at either end.
 std::string CleanLine(std::string_view line);
 
+// The same without a copy: a view of line where only blanks at its ends
+// go (the most of a list's lines), else of room, which holds it.
+std::string_view CleanView(std::string_view line, std::string& room);
+
 // The line made clean where it lies.
 void CleanInPlace(std::string& line);
 
@@ -40,6 +44,7 @@ bool IsCareOf(std::string_view line);
 // UTF-8 text in upper and in lower case, letter by letter as Unicode has
 // them ("Österreich" gives "ÖSTERREICH", "ß" "SS").
 std::string UpperCase(std::string_view utf8);
+void AppendUpperCase(std::string& out, std::string_view utf8);
 std::string LowerCase(std::string_view utf8);
 
 // Lower case without blanks, punctuation and symbols, so that names match

@@ -92,7 +92,7 @@ const std::vector<CountryName>& CountryNames() {
   return names;
 }
 
-const std::string* FieldValue(const PostalParts& parts, char field) {
+const std::string_view* FieldValue(const PostalParts& parts, char field) {
   switch (field) {
     case 'C':
       return &parts.town;
@@ -105,47 +105,34 @@ const std::string* FieldValue(const PostalParts& parts, char field) {
   }
 }
 
-std::string Styled(std::string_view value, char field, const LineStyle& style) {
-  std::string line = CleanLine(value);
-  return style.upper.find(field) != std::string_view::npos ? UpperCase(line) : line;
-}
-
-// One format line of fields (%C, %S, %Z ...) filled: the text before its
-// first field goes with that field's value (a prefix such as "CH-"), a text
-// between two fields only between two values. Its role: a line with the
-// postcode keeps it whole, a line of the region alone is a district's.
-std::string FillLine(std::string_view format, const PostalParts& parts, const LineStyle& style, LineRole& role) {
-  std::string line;
-  bool code = false, town = false, first = true;
-  for (std::size_t pos = 0; pos < format.size();) {
-    const std::size_t mark = format.find('%', pos);
-    std::string_view before = format.substr(pos, mark == std::string_view::npos ? std::string_view::npos : mark - pos);
-    if (mark == std::string_view::npos || mark + 1 == format.size()) {
-      // Text after the last field, or a line of text alone.
-      if (first) line = before;
-      break;
-    }
-    const char field = format[mark + 1];
-    const bool leading = first;
-    first = false;
-    pos = mark + 2;
-    const std::string* value = FieldValue(parts, field);
-    if (value == nullptr || !HasText(*value)) continue;
-    if (field == 'Z' && !style.dropPrefix.empty() && before.ends_with(style.dropPrefix))
-      before.remove_suffix(style.dropPrefix.size());
-    if (leading || !line.empty()) line += before;
-    line += Styled(*value, field, style);
-    code = code || field == 'Z';
-    town = town || field == 'C';
+void AppendStyled(std::string& line, std::string_view value, bool upper) {
+  std::string room;
+  const std::string_view clean = CleanView(value, room);
+  if (upper) {
+    AppendUpperCase(line, clean);
+  } else {
+    line += clean;
   }
-  role = code ? LineRole::kCode : town ? LineRole::kTown : LineRole::kDistrict;
-  return line;
 }
 
 // Digits and what numbers are written with, no letter.
 bool IsBareNumber(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '.'; });
+}
+
+// The name's lines (a c/o line among them) before the organisation's, and
+// no other: the head of an address as it is read.
+bool IsNameThenOrg(const std::vector<LineRole>& roles) {
+  bool org = false;
+  for (const LineRole role : roles) {
+    if (role == LineRole::kOrg) {
+      org = true;
+    } else if (org || (role != LineRole::kName && role != LineRole::kOther)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -158,30 +145,99 @@ const PostalFormat* FindCountry(std::string_view value) {
   return found != names.end() && found->comparable == wanted.comparable ? found->format : nullptr;
 }
 
-// The format's lines, each with what it holds, once for a country.
+// A format line's fields (%C, %S, %Z ...), each with the text before it;
+// the text of a line without fields. Read once for a country.
+PostalLayout::FieldLine PostalLayout::Fields(std::string_view text, const Country& country) {
+  const std::string_view upper = country.region != nullptr ? country.region->upper : std::string_view();
+  const std::string_view dropPrefix =
+      country.line.empty() && country.region != nullptr ? country.region->postprefix : std::string_view();
+  FieldLine line;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t mark = text.find('%', pos);
+    std::string_view before = text.substr(pos, mark == std::string_view::npos ? std::string_view::npos : mark - pos);
+    if (mark == std::string_view::npos || mark + 1 == text.size()) {
+      // Text after the last field, or a line of text alone.
+      if (line.marks.empty()) line.text = before;
+      break;
+    }
+    const char field = text[mark + 1];
+    pos = mark + 2;
+    if (field == 'Z' && !dropPrefix.empty() && before.ends_with(dropPrefix)) before.remove_suffix(dropPrefix.size());
+    line.marks.push_back({before, field, upper.find(field) != std::string_view::npos});
+  }
+  return line;
+}
+
+// One format line of fields filled: the text before its first field goes
+// with that field's value (a prefix such as "CH-"), a text between two
+// fields only between two values. Its role: a line with the postcode keeps
+// it whole, a line of the region alone is a district's.
+std::string PostalLayout::FillLine(const FieldLine& format, const PostalParts& parts, LineRole& role) {
+  std::string line(format.marks.empty() ? format.text : std::string_view());
+  bool code = false, town = false;
+  for (std::size_t i = 0; i < format.marks.size(); ++i) {
+    const FieldMark& mark = format.marks[i];
+    const std::string_view* value = FieldValue(parts, mark.field);
+    if (value == nullptr || !HasText(*value)) continue;
+    if (i == 0 || !line.empty()) line += mark.before;
+    AppendStyled(line, *value, mark.upper);
+    code = code || mark.field == 'Z';
+    town = town || mark.field == 'C';
+  }
+  role = code ? LineRole::kCode : town ? LineRole::kTown : LineRole::kDistrict;
+  return line;
+}
+
+// The format's lines, each with what it holds, once for a country whose
+// country line is known.
 void PostalLayout::SplitFormat(std::string_view format, Country& country) {
   country.townInStreet = format.find("%C") == std::string_view::npos;
+  const std::string_view upper = country.region != nullptr ? country.region->upper : std::string_view();
+  country.upperName = upper.find('N') != std::string_view::npos;
+  country.upperOrg = upper.find('O') != std::string_view::npos;
+  country.upperStreet = upper.find('A') != std::string_view::npos;
   for (std::size_t start = 0; start <= format.size();) {
     std::size_t end = format.find("%n", start);
     if (end == std::string_view::npos) end = format.size();
-    FormatLine line{format.substr(start, end - start)};
+    const std::string_view text = format.substr(start, end - start);
     start = end + 2;
-    line.street = line.text.find("%A");
-    line.kind = line.text.find("%N") != std::string_view::npos   ? 'N'
-                : line.text.find("%O") != std::string_view::npos ? 'O'
-                : line.street != std::string_view::npos          ? 'A'
-                                                                 : '\0';
-    country.lines.push_back(line);
+    const std::size_t street = text.find("%A");
+    FormatLine line;
+    line.kind = text.find("%N") != std::string_view::npos   ? 'N'
+                : text.find("%O") != std::string_view::npos ? 'O'
+                : street != std::string_view::npos          ? 'A'
+                                                            : '\0';
+    if (line.kind == 'A') {
+      const std::string_view before = text.substr(0, street), after = text.substr(street + 2);
+      const std::size_t afterText = std::min(after.find('%'), after.size());
+      const std::size_t lastMark = before.rfind('%');
+      const std::size_t textAt = lastMark == std::string_view::npos ? 0 : lastMark + 2;
+      if (textAt != 0) line.leading = Fields(before.substr(0, textAt), country);
+      line.trailing = Fields(after.substr(afterText), country);
+      line.beforeStreet = before.substr(std::min(textAt, before.size()));
+      line.afterStreet = after.substr(0, afterText);
+    } else if (line.kind == '\0') {
+      line.fields = Fields(text, country);
+    }
+    country.lines.push_back(std::move(line));
   }
+  const auto kindAt = [&country](std::size_t i) { return country.lines[i].kind; };
+  const bool headLater =
+      std::any_of(country.lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(country.lines)), country.lines.end(),
+                  [](const FormatLine& line) { return line.kind == 'N' || line.kind == 'O'; });
+  if (country.lines.size() >= 2 && !headLater &&
+      ((kindAt(0) == 'N' && kindAt(1) == 'O') || (kindAt(0) == 'O' && kindAt(1) == 'N')))
+    country.headFirst = kindAt(0);
 }
 
-const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
+const PostalLayout::Country& PostalLayout::LookUp(std::string_view value) {
   for (const Country& country : met_) {
     if (country.value == value) return country;
   }
   // A list of every country there is still stays small.
   if (met_.size() == kRemembered) met_.pop_back();
-  Country& country = *met_.insert(met_.begin(), Country{value, nullptr, {}, nullptr, {}, {}, false});
+  Country& country = *met_.insert(met_.begin(), Country{});
+  country.value = value;
   country.format = FindCountry(value.empty() ? home_ : value);
   country.code = country.format != nullptr ? std::string(country.format->code)
                  : value.empty()           ? home_
@@ -189,43 +245,48 @@ const PostalLayout::Country& PostalLayout::LookUp(const std::string& value) {
   // Codes the post uses that are no ISO country: "AC" Ascension, "TA" Tristan da Cunha.
   if (country.code.empty() && FindRegionFormat(UpperCase(value)) != nullptr) country.code = UpperCase(value);
   country.region = FindRegionFormat(country.code);
+  const bool atHome =
+      value.empty() || (!country.code.empty() ? country.code == home_ : ComparableText(value) == ComparableText(home_));
+  if (!atHome) {
+    // As the sender writes it, the name the sorting office at home reads.
+    country.line = country.code.empty() ? std::string() : CountryLine(country.code, language_);
+    if (country.line.empty()) country.line = UpperCase(value);
+  }
   SplitFormat(country.region != nullptr ? LatinFormat(*country.region) : kPlainFormat, country);
-  if (value.empty()) return country;
-  const bool atHome = !country.code.empty() ? country.code == home_ : ComparableText(value) == ComparableText(home_);
-  if (atHome) return country;
-  // As the sender writes it, the name the sorting office at home reads.
-  country.line = country.code.empty() ? std::string() : CountryLine(country.code, language_);
-  if (country.line.empty()) country.line = UpperCase(value);
   return country;
 }
 
 void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles) {
-  const Country& country = LookUp(CleanLine(parts.country));
+  std::string room;
+  const Country& country = LookUp(CleanView(parts.country, room));
   roles.resize(lines.size(), LineRole::kOther);
   // What came before: the name (with a c/o line after it) and the
-  // organisation, placed where the format puts them.
-  // Swapped, not moved: both keep their room from one address to the next.
+  // organisation, placed where the format puts them: where it begins with
+  // them, in place.
+  std::size_t first = 0;
+  if (country.headFirst != '\0' && IsNameThenOrg(roles)) {
+    PlaceHeadInPlace(country, lines, roles);
+    first = 2;
+  } else {
+    // Swapped, not moved: both keep their room from one address to the next.
+    head_.swap(lines);
+    headRoles_.swap(roles);
+    lines.clear();
+    roles.clear();
+  }
   std::vector<std::string>& head = head_;
-  std::vector<LineRole>& headRoles = headRoles_;
-  head.swap(lines);
-  headRoles.swap(roles);
-  lines.clear();
-  roles.clear();
-  const LineStyle style{
-      country.region != nullptr ? country.region->upper : std::string_view(),
-      country.line.empty() && country.region != nullptr ? country.region->postprefix : std::string_view(),
-      country.townInStreet};
-  for (const FormatLine& formatLine : country.lines) {
+  const std::vector<LineRole>& headRoles = headRoles_;
+  for (std::size_t i = first; i < country.lines.size(); ++i) {
+    const FormatLine& formatLine = country.lines[i];
     if (formatLine.kind == 'N') {
-      AppendHead(head, headRoles, {LineRole::kName, LineRole::kOther}, style.upper.find('N'), lines, roles);
+      AppendHead(head, headRoles, {LineRole::kName, LineRole::kOther}, country.upperName, lines, roles);
     } else if (formatLine.kind == 'O') {
-      AppendHead(head, headRoles, {LineRole::kOrg}, style.upper.find('O'), lines, roles);
+      AppendHead(head, headRoles, {LineRole::kOrg}, country.upperOrg, lines, roles);
     } else if (formatLine.kind == 'A') {
-      AppendStreet(parts, country, formatLine.text.substr(0, formatLine.street),
-                   formatLine.text.substr(formatLine.street + 2), style, lines, roles);
+      AppendStreet(parts, country, formatLine, lines, roles);
     } else {
       LineRole role = LineRole::kTown;
-      if (std::string line = FillLine(formatLine.text, parts, style, role); !line.empty()) {
+      if (std::string line = FillLine(formatLine.fields, parts, role); !line.empty()) {
         lines.push_back(std::move(line));
         roles.push_back(role);
       }
@@ -237,64 +298,78 @@ void PostalLayout::Append(const PostalParts& parts, std::vector<std::string>& li
   }
 }
 
+void PostalLayout::PlaceHeadInPlace(const Country& country, std::vector<std::string>& lines,
+                                    std::vector<LineRole>& roles) {
+  if (country.headFirst == 'O') {
+    const auto org = static_cast<std::ptrdiff_t>(std::find(roles.begin(), roles.end(), LineRole::kOrg) - roles.begin());
+    std::rotate(lines.begin(), lines.begin() + org, lines.end());
+    std::rotate(roles.begin(), roles.begin() + org, roles.end());
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if ((roles[i] == LineRole::kName && country.upperName) || (roles[i] == LineRole::kOrg && country.upperOrg))
+      lines[i] = UpperCase(lines[i]);
+  }
+}
+
 void PostalLayout::AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
-                              std::initializer_list<LineRole> wanted, std::size_t upper,
-                              std::vector<std::string>& lines, std::vector<LineRole>& roles) {
+                              std::initializer_list<LineRole> wanted, bool upper, std::vector<std::string>& lines,
+                              std::vector<LineRole>& roles) {
   for (std::size_t i = 0; i < head.size(); ++i) {
     if (std::find(wanted.begin(), wanted.end(), headRoles[i]) == wanted.end()) continue;
     // Moved: the head is this address's own and done with.
-    lines.push_back(upper != std::string_view::npos && headRoles[i] != LineRole::kOther ? UpperCase(head[i])
-                                                                                        : std::move(head[i]));
+    if (upper && headRoles[i] != LineRole::kOther) {
+      lines.push_back(UpperCase(head[i]));
+    } else {
+      lines.push_back(std::move(head[i]));
+    }
     roles.push_back(headRoles[i]);
   }
 }
 
-void PostalLayout::AppendStreet(const PostalParts& parts, const Country& country, std::string_view before,
-                                std::string_view after, const LineStyle& style, std::vector<std::string>& lines,
-                                std::vector<LineRole>& roles) {
+void PostalLayout::AppendStreet(const PostalParts& parts, const Country& country, const FormatLine& format,
+                                std::vector<std::string>& lines, std::vector<LineRole>& roles) {
   const std::size_t firstStreet = lines.size();
-  for (const std::string& street : parts.streetLines) lines.push_back(street);
+  for (const std::string_view street : parts.streetLines) lines.emplace_back(street);
+  std::string room;
   if (HasText(parts.houseNumber)) {
-    const std::string number = CleanLine(parts.houseNumber);
+    const std::string_view number = CleanView(parts.houseNumber, room);
     if (lines.size() == firstStreet) {
-      lines.push_back(number);
+      lines.emplace_back(number);
     } else if (country.format == nullptr || country.format->number == HouseNumber::kBeforeStreet) {
-      lines[firstStreet] = number + " " + lines[firstStreet];
+      lines[firstStreet].insert(0, std::string(number) + " ");
     } else {
-      lines[firstStreet] += " " + number;
+      lines[firstStreet].append(" ").append(number);
     }
   }
   // The town is no part of some formats (the ward of a Japanese address
   // belongs to its street part); a town given is never lost.
-  if (style.townInStreet && HasText(parts.town)) lines.push_back(CleanLine(parts.town));
+  if (country.townInStreet && HasText(parts.town)) lines.emplace_back(CleanView(parts.town, room));
   if (HasText(parts.poBox)) {
-    std::string box = CleanLine(parts.poBox);
+    std::string box(CleanView(parts.poBox, room));
     // A number alone, without a street, says nothing to the postman.
     if (lines.size() == firstStreet && IsBareNumber(box)) {
       const std::string_view region =
           country.code.empty() && country.value.empty() ? std::string_view(home_) : std::string_view(country.code);
-      box = std::string(PoBoxLabel(region)) + " " + box;
+      box.insert(0, std::string(PoBoxLabel(region)) + " ");
     }
     lines.push_back(std::move(box));
   }
-  if (style.upper.find('A') != std::string_view::npos) {
+  if (country.upperStreet) {
     for (std::size_t i = firstStreet; i < lines.size(); ++i) lines[i] = UpperCase(lines[i]);
   }
   roles.resize(lines.size(), LineRole::kStreet);
   // Fields on the street's line: those before it lead the first street
-  // line, those after it end the last, the format's text between.
+  // line, those after it end the last, the format's text between. A line
+  // of its own takes the role of the last fields filled.
   LineRole role = LineRole::kTown;
-  const std::size_t afterText = std::min(after.find('%'), after.size());
-  const std::size_t lastMark = before.rfind('%');
-  const std::size_t textAt = lastMark == std::string_view::npos ? 0 : lastMark + 2;
-  const std::string leading = textAt == 0 ? std::string() : FillLine(before.substr(0, textAt), parts, style, role);
-  const std::string trailing = FillLine(after.substr(afterText), parts, style, role);
+  const std::string leading = format.leading ? FillLine(*format.leading, parts, role) : std::string();
+  const std::string trailing = FillLine(format.trailing, parts, role);
   if (!leading.empty()) {
     if (lines.size() == firstStreet) {
       lines.push_back(leading);
       roles.push_back(role);
     } else {
-      lines[firstStreet] = leading + std::string(before.substr(textAt)) + lines[firstStreet];
+      lines[firstStreet].insert(0, leading + std::string(format.beforeStreet));
     }
   }
   if (!trailing.empty()) {
@@ -302,7 +377,7 @@ void PostalLayout::AppendStreet(const PostalParts& parts, const Country& country
       lines.push_back(trailing);
       roles.push_back(role);
     } else {
-      lines.back() += std::string(after.substr(0, afterText)) + trailing;
+      lines.back().append(format.afterStreet).append(trailing);
     }
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,19 +27,13 @@ struct PostalFormat {
 // of the languages the table knows), or null.
 const PostalFormat* FindCountry(std::string_view value);
 
-// The postal part of an address as a card holds it.
+// The postal part of an address as a card holds it, seen where the card
+// or row holds it for as long as the address is laid out.
 struct PostalParts {
-  std::vector<std::string> streetLines;  // street, extended address
-  std::string town, region, code, country;
-  std::string houseNumber;  // a list's column of its own, joined to the first street line
-  std::string poBox;        // a bare number gets its label where the address has no street
-};
-
-// How a region's format writes the parts of an address.
-struct LineStyle {
-  std::string_view upper;       // the fields in capitals, as RegionFormat::upper
-  std::string_view dropPrefix;  // the postcode's prefix for mail from abroad, left out at home
-  bool townInStreet = false;    // a format without a town's place: the town ends the street lines
+  std::span<const std::string_view> streetLines;  // street, extended address
+  std::string_view town, region, code, country;
+  std::string_view houseNumber;  // a list's column of its own, joined to the first street line
+  std::string_view poBox;        // a bare number gets its label where the address has no street
 };
 
 // A postal address laid out in its region's format (see region_formats.h;
@@ -62,12 +58,29 @@ class PostalLayout {
   void Append(const PostalParts& parts, std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
  private:
+  // A field of a format line (%C, %S, %Z ...) with the text before it,
+  // as the country writes it: a postcode's prefix for mail from abroad
+  // ("CH-") left out at home, the field in capitals where it wants it.
+  struct FieldMark {
+    std::string_view before;
+    char field = '\0';
+    bool upper = false;
+  };
+  // The fields of a format line, or the text of one without fields.
+  struct FieldLine {
+    std::vector<FieldMark> marks;
+    std::string_view text;  // a line without fields, as it stands
+  };
   // A line of a format: kind 'N' the name's, 'O' the organisation's, 'A'
-  // the street's (street: where "%A" stands), 0 one of fields.
+  // the street's (the fields before "%A" lead the first street line, those
+  // after it end the last, with the text between), 0 one of fields.
   struct FormatLine {
-    std::string_view text;
     char kind = '\0';
-    std::size_t street = std::string_view::npos;
+    FieldLine fields;
+    std::optional<FieldLine> leading;  // none where no field comes before "%A"
+    FieldLine trailing;
+    std::string_view beforeStreet;  // the text between the leading fields and the street
+    std::string_view afterStreet;   // the text between the street and the trailing fields
   };
   struct Country {
     std::string value;  // as the address gives it, cleaned
@@ -77,14 +90,21 @@ class PostalLayout {
     std::string line;                      // the country line; empty at home
     std::vector<FormatLine> lines;
     bool townInStreet = false;  // the format has no place for the town
+    bool upperName = false, upperOrg = false, upperStreet = false;
+    // 'N' or 'O' where the format begins with the name's and the
+    // organisation's lines (that one first) and has no other; else 0.
+    char headFirst = '\0';
   };
   static void SplitFormat(std::string_view format, Country& country);
-  const Country& LookUp(const std::string& value);
+  static FieldLine Fields(std::string_view text, const Country& country);
+  static std::string FillLine(const FieldLine& format, const PostalParts& parts, LineRole& role);
+  const Country& LookUp(std::string_view value);
+  static void PlaceHeadInPlace(const Country& country, std::vector<std::string>& lines, std::vector<LineRole>& roles);
   static void AppendHead(std::vector<std::string>& head, const std::vector<LineRole>& headRoles,
-                         std::initializer_list<LineRole> wanted, std::size_t upper, std::vector<std::string>& lines,
+                         std::initializer_list<LineRole> wanted, bool upper, std::vector<std::string>& lines,
                          std::vector<LineRole>& roles);
-  void AppendStreet(const PostalParts& parts, const Country& country, std::string_view before, std::string_view after,
-                    const LineStyle& style, std::vector<std::string>& lines, std::vector<LineRole>& roles);
+  void AppendStreet(const PostalParts& parts, const Country& country, const FormatLine& format,
+                    std::vector<std::string>& lines, std::vector<LineRole>& roles);
 
   std::string home_;
   std::string language_;

@@ -340,6 +340,11 @@ TEST(AddressParts, PrefixPoBoxCareOfBareHeadersAndTheFirstOrganisation) {
        "Name,Straße,Adresszusatz,PLZ,Ort\nJonas Weber,Hauptstraße 5,C/O Familie Brandt,50667,Köln\n",
        "DE",
        {{"Jonas Weber", "C/O Familie Brandt", "Hauptstraße 5", "50667 Köln"}}},
+      {"c/o in a row to a country whose format puts the organisation first",
+       "Name,Firma,Straße,Adresszusatz,PLZ,Ort,Land\n"
+       "Jonas Weber,Berg AG,Bahnhofstrasse 1,c/o Familie Brandt,8001,Zürich,Schweiz\n",
+       "DE",
+       {{"Berg AG", "Jonas Weber", "c/o Familie Brandt", "Bahnhofstrasse 1", "CH-8001 Zürich", "SCHWEIZ"}}},
       {"bare first and last",
        "first,last,street,city,zip\nAnn,Lee,1 Elm St,Salem,97301\n",
        "US",

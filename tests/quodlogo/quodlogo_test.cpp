@@ -458,6 +458,24 @@ TEST(Quodlogo, ABackupThatIsASecondNameOfThePatternBecomesACopy) {
   EXPECT_EQ(dir.Read("QUODLINE.BAK"), "old pattern\r\n");
 }
 
+// A pattern named X.BAK is its own backup's name: it is replaced and no
+// backup is kept, whether it is replaced by a new file or, having a second
+// name, overwritten where it lies (the second name then shows the new bytes).
+TEST(Quodlogo, APatternNamedAsItsOwnBackupIsReplaced) {
+  for (const bool secondName : {false, true}) {
+    TempDir dir;
+    dir.Write("X.BAK", "old pattern\r\n");
+    dir.Write("good.pbm", logo_test::Pbm({"#.#"}));
+    if (secondName) std::filesystem::create_hard_link(dir.Path() / "X.BAK", dir.Path() / "other.PTN");
+    const ProgramRun made = Quodlogo(dir, {"--dots", "3x1", "-o", "X.BAK", "good.pbm"});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(dir.Read("X.BAK"), "# #\r\n") << secondName;
+    if (secondName) {
+      EXPECT_EQ(dir.Read("other.PTN"), "# #\r\n");
+    }
+  }
+}
+
 TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {
   TempDir dir;
   dir.Write("LOGO.PTN", "old\r\n");

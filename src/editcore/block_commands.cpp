@@ -20,7 +20,8 @@
 #include "platform/ending_signals.h"
 #include "platform/fd_io.h"
 #include "platform/file_replace.h"
-#include "platform/text_codec.h"
+#include "platform/text_file.h"
+#include "printermodel/command_grammar.h"
 
 namespace editcore {
 namespace {
@@ -225,6 +226,15 @@ void GoToError(Session& s, const ErrorRecord& record) {
   ShowNotice(s, "Error " + std::to_string(record.number) + ": " + (text ? text : ""), kColourMessage);
 }
 
+// The block as its file holds it: a UTF-8 file whose characters all have a
+// code page 437 byte is edited in those bytes and saved as UTF-8 again.
+std::string FileBytesOfBlock(const Session& s, std::string_view bytes) {
+  if (!s.st.fileForm.utf8) return std::string(bytes);
+  std::string utf8;
+  platform::AppendDecoded(utf8, bytes, platform::TextEncoding::Cp437);
+  return utf8;
+}
+
 // The cursor's position for the error list commands, with the line stored.
 int ErrorSearchPosition(Session& s) {
   StoreTrimmed(s);
@@ -392,13 +402,13 @@ void CmdPrintBlock(Session& s) {
     from = s.in.BlockBegin;
     to = s.in.BlockEnd;
   }
-  // The text in the printer's table: the engine's code page 437, or the
-  // UTF-8 of a file edited byte for byte while it still is UTF-8.
   const std::string_view bytes(reinterpret_cast<const char*>(s.text) + from,
                                static_cast<std::size_t>(std::max(to - from, 0)));
-  const bool utf8 = s.st.fileForm.utf8Bytes && platform::DetectEncoding(bytes) == platform::TextEncoding::Utf8;
-  std::string text;
-  platform::AppendDecoded(text, bytes, utf8 ? platform::TextEncoding::Utf8 : platform::TextEncoding::Cp437);
+  // The text in the printer's table, the printer's commands in it byte for
+  // byte as the file holds them, as a letter file's are printed.
+  const bool utf8 = s.st.fileForm.utf8 || s.st.fileForm.utf8Bytes;
+  const std::string text =
+      platform::DecodeWithCommands(FileBytesOfBlock(s, bytes), *printer::FileCommandReading(), utf8);
   const printer::TableChoice& table = s.engine.printerTable;
   std::string printed = printer::TableSelection(table);
   printer::AppendForPrinter(printed, text, table);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/ending_signals.h"
@@ -360,6 +361,10 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
 }
 
 bool KeepAsBackup(const std::string& file, const std::string& backup, bool mustCopy) {
+  // A file named as its own backup (X.BAK) takes the new bytes under that
+  // name: no old ones can be kept there, and a copy renamed onto it would
+  // take the place of the file that is being overwritten.
+  if (std::filesystem::path(file).lexically_normal() == std::filesystem::path(backup).lexically_normal()) return true;
   struct stat fileStat {};
   struct stat backupStat {};
   if (stat(file.c_str(), &fileStat) == 0 && stat(backup.c_str(), &backupStat) == 0 &&

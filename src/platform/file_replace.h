@@ -35,7 +35,8 @@ std::optional<std::string> LinkToFreshName(const std::string& from, const std::s
 // Keeps the file under the backup name (a keepOld step): a hard link where
 // the file is replaced by a new one, else a copy, made under a fresh name
 // beside the backup and renamed into place, so that an older backup is
-// replaced whole and no name is ever opened for writing. False with errno.
+// replaced whole and no name is ever opened for writing. A file named as its
+// own backup keeps none. False with errno.
 bool KeepAsBackup(const std::string& file, const std::string& backup, bool mustCopy);
 
 // The step at which replacing a file stopped. kNotRegular and kRefused come

@@ -43,6 +43,81 @@ ssize_t WriteWithoutSigpipe(int fd, const std::uint8_t* data, std::size_t size) 
   return n;
 }
 
+// How often a spooler's watcher looks whether the spooler has ended.
+constexpr int kWatchStepMs = 100;
+
+// The exit status a watcher passes on for its spooler's end: its own, or
+// 128 and the signal that ended it, as a shell gives it.
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// The watcher of a spooler, a copy of the program that runs no program: a
+// spooler that never reads its input would wait on it for ever once the
+// program dies, and one that reads it to its end would print the half job
+// it got. So when the program goes (its end of the life pipe closes) before
+// it said the job was whole (a byte down the pipe), the spooler's process
+// group is hung up. A spooler that has got its whole job is left to finish
+// it, however the program ends. Only async-signal-safe calls: the program
+// may have threads.
+[[noreturn]] void WatchSpooler(pid_t spooler, int life) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(spooler, &status, WNOHANG) == spooler) _exit(ExitCodeOf(status));
+    pollfd end{life, POLLIN, 0};
+    if (poll(&end, 1, kWatchStepMs) <= 0) continue;
+    char whole = 0;
+    const ssize_t got = read(life, &whole, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) kill(-spooler, SIGHUP);
+    while (waitpid(spooler, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(ExitCodeOf(status));
+  }
+}
+
+// The spooler command itself, in a process group of its own so that a
+// hang-up reaches every program of a pipeline. The terminal belongs to the
+// program: the spooler's output goes nowhere and its complaints come back
+// through the pipe.
+[[noreturn]] void RunSpooler(const char* command, int input, int errors) {
+  setpgid(0, 0);
+  dup2(input, STDIN_FILENO);
+  dup2(errors, STDERR_FILENO);
+  const int devnull = open("/dev/null", O_WRONLY);
+  if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+  execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// In the child of the program: starts the spooler and watches it, keeping
+// none of the program's descriptors but the life pipe, so that no pipe of
+// the program (this spooler's input among them) stays open through it.
+[[noreturn]] void StartWatchedSpooler(const char* command, int input, int errors, int life) {
+  DefaultSignalsForChild();
+  const pid_t spooler = fork();
+  if (spooler == 0) RunSpooler(command, input, errors);
+  if (spooler < 0) _exit(127);
+  setpgid(spooler, spooler);
+  if (life > 0) close_range(0, static_cast<unsigned>(life) - 1, 0);
+  close_range(static_cast<unsigned>(life) + 1, ~0U, 0);
+  WatchSpooler(spooler, life);
+}
+
+// Pipes that close on exec, all made or none; false with errno.
+template <std::size_t N>
+bool MakePipes(int (&pipes)[N][2]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (pipe2(pipes[i], O_CLOEXEC) == 0) continue;
+    const int error = errno;
+    for (std::size_t made = 0; made < i; ++made) {
+      close(pipes[made][0]);
+      close(pipes[made][1]);
+    }
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 // Lines and runs of blanks become single blanks.
 std::string OneLine(const std::string& text) {
   std::string line;
@@ -166,6 +241,10 @@ PrinterPort::~PrinterPort() {
   onWait_ = nullptr;
   std::string ignored;
   if (!CloseTarget(ignored)) LeaveSpooler();
+  // A spooler with half a job is hung up now, as when the program dies.
+  for (const LeftSpooler& left : leftSpoolers_) {
+    if (left.life >= 0) close(left.life);
+  }
 }
 
 void PrinterPort::Waiting() {
@@ -189,43 +268,38 @@ bool PrinterPort::OpenPath(std::string& error) {
 }
 
 bool PrinterPort::StartSpooler(std::string& error) {
-  int input[2], errors[2];
-  if (pipe2(input, O_CLOEXEC) != 0) {
+  int pipes[3][2];
+  auto& [input, errors, life] = pipes;
+  if (!MakePipes(pipes)) {
     error = std::strerror(errno);
-    return false;
-  }
-  if (pipe2(errors, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
-    close(input[0]);
-    close(input[1]);
     return false;
   }
   const pid_t pid = fork();
+  if (pid == 0) StartWatchedSpooler(target_.c_str() + 1, input[0], errors[1], life[0]);
+  for (int fd : {input[0], errors[1], life[0]}) close(fd);
   if (pid < 0) {
     error = std::strerror(errno);
-    for (int fd : {input[0], input[1], errors[0], errors[1]}) close(fd);
+    for (int fd : {input[1], errors[0], life[1]}) close(fd);
     return false;
   }
-  if (pid == 0) {
-    // The terminal belongs to the program: the spooler's output goes nowhere
-    // and its complaints come back through the pipe.
-    dup2(input[0], STDIN_FILENO);
-    dup2(errors[1], STDERR_FILENO);
-    const int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
-    DefaultSignalsForChild();
-    execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(input[0]);
-  close(errors[1]);
   fd_ = input[1];
   SetNonBlocking(fd_);
   spoolerErrFd_ = errors[0];
   SetNonBlocking(spoolerErrFd_);
   spooler_ = pid;
+  spoolerLife_ = life[1];
   spoolerErrors_.clear();
   return true;
+}
+
+void PrinterPort::SpoolerHasWholeJob() {
+  if (spoolerLife_ < 0) return;
+  const char whole = 1;
+  // A watcher that has gone has nothing left to hang up.
+  ssize_t ignored = WriteWithoutSigpipe(spoolerLife_, reinterpret_cast<const std::uint8_t*>(&whole), 1);
+  (void)ignored;
+  close(spoolerLife_);
+  spoolerLife_ = -1;
 }
 
 void PrinterPort::CollectSpoolerErrors() {
@@ -317,6 +391,8 @@ PrinterPort::SpoolerEnd PrinterPort::WaitForSpooler() {
   CollectSpoolerErrors();
   if (spoolerErrFd_ >= 0) close(spoolerErrFd_);
   spoolerErrFd_ = -1;
+  if (spoolerLife_ >= 0) close(spoolerLife_);
+  spoolerLife_ = -1;
   spooler_ = -1;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? SpoolerEnd::kSucceeded : SpoolerEnd::kFailed;
 }
@@ -325,14 +401,19 @@ void PrinterPort::LeaveSpooler() {
   if (spooler_ < 0) return;
   if (spoolerErrFd_ >= 0) close(spoolerErrFd_);
   spoolerErrFd_ = -1;
-  leftSpoolers_.push_back(spooler_);
+  leftSpoolers_.push_back({spooler_, spoolerLife_});
   spooler_ = -1;
+  spoolerLife_ = -1;
   spoolerErrors_.clear();
   ReapLeftSpoolers();
 }
 
 void PrinterPort::ReapLeftSpoolers() {
-  std::erase_if(leftSpoolers_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  std::erase_if(leftSpoolers_, [](const LeftSpooler& left) {
+    if (waitpid(left.pid, nullptr, WNOHANG) == 0) return false;
+    if (left.life >= 0) close(left.life);
+    return true;
+  });
 }
 
 std::string PrinterPort::SpoolerReason() const {
@@ -374,6 +455,7 @@ bool PrinterPort::CloseTarget(std::string& error) {
 bool PrinterPort::EndJob(std::string& error) {
   lastCupsJobId_ = 0;
   if (CollectsJob()) return DeliverCollected(error);
+  SpoolerHasWholeJob();
   return CloseTarget(error);
 }
 

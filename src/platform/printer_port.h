@@ -129,6 +129,9 @@ class PrinterPort {
   // Lets go of the spooler without waiting; reaped once it has ended.
   void LeaveSpooler();
   void ReapLeftSpoolers();
+  // Tells the spooler's watcher that the spooler has the whole job, which
+  // it may then finish even if the program dies.
+  void SpoolerHasWholeJob();
   std::string SpoolerReason() const;
   void Waiting();
 
@@ -143,10 +146,17 @@ class PrinterPort {
   std::uint64_t rawSent_ = 0;  // bytes of the part that cupsJob_ has
   std::vector<std::uint8_t> rawPiece_;
   int fd_ = -1;
+  // The spooler's watcher, which ends as the spooler does, and the program's
+  // end of its life pipe (-1 once the job is whole).
   pid_t spooler_ = -1;
+  int spoolerLife_ = -1;
   int spoolerErrFd_ = -1;
   std::string spoolerErrors_;
-  std::vector<pid_t> leftSpoolers_;
+  struct LeftSpooler {
+    pid_t pid;
+    int life;
+  };
+  std::vector<LeftSpooler> leftSpoolers_;
   int initialiseCount_ = 0;
   std::string jobTitle_;
   int lastCupsJobId_ = 0;

@@ -37,6 +37,44 @@ const char* FindLineStop(const char* p, const char* end) {
   return p;
 }
 
+// Takes a run of a UTF-8 line's bytes that hold printer commands: the text
+// between commands goes to append as it stands, each byte of a command as
+// the code page 437 character that gives it back, so that no parameter is
+// ever decoded. The number of commands left out.
+template <typename Append, typename CutBack, typename Stopped>
+std::size_t SplitCommandRun(std::string_view run, CommandReading& commands, CommandSplit& split,
+                            const std::string& line, Append append, CutBack cutBack, Stopped stopped) {
+  std::size_t dropped = 0;
+  std::size_t pos = 0;
+  while (pos < run.size() && !stopped()) {
+    if (split.skip > 0) {
+      --split.skip;
+      ++pos;
+      continue;
+    }
+    if (!split.inCommand && !IsControlByte(run[pos])) {
+      const std::size_t start = pos;
+      while (pos < run.size() && !IsControlByte(run[pos])) ++pos;
+      append(run.substr(start, pos - start));
+      continue;
+    }
+    const char byte = run[pos++];
+    if (!split.inCommand) split.commandStart = line.size();
+    const ByteRole role = commands.Take(static_cast<std::uint8_t>(byte));
+    split.inCommand = role == ByteRole::kCommandGoesOn;
+    if (role == ByteRole::kUnknownCode && static_cast<std::uint8_t>(byte) >= 0x80) {
+      // ESC and a character beyond ASCII begin no command: both are left out.
+      cutBack(split.commandStart);
+      split.skip = ContinuationCount(static_cast<std::uint8_t>(byte));
+      ++dropped;
+      continue;
+    }
+    // A command's byte as the code page 437 character that gives it back.
+    append(Cp437ToText(std::string_view(&byte, 1)));
+  }
+  return dropped;
+}
+
 }  // namespace
 
 bool DosTextFile::Open(const DosFiles& files, std::string_view dosName) {
@@ -153,35 +191,13 @@ void DosTextFile::AppendRun(std::string& line, LineProgress& progress, std::stri
     AppendText(line, progress, run, limit);
     return;
   }
-  std::size_t pos = 0;
-  while (pos < run.size() && !progress.cut) {
-    if (progress.skip > 0) {
-      --progress.skip;
-      ++pos;
-    } else if (!progress.inCommand && !IsControlByte(run[pos])) {
-      const std::size_t start = pos;
-      while (pos < run.size() && !IsControlByte(run[pos])) ++pos;
-      AppendText(line, progress, run.substr(start, pos - start), limit);
-    } else {
-      AppendCommandByte(line, progress, run[pos++], limit);
-    }
-  }
-}
-
-// A command's byte as the code page 437 character that gives it back. ESC
-// and a character beyond ASCII begin no command: both are left out.
-void DosTextFile::AppendCommandByte(std::string& line, LineProgress& progress, char byte, std::size_t limit) {
-  if (!progress.inCommand) progress.commandStart = line.size();
-  const ByteRole role = commands_->Take(static_cast<std::uint8_t>(byte));
-  progress.inCommand = role == ByteRole::kCommandGoesOn;
-  if (role == ByteRole::kUnknownCode && static_cast<std::uint8_t>(byte) >= 0x80) {
-    progress.characters -= CharacterCount(std::string_view(line).substr(progress.commandStart));
-    line.resize(progress.commandStart);
-    progress.skip = ContinuationCount(static_cast<std::uint8_t>(byte));
-    ++droppedEscapes_;
-    return;
-  }
-  AppendText(line, progress, Cp437ToText(std::string_view(&byte, 1)), limit);
+  droppedEscapes_ += SplitCommandRun(
+      run, *commands_, progress.split, line, [&](std::string_view text) { AppendText(line, progress, text, limit); },
+      [&](std::size_t start) {
+        progress.characters -= CharacterCount(std::string_view(line).substr(start));
+        line.resize(start);
+      },
+      [&] { return progress.cut; });
 }
 
 void DosTextFile::AppendText(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const {
@@ -224,6 +240,31 @@ void DosTextFile::ReadRestOfLine(std::string& line, LineProgress& progress, std:
     if (*stop == '\r' && Peek() == '\n') ++pos_;
     return;
   }
+}
+
+std::string DecodeWithCommands(std::string_view bytes, CommandReading& commands, bool mayBeUtf8) {
+  commands.Restart();
+  CommandTextCheck check(commands);
+  check.Feed(bytes);
+  std::string text;
+  if (!mayBeUtf8 || check.Check().Verdict() != TextEncoding::Utf8) {
+    AppendDecoded(text, bytes, TextEncoding::Cp437);
+    return text;
+  }
+  const auto never = [] { return false; };
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    commands.Restart();
+    CommandSplit split;
+    SplitCommandRun(
+        bytes.substr(0, end), commands, split, text, [&](std::string_view piece) { text.append(piece); },
+        [&](std::size_t start) { text.resize(start); }, never);
+    // A line end stays as it stands.
+    const std::size_t next = std::min(bytes.find_first_not_of("\r\n", end), bytes.size());
+    text.append(bytes.substr(end, next - end));
+    bytes.remove_prefix(next);
+  }
+  return text;
 }
 
 }  // namespace platform

@@ -20,6 +20,15 @@ namespace platform {
 // Ctrl-Z): lines come as decoded text (platform/text_codec.h), a UTF-8
 // byte-order mark is dropped, and line limits count characters.
 //
+// Where a line's bytes that hold printer commands stand between two runs of
+// them: inside a command, which began at this byte of the decoded line, and
+// the continuation bytes of a left-out character still to pass over.
+struct CommandSplit {
+  bool inCommand = false;
+  std::size_t commandStart = 0;
+  int skip = 0;
+};
+
 // A file read with its printer's commands (CommandReading) keeps them byte
 // for byte: only the text between them decides the encoding and is decoded,
 // a command's bytes come as code page 437 characters, each its own byte
@@ -58,15 +67,10 @@ class DosTextFile {
   struct LineProgress {
     std::size_t characters = 0;
     bool cut = false;
-    // Inside a command, which began at this byte of the line.
-    bool inCommand = false;
-    std::size_t commandStart = 0;
-    // Continuation bytes of a left-out character still to pass over.
-    int skip = 0;
+    CommandSplit split;
   };
   void AppendRun(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit);
   void AppendText(std::string& line, LineProgress& progress, std::string_view run, std::size_t limit) const;
-  void AppendCommandByte(std::string& line, LineProgress& progress, char byte, std::size_t limit);
   void ReadRestOfLine(std::string& line, LineProgress& progress, std::size_t limit);
 
   int fd_ = -1;
@@ -85,5 +89,13 @@ class DosTextFile {
   std::unique_ptr<CommandReading> commands_;
   std::size_t droppedEscapes_ = 0;
 };
+
+// Bytes in memory that hold a printer's commands (an editor's block), decoded
+// as a DosTextFile with those commands decodes a file's lines: only the text
+// between the commands decides whether it is UTF-8 (never unless mayBeUtf8),
+// a command's bytes come as the code page 437 characters that give them
+// back, and in UTF-8 ESC and a character beyond ASCII are left out. Line
+// ends stay as they stand.
+std::string DecodeWithCommands(std::string_view bytes, CommandReading& commands, bool mayBeUtf8);
 
 }  // namespace platform

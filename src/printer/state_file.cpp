@@ -126,12 +126,15 @@ bool ParseLine(std::string_view line, PrinterState& state, std::vector<bool>& se
   return false;
 }
 
-// The first line names the format; a line end from DOS is taken as well.
-bool HasFormatLine(std::string_view text) {
-  std::string_view first = text.substr(0, text.find('\n'));
-  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
-  return first == kFormat;
+// A line without the CR of a DOS line end, as a file written or copied
+// there has it.
+std::string_view WithoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
+
+// The first line names the format.
+bool HasFormatLine(std::string_view text) { return WithoutCarriageReturn(text.substr(0, text.find('\n'))) == kFormat; }
 
 }  // namespace
 
@@ -151,15 +154,16 @@ std::string FormatState(const PrinterState& state) {
 bool ParseState(std::string_view text, PrinterState& state, std::string& error) {
   error = "not a quodprint printer state";
   const std::size_t first = text.find('\n');
-  if (first == std::string_view::npos || text.substr(0, first) != kFormat) return false;
+  if (first == std::string_view::npos || WithoutCarriageReturn(text.substr(0, first)) != kFormat) return false;
   text.remove_prefix(first + 1);
   PrinterState read;
   std::vector<bool> seen(std::size(kSettings), false);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) return false;
-    if (!ParseLine(text.substr(0, end), read, seen)) {
-      error = "a setting is unknown or out of range: " + platform::QuotedForMessage(text.substr(0, end));
+    const std::string_view line = WithoutCarriageReturn(text.substr(0, end));
+    if (!ParseLine(line, read, seen)) {
+      error = "a setting is unknown or out of range: " + platform::QuotedForMessage(line);
       return false;
     }
     text.remove_prefix(end + 1);

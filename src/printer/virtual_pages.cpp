@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "printer/byte_source.h"
 #include "printer/page_raster.h"
@@ -82,8 +83,15 @@ class PictureOutput : public PageOutput {
   std::size_t next_ = 0;
 };
 
+// A part is of the program's own making, as long as the job the user asked
+// for (a million letterheads, a merge file of any length), and its pages are
+// streamed: every page it feeds is printed, as a printer at a device or a
+// raw queue prints it. quodprint's limits are for streams from anywhere.
+constexpr PageLimits kEveryPage = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+
 // One run of the printer over the bytes; the memory is left as it ends.
 void PrintOnce(ByteSource& source, PageRaster& raster, std::optional<PrinterState>& memory) {
+  raster.SetLimits(kEveryPage);
   // Nobody reads the reports inside a program; the pages show what printed.
   Warnings warnings([](std::uint64_t, const std::string&) {});
   Printer printer(raster, warnings);

@@ -13,8 +13,9 @@ namespace printer {
 
 // The virtual printer inside the programs: a part of a job drawn as pages,
 // the printer starting as the last job left it (memory; none: just switched
-// on). The drawing is quodprint's. The part is read from its spool as often
-// as needed, never held in memory, and so are the pages.
+// on). The drawing is quodprint's, without its limits on pages: a part is
+// printed to its end. The part is read from its spool as often as needed,
+// never held in memory, and so are the pages.
 
 // The pages as one PDF at quodprint's resolution, each piece handed to
 // write as it is made; given a sheet, the forms laid on sheets of that size
@@ -59,7 +60,7 @@ class ScreenPages {
   int screenWidth_;
   int screenHeight_;
   std::optional<PrinterState> start_;
-  std::vector<std::int64_t> heights_;  // as many as the raster's page limit lets through
+  std::vector<std::int64_t> heights_;  // every page of the part
   std::vector<std::pair<std::size_t, PagePicture>> kept_;
   std::vector<std::pair<std::size_t, TextPage>> keptText_;
 };

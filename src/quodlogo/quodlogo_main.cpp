@@ -238,18 +238,32 @@ bool WritePattern(const Options& options, const std::string& text) {
   return false;
 }
 
-// Whether -o names the image being read, under any of its names or as the
-// file standard input comes from: the pattern would replace the image.
-bool OutputIsTheImage(const Options& options) {
-  if (options.output == "-") return false;
-  const platform::FileIdentity image =
-      options.file == "-" ? platform::IdentityOfDescriptor(STDIN_FILENO) : platform::IdentityOfPath(options.file);
-  return platform::SameFile(image, platform::IdentityOfPath(options.output));
+// The image being read, under its name or as the file standard input comes
+// from; a pipe has no identity.
+platform::FileIdentity ImageIdentity(const Options& options) {
+  return options.file == "-" ? platform::IdentityOfDescriptor(STDIN_FILENO) : platform::IdentityOfPath(options.file);
+}
+
+// Why -o would destroy the image, under any of its names: the pattern would
+// replace it, or the old pattern kept as its .BAK would. Empty when it is
+// safe; an output not there yet keeps no backup.
+std::string OutputRefusal(const Options& options) {
+  if (options.output == "-") return {};
+  const platform::FileIdentity image = ImageIdentity(options);
+  const platform::FileIdentity output = platform::IdentityOfPath(options.output);
+  if (platform::SameFile(image, output))
+    return options.output + ": is the image itself; write the pattern to another file";
+  const std::string backup = quodlogo::BackupName(options.output);
+  if (output.known && platform::SameFile(image, platform::IdentityOfPath(backup))) {
+    return options.output + ": its old pattern would be kept as " + backup +
+           ", which is the image; write the pattern to another file";
+  }
+  return {};
 }
 
 int Run(const Options& options) {
-  if (OutputIsTheImage(options)) {
-    Complain(options.output + ": is the image itself; write the pattern to another file");
+  if (const std::string refusal = OutputRefusal(options); !refusal.empty()) {
+    Complain(refusal);
     return 1;
   }
   const std::string shown = options.file == "-" ? "standard input" : options.file;

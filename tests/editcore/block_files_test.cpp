@@ -389,6 +389,26 @@ TEST(PrintBlock, TheTextGoesInThePrintersCharacterTable) {
        germany,
        "\x1bR\x02\x1b!@a\x1bR\x00@\x1bR\x02 \x1b"
        "3$}\r\n\r"s},
+      // In a UTF-8 file, a command's parameters (tab stops 195, then 169,
+      // which ends them) go as the file holds them, whether the file is
+      // edited in code page 437 or byte for byte.
+      {"K\xC3\xB6ln \x1b"
+       "D\xC3\xA9.\r\n"s,
+       germany,
+       "\x1bR\x02K|ln \x1b"
+       "D\xC3\xA9.\r\n\r"s},
+      {"\xE2\x82\xAC \x1b"
+       "D\xC3\xA9.\r\n"s,
+       germany,
+       "\x1bR\x02"
+       "EUR \x1b"
+       "D\xC3\xA9.\r\n\r"s},
+      // ESC before a character beyond ASCII begins no command: both go.
+      {"\x1b\xC3\x98"
+       "AB \xE2\x82\xAC\r\n"s,
+       germany,
+       "\x1bR\x02"
+       "AB EUR\r\n\r"s},
   };
   for (const Case& c : cases) {
     Rig rig(c.file);

@@ -295,6 +295,24 @@ TEST(InterfaceTest, BackupOfANameWithoutExtension) {
   EXPECT_EQ(dir.Read("LOGO.BAK"), "old");
 }
 
+// A file named X.BAK is its own backup's name; with a second name it is
+// overwritten where it lies, and the save keeps no backup rather than fail.
+TEST(InterfaceTest, AFileNamedAsItsOwnBackupIsSavedWithASecondName) {
+  testing_support::TempDir dir;
+  auto pc = testing_support::HeadlessPC(dir, "");
+  editcore::EditorEngine engine(*pc);
+  editcore::EditorInstance in;
+  ASSERT_EQ(editcore::EditorOpen(engine, in, 65504, 2, 2, 79, 23, true, 3, "", kExitKeys, {}), 0);
+  dir.Write("LOGO.BAK", "old");
+  fs::create_hard_link(dir.Path() / "LOGO.BAK", dir.Path() / "OTHER.PTN");
+  ASSERT_EQ(editcore::EditorLoad(engine, in, "logo.bak"), 0);
+  editcore::EditorReset(engine, in);
+  editcore::EditorRun(engine, in, "x" + kF1);
+  ASSERT_EQ(editcore::EditorSave(engine, in, true), 0);
+  EXPECT_EQ(dir.Read("LOGO.BAK"), "xold");
+  EXPECT_EQ(dir.Read("OTHER.PTN"), "xold");
+}
+
 TEST(InterfaceTest, SaveKeepsPermissionsAndWritesThroughALink) {
   Rig rig;
   fs::create_directories(rig.dir.Path() / "real");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -293,6 +295,75 @@ TEST(PrinterPort, ASpoolersErrorOutputIsTheReasonAndNeverReachesTheTerminal) {
   std::string error;
   PrinterPort chatty("|cat > /dev/null; echo queued >&2");
   EXPECT_TRUE(Send(chatty, "x", error) && chatty.EndJob(error)) << error;
+}
+
+// The spooler's process group, read from the file its shell wrote its
+// number to, waited for up to 5 s; 0 when it did not come.
+pid_t SpoolerGroup(const TempDir& dir) {
+  for (int tries = 0; tries < 500; ++tries) {
+    const std::string text = dir.Exists("pid") ? dir.Read("pid") : std::string();
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(Ms(10));
+  }
+  return 0;
+}
+
+// Whether the spooler's shell or a process of its group is still there
+// after up to 5 s.
+bool SpoolerStaysAlive(pid_t shell) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (kill(shell, 0) != 0 && kill(-shell, 0) != 0) return false;
+    std::this_thread::sleep_for(Ms(10));
+  }
+  return true;
+}
+
+// A program that dies in the middle of a job leaves no spooler behind: one
+// that never reads would wait on its input for ever, one that reads to the
+// end would print the half job it got. A spooler that has the whole job
+// finishes it, whether the program then dies or ends as it should.
+TEST(PrinterPort, ASpoolerIsHungUpWhenTheProgramDiesBeforeTheJobIsWhole) {
+  enum class End { kKilled, kNormal };
+  struct Case {
+    const char* what;
+    std::string work;  // the spooler's work before it says it has finished
+    bool wholeJob;     // the job ended before the program did
+    End end;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"a spooler that never reads", "exec sleep 20", false, End::kKilled, false},
+      {"a spooler that reads to the end", "cat > /dev/null; sleep 1", false, End::kKilled, false},
+      {"a whole job, then the program is killed", "cat > /dev/null; sleep 1", true, End::kKilled, true},
+      {"a whole job, then the program ends", "cat > /dev/null; sleep 1", true, End::kNormal, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string command =
+        "|echo $$ > '" + dir.File("pid") + "'; " + c.work + "; echo done > '" + dir.File("finished") + "'";
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      {
+        PrinterPort port(command, 200);
+        std::string error;
+        Send(port, "half a job", error);
+        SpoolerGroup(dir);
+        if (c.wholeJob) port.EndJob(error);
+        if (c.end == End::kKilled) raise(SIGKILL);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(program, &status, 0);
+    const pid_t group = SpoolerGroup(dir);
+    ASSERT_GT(group, 0) << c.what;
+    EXPECT_FALSE(SpoolerStaysAlive(group)) << c.what;
+    EXPECT_EQ(dir.Exists("finished"), c.finished) << c.what;
+    // Nothing of a failed case outlives the test.
+    kill(group, SIGKILL);
+    kill(-group, SIGKILL);
+  }
 }
 
 // The screen gets each part whole, read from its start as often as the

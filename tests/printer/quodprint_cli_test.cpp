@@ -209,6 +209,26 @@ TEST(QuodprintProgram, AStateFileCarriesThePrinterFromRunToRunAndFormsShareAShee
   EXPECT_EQ(dir.Read("printer.state").rfind("quodprint printer state 1\n", 0), 0u);
 }
 
+// A state file copied from DOS, every line ending in CR LF, carries the
+// printer as the same file with LF does; the run writes it back with LF.
+TEST(QuodprintProgram, AStateFileWithDosLineEndsIsReadAsTheSameSettings) {
+  TempDir dir;
+  // clang-format off
+  dir.Write("label.prn", "\x1b" "C" + std::string(1, '\x09') + "FRAGILE\r\n\x0c");
+  // clang-format on
+  dir.Write("next.prn", "SECOND\r\n\x0c");
+  ASSERT_EQ(Quodprint(dir, {"--state", "printer.state", "-o", "label.pdf", "label.prn"}).exitCode, 0);
+  const std::string written = dir.Read("printer.state");
+  std::string dos;
+  for (const char c : written) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  dir.Write("printer.state", dos);
+  const Ran next = Quodprint(dir, {"--state", "printer.state", "--png", "label.png", "next.prn"});
+  EXPECT_EQ(next.exitCode, 0);
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(PngSize(dir.File("label-1.png")), std::make_pair(3060, 540));
+  EXPECT_EQ(dir.Read("printer.state"), written);
+}
+
 // --state takes only a state file: a missing or empty one becomes a state,
 // anything else (a mistyped name, a printer file) is refused and kept.
 TEST(QuodprintProgram, TheStateOptionTakesOnlyAStateFile) {

@@ -115,6 +115,27 @@ TEST(PrinterState, TheTextHoldsEverySettingAndRefusesWhatNoPrinterHolds) {
   EXPECT_EQ(error, "a setting is unknown or out of range: elite=\\x1b[2J");
 }
 
+// A state file written or copied on DOS ends its lines in CR LF; it holds
+// the same settings. A CR anywhere else is still no part of a setting.
+TEST(PrinterState, DosLineEndsHoldTheSameSettings) {
+  PrinterState state;
+  PrintFrom(std::nullopt, kEsc + "C" + Bytes({9}) + kEsc + "D" + Bytes({4, 9, 0}) + kEsc + "R" + Bytes({2}) + "X",
+            state);
+  const std::string text = printer::FormatState(state);
+  std::string dos;
+  for (const char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  PrinterState read;
+  std::string error;
+  ASSERT_TRUE(printer::ParseState(dos, read, error)) << error;
+  EXPECT_EQ(printer::FormatState(read), text);
+  std::string strayReturn = dos;
+  const std::size_t tabs = strayReturn.find("tabs=4,9\r\n");
+  ASSERT_NE(tabs, std::string::npos) << dos;
+  strayReturn.replace(tabs, 8, "tabs=4\r,9");
+  EXPECT_FALSE(printer::ParseState(strayReturn, read, error));
+  EXPECT_EQ(error, "a setting is unknown or out of range: tabs=4\\x0d,9");
+}
+
 // Whatever a stream leaves the printer holding is what the next run reads
 // back: the widest line spacing, and a character wider than what is left of
 // the line after a left margin far to the right, which prints at the start

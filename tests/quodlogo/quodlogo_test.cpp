@@ -401,6 +401,50 @@ TEST(Quodlogo, AnOutputThatIsTheImageItselfIsRefused) {
   EXPECT_EQ(dir.Read("logo.BAK"), image);
 }
 
+// Replacing an old pattern keeps it as its .BAK; when that name reaches the
+// image, the image would be lost after it was read, so the run is refused
+// before anything is written. A pattern not there yet keeps no backup.
+TEST(Quodlogo, ABackupThatWouldReplaceTheImageIsRefused) {
+  const std::string image = logo_test::Pbm({"#.#"});
+  const std::string quodlogo = std::string("'") + QUODLOGO_BIN + "' --dots 3x1 -o ";
+  const struct {
+    const char* what;
+    std::string command;
+    std::string refused;  // the output and the backup named, or empty: made
+    std::string made;     // the pattern written when not refused
+  } cases[] = {
+      {"the image by the backup's name", quodlogo + "X.PTN X.BAK", "X.PTN: its old pattern would be kept as X.BAK", ""},
+      {"an output without extension", quodlogo + "X X.BAK", "X: its old pattern would be kept as X.BAK", ""},
+      {"standard input from the backup", quodlogo + "X.PTN - < X.BAK", "X.PTN: its old pattern would be kept as X.BAK",
+       ""},
+      {"the image under a second name", quodlogo + "X.PTN hard.pbm", "X.PTN: its old pattern would be kept as X.BAK",
+       ""},
+      {"no old pattern to keep", quodlogo + "NEW.PTN X.BAK", "", "NEW.PTN"},
+      {"a backup that is another file", quodlogo + "Y.PTN X.BAK", "", "Y.PTN"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("X.BAK", image);
+    dir.Write("X.PTN", "old pattern\r\n");
+    dir.Write("X", "old pattern\r\n");
+    dir.Write("Y.PTN", "old pattern\r\n");
+    std::filesystem::create_hard_link(dir.Path() / "X.BAK", dir.Path() / "hard.pbm");
+    const ProgramRun run = testing_support::RunProgram("/bin/sh", dir, {"-c", c.command});
+    EXPECT_EQ(dir.Read("X.BAK"), image) << c.what;
+    if (c.refused.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+      EXPECT_EQ(dir.Read(c.made), "# #\r\n") << c.what;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "quodlogo: " + c.refused + ", which is the image; write the pattern to another file\n")
+        << c.what;
+    EXPECT_EQ(dir.Read("X.PTN"), "old pattern\r\n") << c.what;
+    EXPECT_EQ(dir.Read("X"), "old pattern\r\n") << c.what;
+  }
+}
+
 // A pattern whose backup name is a second name of it is overwritten where
 // it lies; the backup becomes a copy of the old pattern.
 TEST(Quodlogo, ABackupThatIsASecondNameOfThePatternBecomesACopy) {
@@ -412,6 +456,24 @@ TEST(Quodlogo, ABackupThatIsASecondNameOfThePatternBecomesACopy) {
   EXPECT_EQ(made.exitCode, 0) << made.err;
   EXPECT_EQ(dir.Read("QUODLINE.PTN"), "# #\r\n");
   EXPECT_EQ(dir.Read("QUODLINE.BAK"), "old pattern\r\n");
+}
+
+// A pattern named X.BAK is its own backup's name: it is replaced and no
+// backup is kept, whether it is replaced by a new file or, having a second
+// name, overwritten where it lies (the second name then shows the new bytes).
+TEST(Quodlogo, APatternNamedAsItsOwnBackupIsReplaced) {
+  for (const bool secondName : {false, true}) {
+    TempDir dir;
+    dir.Write("X.BAK", "old pattern\r\n");
+    dir.Write("good.pbm", logo_test::Pbm({"#.#"}));
+    if (secondName) std::filesystem::create_hard_link(dir.Path() / "X.BAK", dir.Path() / "other.PTN");
+    const ProgramRun made = Quodlogo(dir, {"--dots", "3x1", "-o", "X.BAK", "good.pbm"});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(dir.Read("X.BAK"), "# #\r\n") << secondName;
+    if (secondName) {
+      EXPECT_EQ(dir.Read("other.PTN"), "# #\r\n");
+    }
+  }
 }
 
 TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {

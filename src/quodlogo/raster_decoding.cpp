@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quodlogo/bounded_decoding.h"
 #include "quodlogo/decoder_parts.h"
 #include "quodlogo/jpeg_end.h"
 #include "quodlogo/pixbuf_library.h"
@@ -205,7 +206,7 @@ void Watch(const PixbufLibrary& lib, GdkPixbufLoader* loader, LoadWatch& watch) 
 bool DecodeRaster(const ReadChunk& read, const char* type, const DecodeRequest& request, GreySink& sink,
                   std::string& reason) {
   PixbufLibrary lib;
-  if (!OpenPixbuf(lib, reason)) {
+  if (!LoadOutsideTheBound([&] { return OpenPixbuf(lib, reason); })) {
     if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "quodlogo/bounded_decoding.h"
 #include "quodlogo/decoder_parts.h"
 #include "quodlogo/pixbuf_library.h"
 
@@ -250,7 +251,7 @@ bool SendSurface(const DrawingLibrary& library, cairo_surface_t* surface, double
 bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& sink, std::string& reason) {
   PixbufLibrary pixbuf;
   DrawingLibrary library;
-  if (!OpenPixbuf(pixbuf, reason) || !library.Open(reason)) {
+  if (!LoadOutsideTheBound([&] { return OpenPixbuf(pixbuf, reason) && library.Open(reason); })) {
     if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
     return false;
   }

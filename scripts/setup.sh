@@ -52,4 +52,4 @@ fi
 
 install_missing g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
   libbenchmark-dev libchafa-dev libglib2.0-dev tmux libcairo2-dev zlib1g-dev netpbm cups cups-client \
-  libgdk-pixbuf-2.0-dev librsvg2-dev libcups2-dev libutf8proc-dev libicu-dev
+  libpng-dev libgdk-pixbuf-2.0-dev librsvg2-dev libcups2-dev libutf8proc-dev libicu-dev

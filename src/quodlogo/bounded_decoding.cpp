@@ -29,6 +29,10 @@ constexpr std::uint32_t kLongestReason = 4096;
 // What the decoding process may write to its standard error, kept for the
 // reason when it ends without giving one.
 constexpr rlim_t kMostErrorBytes = 64 * 1024;
+// What the libraries opened while decoding (gdk-pixbuf, librsvg and those
+// behind them) may take to load beyond the memory bound, which is the
+// image's.
+constexpr rlim_t kLibraryRoom = rlim_t{256} << 20;
 
 struct ImageHeader {
   std::int32_t width = 0;
@@ -83,7 +87,7 @@ void BoundThisProcess(const DecodeLimits& limits) {
   // SIGXCPU at the limit, SIGKILL a second later should it be caught.
   Lower(RLIMIT_CPU, seconds, seconds + 1);
   const rlim_t data = DataInUse() + static_cast<rlim_t>(limits.memoryBytes);
-  Lower(RLIMIT_DATA, data, data);
+  Lower(RLIMIT_DATA, data, data + kLibraryRoom);
   Lower(RLIMIT_FSIZE, kMostErrorBytes, kMostErrorBytes);
   signal(SIGXCPU, SIG_DFL);
   // Text past the cap is cut (the write fails), the decoder goes on.
@@ -218,6 +222,20 @@ std::string ReasonForEnd(int status, const rusage& usage, ImageKind kind, const 
 }
 
 }  // namespace
+
+bool LoadOutsideTheBound(const std::function<bool()>& load) {
+  rlimit bound{};
+  if (getrlimit(RLIMIT_DATA, &bound) != 0 || bound.rlim_cur == RLIM_INFINITY) return load();
+  const rlim_t before = DataInUse();
+  const rlimit widened{bound.rlim_max, bound.rlim_max};
+  setrlimit(RLIMIT_DATA, &widened);
+  const bool loaded = load();
+  const rlim_t after = DataInUse();
+  const rlim_t grown = after > before ? after - before : 0;
+  const rlimit narrowed{std::min(bound.rlim_cur + grown, bound.rlim_max), bound.rlim_max};
+  setrlimit(RLIMIT_DATA, &narrowed);
+  return loaded;
+}
 
 std::string TimeRefusal(ImageKind kind, const DecodeLimits& limits) {
   return std::string(kind == ImageKind::kDrawing ? "the drawing" : "the decoding") + " takes more than " +

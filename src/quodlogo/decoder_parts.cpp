@@ -5,9 +5,9 @@
 
 namespace quodlogo {
 
-std::string TakeMessage(GError* error, const char* otherwise) {
+std::string TakeMessage(const PixbufLibrary& pixbuf, GError* error, const char* otherwise) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : otherwise;
-  if (error != nullptr) g_error_free(error);
+  if (error != nullptr) pixbuf.g_error_free(error);
   text.erase(text.find_last_not_of(" \t\r\n") + 1);
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');

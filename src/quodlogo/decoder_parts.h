@@ -1,22 +1,20 @@
 #pragma once
 // What the raster and the SVG decoders share.
-#include <glib-object.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "quodlogo/pixbuf_library.h"
+
 namespace quodlogo {
 
-// Holds one reference to a GObject (loader, handle, pixbuf).
-struct UnrefObject {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-using ObjectPtr = std::unique_ptr<void, UnrefObject>;
+// Holds one reference to a GObject (loader, handle, pixbuf), given back
+// with the library's g_object_unref.
+using ObjectPtr = std::unique_ptr<void, decltype(&::g_object_unref)>;
 
 // The library's message (or otherwise, without one) as one line, the
 // error freed: some libraries end theirs with a line break.
-std::string TakeMessage(GError* error, const char* otherwise);
+std::string TakeMessage(const PixbufLibrary& pixbuf, GError* error, const char* otherwise);
 
 // A lightness rounded to a grey value, 0 to 255.
 std::uint8_t Grey(double lightness);

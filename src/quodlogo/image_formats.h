@@ -4,14 +4,15 @@
 
 namespace quodlogo {
 
-// How an image file is decoded: by one of gdk-pixbuf's loaders, or drawn by
-// librsvg.
+// How an image file is decoded: as a raster image (by libpng for a PNG, by
+// one of gdk-pixbuf's loaders otherwise), or drawn by librsvg.
 enum class ImageKind { kUnknown, kRaster, kDrawing };
 
 struct ImageFormat {
   ImageKind kind = ImageKind::kUnknown;
-  // gdk-pixbuf's name of the loader for the signature found; null when no
-  // signature matched and gdk-pixbuf is left to tell.
+  // gdk-pixbuf's name of the loader for the signature found ("png" is
+  // decoded with libpng); null when no signature matched and gdk-pixbuf is
+  // left to tell.
   const char* loader = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quodlogo/png_decoding.h"
 #include "quodlogo/raster_decoding.h"
 #include "quodlogo/svg_decoding.h"
 
@@ -191,10 +192,14 @@ ImageKind ImageDecoder::Kind() const { return state_->format.kind; }
 
 bool ImageDecoder::Decode(GreySink& sink, std::string& reason) {
   switch (state_->format.kind) {
-    case ImageKind::kRaster:
-      return DecodeRaster(
-          [this](char* data, std::size_t size, std::string& why) { return state_->reader.Read(data, size, why); },
-          state_->format.loader, state_->request, sink, reason);
+    case ImageKind::kRaster: {
+      const ReadChunk read = [this](char* data, std::size_t size, std::string& why) {
+        return state_->reader.Read(data, size, why);
+      };
+      if (state_->format.loader != nullptr && std::strcmp(state_->format.loader, "png") == 0)
+        return DecodePng(read, state_->request, sink, reason);
+      return DecodeRaster(read, state_->format.loader, state_->request, sink, reason);
+    }
     case ImageKind::kDrawing: {
       std::string bytes;
       return state_->reader.ReadAll(bytes, reason) && DecodeDrawing(std::move(bytes), state_->request, sink, reason);

@@ -57,9 +57,9 @@ class GreySink {
   virtual bool Row(const std::uint8_t* lightness) = 0;
 };
 
-// Decodes an image with the system's image libraries: gdk-pixbuf for PNG,
-// JPEG, GIF, BMP, TIFF, the netpbm formats and the rest of its loaders,
-// librsvg for SVG (drawn with cairo). The format is told by the first
+// Decodes an image with the system's image libraries: libpng for PNG,
+// gdk-pixbuf for JPEG, GIF, BMP, TIFF, the netpbm formats and the rest of
+// its loaders, librsvg for SVG (drawn with cairo). The format is told by the first
 // bytes (see FormatOf); a photograph that its camera stored on its side is
 // turned upright; an image cut short is refused in every format. The
 // resolution is kept where the file gives one (and for an SVG sized in

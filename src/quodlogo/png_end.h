@@ -9,10 +9,10 @@ namespace quodlogo {
 
 // Follows a PNG file's chunks as its bytes go by, to tell whether it
 // reached its end chunk (IEND) whole, and whether the Adler-32 that ends
-// the image data's zlib stream holds. The PNG loader takes a file that ends
-// inside a chunk after the last row for a whole image, and a wrong Adler-32
-// for rows never filled, so this is how both are told. (A chunk's wrong
-// CRC-32 the loader names itself.)
+// the image data's zlib stream holds. libpng takes a wrong Adler-32 after
+// the last row for a warning, so this is how it is told, and a file that
+// ends inside its end chunk is surely told cut short. (A chunk's wrong
+// CRC-32 libpng names itself.)
 class PngEndFinder {
  public:
   PngEndFinder();

@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <dlfcn.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -10,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "quodlogo/bounded_decoding.h"
 #include "quodlogo/decoder_parts.h"
+#include "quodlogo/pixbuf_library.h"
 
 namespace quodlogo {
 namespace {
@@ -173,6 +174,7 @@ bool SvgRenderSize(const DrawingLibrary& library, RsvgHandle* svg, double& width
 // each is looked at as its loader learns its size, refused before it is
 // decoded when it is too large, and the drawing refused after it.
 struct EmbeddedWatch {
+  const PixbufLibrary* lib = nullptr;
   const DecodeLimits* limits = nullptr;
   double bytes = 0;  // what the drawing's own surfaces and the images need
   std::string refusal;
@@ -181,8 +183,10 @@ struct EmbeddedWatch {
 gboolean OnEmbeddedSize(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
   auto& watch = *static_cast<EmbeddedWatch*>(data);
   if (count < 3) return TRUE;
-  auto* loader = GDK_PIXBUF_LOADER(g_value_get_object(&values[0]));
-  const int width = g_value_get_int(&values[1]), height = g_value_get_int(&values[2]);
+  const PixbufLibrary& lib = *watch.lib;
+  // The signal is a loader's, so the object is one.
+  auto* loader = static_cast<GdkPixbufLoader*>(lib.g_value_get_object(&values[0]));
+  const int width = lib.g_value_get_int(&values[1]), height = lib.g_value_get_int(&values[2]);
   const double pixels = double(width) * height;
   // The loader's pixels and librsvg's copy of them for cairo.
   watch.bytes += pixels * 8;
@@ -194,7 +198,7 @@ gboolean OnEmbeddedSize(GSignalInvocationHint*, guint count, const GValue* value
   }
   if (!refusal.empty()) {
     if (watch.refusal.empty()) watch.refusal = refusal;
-    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    lib.gdk_pixbuf_loader_set_size(loader, 0, 0);
   }
   return TRUE;
 }
@@ -202,19 +206,21 @@ gboolean OnEmbeddedSize(GSignalInvocationHint*, guint count, const GValue* value
 // Watches every image loader's size while it lives.
 class EmbeddedImageHook {
  public:
-  explicit EmbeddedImageHook(EmbeddedWatch& watch) {
-    class_ = g_type_class_ref(GDK_TYPE_PIXBUF_LOADER);
-    signal_ = g_signal_lookup("size-prepared", GDK_TYPE_PIXBUF_LOADER);
-    hook_ = g_signal_add_emission_hook(signal_, 0, OnEmbeddedSize, &watch, nullptr);
+  explicit EmbeddedImageHook(EmbeddedWatch& watch) : lib_(*watch.lib) {
+    const GType loaderType = lib_.gdk_pixbuf_loader_get_type();
+    class_ = lib_.g_type_class_ref(loaderType);
+    signal_ = lib_.g_signal_lookup("size-prepared", loaderType);
+    hook_ = lib_.g_signal_add_emission_hook(signal_, 0, OnEmbeddedSize, &watch, nullptr);
   }
   ~EmbeddedImageHook() {
-    g_signal_remove_emission_hook(signal_, hook_);
-    g_type_class_unref(class_);
+    lib_.g_signal_remove_emission_hook(signal_, hook_);
+    lib_.g_type_class_unref(class_);
   }
   EmbeddedImageHook(const EmbeddedImageHook&) = delete;
   EmbeddedImageHook& operator=(const EmbeddedImageHook&) = delete;
 
  private:
+  const PixbufLibrary& lib_;
   gpointer class_ = nullptr;
   guint signal_ = 0;
   gulong hook_ = 0;
@@ -243,22 +249,23 @@ bool SendSurface(const DrawingLibrary& library, cairo_surface_t* surface, double
 }  // namespace
 
 bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& sink, std::string& reason) {
-  EmbeddedWatch watch{&request.limits, 0, {}};
-  const EmbeddedImageHook hook(watch);
+  PixbufLibrary pixbuf;
   DrawingLibrary library;
-  if (!library.Open(reason)) {
+  if (!LoadOutsideTheBound([&] { return OpenPixbuf(pixbuf, reason) && library.Open(reason); })) {
     if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
     return false;
   }
+  EmbeddedWatch watch{&pixbuf, &request.limits, 0, {}};
+  const EmbeddedImageHook hook(watch);
   GError* error = nullptr;
   // Made from memory without a base address, the SVG cannot pull in other
   // files.
   RsvgHandle* handle = library.newHandle(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
   if (handle == nullptr) {
-    reason = TakeMessage(error, "not an SVG image");
+    reason = TakeMessage(pixbuf, error, "not an SVG image");
     return false;
   }
-  const ObjectPtr owner(handle);
+  const ObjectPtr owner(handle, pixbuf.g_object_unref);
   bytes = std::string();
   double width = 0, height = 0, dpi = 0;
   if (!SvgRenderSize(library, handle, width, height, dpi, reason)) return false;
@@ -279,12 +286,12 @@ bool DecodeDrawing(std::string bytes, const DecodeRequest& request, GreySink& si
   const bool drawn = library.renderDocument(handle, cr, &viewport, &error) != FALSE;
   library.destroyContext(cr);
   if (!watch.refusal.empty()) {
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) pixbuf.g_error_free(error);
     reason = watch.refusal;
     return false;
   }
   if (!drawn) {
-    reason = TakeMessage(error, "the SVG could not be drawn");
+    reason = TakeMessage(pixbuf, error, "the SVG could not be drawn");
     if (SaysOutOfMemory(reason)) reason = MemoryRefusal(request.limits);
     return false;
   }

@@ -490,18 +490,32 @@ TEST(Quodlogo, AFileSizeLimitIsAnErrorThatNamesTheOutput) {
   EXPECT_EQ(out.err, "quodlogo: standard output: File too large\n");
 }
 
-// A raster image is decoded without loading the drawing library or the
-// printing one: their many libraries cost more to load than a small logo
-// costs to decode. The loader's own listing tells what was loaded.
-TEST(Quodlogo, ARasterImageLoadsNeitherTheDrawingNorThePrintingLibraries) {
-  TempDir dir;
-  dir.Write("logo.png", logo_test::Saved(kShape, "png"));
-  const ProgramRun run = testing_support::RunProgram(
-      "/bin/sh", dir, {"-c", std::string("LD_DEBUG=files '") + QUODLOGO_BIN + "' -o LOGO.PTN logo.png"});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_NE(run.err.find("libgdk_pixbuf"), std::string::npos) << "no listing of the libraries loaded";
-  for (const char* library : {"librsvg", "libcairo", "libpango", "libcups"}) {
-    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " is loaded";
+// A PNG is decoded with libpng alone; the other raster formats with
+// gdk-pixbuf, which only the decoding process loads (its loader's listing
+// goes to the error file the program keeps, so the listing on the standard
+// error is the program's); neither loads the drawing library or the
+// printing one. Their many libraries cost more to load than a small logo
+// costs to decode.
+TEST(Quodlogo, ARasterImageLoadsOnlyTheLibrariesItsFormatNeeds) {
+  struct Case {
+    const char* file;
+    std::string image;
+  };
+  const Case cases[] = {
+      {"logo.png", logo_test::Saved(kShape, "png")},
+      {"logo.pgm", logo_test::Pgm(2, 1, {0, 255})},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write(c.file, c.image);
+    const ProgramRun run = testing_support::RunProgram(
+        "/bin/sh", dir, {"-c", std::string("LD_DEBUG=files '") + QUODLOGO_BIN + "' -o LOGO.PTN " + c.file});
+    EXPECT_EQ(run.exitCode, 0) << c.file << ": " << run.err;
+    ASSERT_NE(run.err.find("libpng16"), std::string::npos) << c.file << ": no listing of the libraries loaded";
+    for (const char* library :
+         {"libgdk_pixbuf", "libglib", "libgobject", "librsvg", "libcairo", "libpango", "libcups"}) {
+      EXPECT_EQ(run.err.find(library), std::string::npos) << c.file << ": the program loads " << library;
+    }
   }
 }
 

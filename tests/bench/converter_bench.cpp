@@ -29,10 +29,10 @@ std::string HundredThousandRows() {
   return csv;
 }
 
-void BM_MergeHundredThousandRows(benchmark::State& state) {
-  const std::string csv = HundredThousandRows();
+// Every row of csv laid out as a merge file for a sender at home.
+void MergeRows(benchmark::State& state, const std::string& csv, const char* home) {
   quodmerge::MergeOptions options;
-  options.home = "US";
+  options.home = home;
   for (auto _ : state) {
     quodmerge::RunMessages messages([](const std::string&) {});
     std::string out;
@@ -45,7 +45,42 @@ void BM_MergeHundredThousandRows(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
+
+void BM_MergeHundredThousandRows(benchmark::State& state) { MergeRows(state, HundredThousandRows(), "US"); }
 BENCHMARK(BM_MergeHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+// Rows laid out in their countries' formats: a German, a French (its
+// organisation first, its town in capitals), a British address of two
+// street lines and a US one in turn, each with its country's name, as the
+// million rows of tests/bench/quodmerge_vs_csvtool.sh have them.
+constexpr int kRowsOfFourCountries = 40000;
+
+std::string RowsOfFourCountries() {
+  std::string csv = "Name,Company,Street,City,Postal Code,Country\r\n";
+  for (int i = 0; i < kRowsOfFourCountries; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        csv += "Jürgen Groß " + n + ",,Hauptstraße " + n + ",Köln,50667,Deutschland\r\n";
+        break;
+      case 1:
+        csv += "Marie Dupont " + n + ",\"Dupont, Fils & Cie\"," + n + " rue de la Paix,Paris,75002,France\r\n";
+        break;
+      case 2:
+        csv += "John Smith " + n + ",,\"" + n + " Downing Street\nWestminster\",London,SW1A 2AA,United Kingdom\r\n";
+        break;
+      default:
+        csv += "Jane Doe " + n + ",," + n + " Pennsylvania Ave NW,Washington,20500,USA\r\n";
+    }
+  }
+  return csv;
+}
+
+void BM_MergeRowsOfFourCountries(benchmark::State& state) {
+  MergeRows(state, RowsOfFourCountries(), "GB");
+  state.SetItemsProcessed(state.iterations() * kRowsOfFourCountries);
+}
+BENCHMARK(BM_MergeRowsOfFourCountries)->Unit(benchmark::kMillisecond);
 
 // An image of shaded waves with noise, as a photograph has them.
 std::string Photograph(int w, int h, const char* format) {

@@ -286,6 +286,7 @@ bool CupsJob::Finish(std::string& error) {
   const ipp_status_t status = cupsFinishDocument(http_, queue_.c_str());
   Close();
   if (status <= IPP_STATUS_OK_CONFLICTING) {
+    handedId_ = jobId_;
     jobId_ = 0;
     return true;
   }

@@ -67,6 +67,8 @@ class CupsJob {
   // Gives the job up: a job made in the scheduler is cancelled there.
   void Cancel();
   const std::string& Queue() const { return queue_; }
+  // The id CUPS gave the job once it took the document whole; 0 before.
+  int HandedId() const { return handedId_; }
 
  private:
   bool Refused(std::string& error) const;
@@ -79,6 +81,7 @@ class CupsJob {
   std::string title_;
   http_t* http_ = nullptr;
   int jobId_ = 0;
+  int handedId_ = 0;
 };
 
 }  // namespace platform

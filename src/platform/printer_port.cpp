@@ -134,7 +134,13 @@ bool PrinterPort::DeliverPdf(std::string& error) {
   const PdfDelivery delivery{
       [&job](const std::uint8_t* data, std::size_t size, std::string& why) { return job.Send(data, size, why); },
       [&job](std::string& why) { return job.Finish(why); }};
-  return virtualPrinter_.makePdf(part_, choice_.name, delivery, error);
+  if (!virtualPrinter_.makePdf(part_, choice_.name, delivery, error)) return false;
+  TellHanded(job);
+  return true;
+}
+
+void PrinterPort::TellHanded(const CupsJob& job) const {
+  if (onHanded_ && job.HandedId() > 0) onHanded_(job.HandedId(), job.Queue());
 }
 
 bool PrinterPort::DeliverCollected(std::string& error) {
@@ -146,6 +152,7 @@ bool PrinterPort::DeliverCollected(std::string& error) {
     delivered = DeliverPdf(error);
   } else {
     delivered = SendRaw(error) && cupsJob_->Finish(error);
+    if (delivered) TellHanded(*cupsJob_);
     cupsJob_.reset();
   }
   if (delivered) part_.Clear();

@@ -67,6 +67,9 @@ class PrinterPort {
   // Runs before the port waits for the device or the spooler, and every
   // kWaitStepMs while it waits, so that the user sees the screen meanwhile.
   void SetWaitHook(std::function<void()> hook) { onWait_ = std::move(hook); }
+  // Told the id and queue of each job a queue took whole, so that it can
+  // be followed there.
+  void SetJobHandedHook(std::function<void(int id, const std::string& queue)> hook) { onHanded_ = std::move(hook); }
 
   // Hands the bytes to the device. False, with the system's reason, when it
   // refuses them; written tells how many it took before that.
@@ -102,6 +105,7 @@ class PrinterPort {
   bool SendRaw(std::string& error);
   bool DeliverCollected(std::string& error);
   bool DeliverPdf(std::string& error);
+  void TellHanded(const CupsJob& job) const;
   void DropCollected();
   bool OpenTarget(std::string& error);
   bool OpenPath(std::string& error);
@@ -140,6 +144,7 @@ class PrinterPort {
   std::vector<pid_t> leftSpoolers_;
   int initialiseCount_ = 0;
   std::function<void()> onWait_;
+  std::function<void(int id, const std::string& queue)> onHanded_;
 };
 
 }  // namespace platform

@@ -57,7 +57,8 @@ bool StillInCups(platform::CupsJobState state) {
 
 std::string Standing(const platform::CupsJobStatus& status) {
   if (!status.reason.empty()) return status.reason;
-  return status.state == platform::CupsJobState::kProcessing ? "still printing" : "still waiting in CUPS";
+  if (status.state != platform::CupsJobState::kProcessing) return "still waiting in CUPS";
+  return "still printing" + (status.printer.empty() ? "" : " on " + status.printer);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ FollowedJob Job(int id, const std::string& queue, int first, int last, CupsJobSt
   job.job = {id, queue, first, last};
   job.status.state = state;
   job.status.reason = reason;
+  // The member of the class that has it, once it is processing.
+  if (state == CupsJobState::kProcessing) job.status.printer = "right";
   return job;
 }
 
@@ -89,19 +91,24 @@ TEST(ReprintCommand, RepeatsTheWordsThatChooseWhatIsPrintedWhereWithTheJobsRange
 TEST(NotCompletedLines, NameEachJobItsRangeHowItStandsAndTheCommand) {
   const mainprog::CommandRun run = Parsed({"--labels", "--printer", "cups:pool", "--wait", "0"});
   const std::vector<std::string> lines = mainprog::NotCompletedLines(
-      run, {Job(12, "pool", 501, 1000, CupsJobState::kCancelled, "cancelled in CUPS"),
-            Job(13, "pool", 1001, 1001, CupsJobState::kStopped, "CUPS queue pool is stopped"),
-            Job(14, "pool", 1002, 1100, CupsJobState::kProcessing)});
-  ASSERT_EQ(lines.size(), 3u);
+      run,
+      {Job(12, "pool", 501, 1000, CupsJobState::kCancelled, "cancelled in CUPS"),
+       Job(13, "pool", 1001, 1001, CupsJobState::kStopped, "CUPS queue pool is stopped"),
+       Job(14, "pool", 1002, 1100, CupsJobState::kProcessing), Job(15, "pool", 1101, 1200, CupsJobState::kPending)});
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0],
             "CUPS job 12 (labels 501-1000 on pool) did not complete: cancelled in CUPS; print them again: "
             "quodline --labels --printer cups:pool --from 501 --to 1000");
   EXPECT_EQ(lines[1],
             "CUPS job 13 (label 1001 on pool) did not complete: CUPS queue pool is stopped; cancel it (cancel 13) "
             "before printing them again: quodline --labels --printer cups:pool --from 1001 --to 1001");
-  EXPECT_EQ(lines[2],
-            "CUPS job 14 (labels 1002-1100 on pool) did not complete: still printing; cancel it (cancel 14) before "
-            "printing them again: quodline --labels --printer cups:pool --from 1002 --to 1100");
+  EXPECT_EQ(
+      lines[2],
+      "CUPS job 14 (labels 1002-1100 on pool) did not complete: still printing on right; cancel it (cancel 14) before "
+      "printing them again: quodline --labels --printer cups:pool --from 1002 --to 1100");
+  EXPECT_EQ(lines[3],
+            "CUPS job 15 (labels 1101-1200 on pool) did not complete: still waiting in CUPS; cancel it (cancel 15) "
+            "before printing them again: quodline --labels --printer cups:pool --from 1101 --to 1200");
   EXPECT_EQ(mainprog::AllCompletedLine(FormKind::kLabel, {Job(1, "pool", 1, 500, CupsJobState::kCompleted),
                                                           Job(2, "pool", 501, 800, CupsJobState::kCompleted)}),
             "Every job completed in CUPS: 2 jobs, 800 labels");

@@ -143,7 +143,7 @@ void RunCommandJob(MainProgram& program, const CommandRun& run) {
     return false;
   });
   ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1, KnownLastForm(program, run));
-  RunFollow follow(run, progress, platform::ReadCupsJobStatus, RealFollowTime());
+  RunFollow follow(run, progress, platform::ReadCupsJobStatuses, RealFollowTime());
   state.onFormCounted = [&progress, &follow](int forms) {
     progress.Counted(forms);
     follow.FormCounted(forms);
@@ -191,7 +191,7 @@ void RunMenuJob(MainProgram& program, printing::FormKind kind) {
 void FollowOnMenuLine(MainProgram& program) {
   const printing::FollowTime time = RealFollowTime();
   while (MenuFollowGoesOn(program.menuFollow) && !program.state.console.KeyPressed()) {
-    printing::ReadJobStates(program.menuFollow.jobs, platform::ReadCupsJobStatus, time.nowMs());
+    printing::ReadJobStates(program.menuFollow.jobs, platform::ReadCupsJobStatuses, time.nowMs());
     ShowMenuLine(program, MenuFollowLine(program.menuFollow));
     if (MenuFollowGoesOn(program.menuFollow)) time.sleepMs(kMenuReadEveryMs);
   }

@@ -2,7 +2,7 @@
 
 #include <cups/cups.h>
 
-#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/cups_printer.h"
@@ -113,9 +113,8 @@ std::string TroubleReason(CupsJobState state, ipp_t* response) {
   }
 }
 
-}  // namespace
-
-CupsJobStatus ReadCupsJobStatus(const HandedJob& job) {
+// The job's own state; a pending one is left to its queue's.
+CupsJobStatus ReadJobAttributes(const HandedJob& job) {
   CupsJobStatus status;
   ipp_t* response = Ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", LocalUri("jobs", std::to_string(job.id)));
   if (response == nullptr) {
@@ -128,11 +127,25 @@ CupsJobStatus ReadCupsJobStatus(const HandedJob& job) {
   status.printer = PrinterOfUri(Text(response, "job-printer-uri-actual"));
   status.reason = status.reason.empty() ? TroubleReason(status.state, response) : status.reason;
   ippDelete(response);
-  if (status.state == CupsJobState::kPending) {
-    status.reason = WhyQueueDoesNotPrint(job.queue);
-    if (!status.reason.empty()) status.state = CupsJobState::kStopped;
-  }
   return status;
+}
+
+}  // namespace
+
+std::vector<CupsJobStatus> ReadCupsJobStatuses(const std::vector<HandedJob>& jobs) {
+  std::vector<CupsJobStatus> statuses;
+  std::map<std::string, std::string> whyNot;  // by queue, asked once
+  for (const HandedJob& job : jobs) {
+    CupsJobStatus status = ReadJobAttributes(job);
+    if (status.state == CupsJobState::kPending) {
+      const auto known = whyNot.find(job.queue);
+      status.reason = known != whyNot.end() ? known->second
+                                            : whyNot.emplace(job.queue, WhyQueueDoesNotPrint(job.queue)).first->second;
+      if (!status.reason.empty()) status.state = CupsJobState::kStopped;
+    }
+    statuses.push_back(std::move(status));
+  }
+  return statuses;
 }
 
 }  // namespace platform

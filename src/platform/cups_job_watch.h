@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,7 +27,9 @@ struct CupsJobStatus {
   std::string reason;
 };
 
-// The job's state as the scheduler reports it now.
-CupsJobStatus ReadCupsJobStatus(const HandedJob& job);
+// The jobs' states as the scheduler reports them now, in their order. Each
+// queue's own state is asked once for all its pending jobs, so that a run
+// of many jobs asks the scheduler little more than a request a job.
+std::vector<CupsJobStatus> ReadCupsJobStatuses(const std::vector<HandedJob>& jobs);
 
 }  // namespace platform

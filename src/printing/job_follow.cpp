@@ -39,9 +39,18 @@ void FollowNewJobs(std::vector<FollowedJob>& followed, const std::vector<platfor
 }
 
 void ReadJobStates(std::vector<FollowedJob>& followed, const JobStatusReader& read, std::int64_t nowMs) {
+  std::vector<FollowedJob*> open;
+  std::vector<platform::HandedJob> asked;
   for (FollowedJob& job : followed) {
     if (job.status.state == CupsJobState::kCompleted) continue;
-    job.status = read(job.job);
+    open.push_back(&job);
+    asked.push_back(job.job);
+  }
+  if (asked.empty()) return;
+  const std::vector<platform::CupsJobStatus> statuses = read(asked);
+  for (std::size_t i = 0; i < open.size() && i < statuses.size(); ++i) {
+    FollowedJob& job = *open[i];
+    job.status = statuses[i];
     if (!InTrouble(job.status.state)) {
       job.troubleSinceMs = -1;
     } else if (job.troubleSinceMs < 0) {

@@ -18,7 +18,9 @@ struct FollowedJob {
   std::int64_t troubleSinceMs = -1;
 };
 
-using JobStatusReader = std::function<platform::CupsJobStatus(const platform::HandedJob&)>;
+// The states of the jobs given, in their order.
+using JobStatusReader =
+    std::function<std::vector<platform::CupsJobStatus>(const std::vector<platform::HandedJob>& jobs)>;
 
 // The time the following goes by: a clock in milliseconds that only goes
 // forward, and a sleep.

@@ -1,7 +1,10 @@
 // A command-line run that CUPS's jobs are followed for: a class that goes
 // on when a member stops, a queue stopped once it has the jobs, and a job
 // cancelled in CUPS, reported with the command that prints its forms again.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <sstream>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "e2e/cups_jobs.h"
+#include "platform/cups_printer.h"
 #include "printing/print_rig.h"
 #include "support/cups_scheduler.h"
 #include "support/test_support.h"
@@ -83,6 +87,23 @@ class CupsFollow : public ::testing::Test {
       addresses.push_back(std::to_string(form) + " Road");
     }
     dir.Write("QUODLINE.MRG", print_test::Lines(addresses));
+    UseSchedulerHere();
+  }
+
+  void TearDown() override {
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+  }
+
+  // While a run goes on aside, CUPS is asked and changed through its library
+  // in this process: a client program started meanwhile would share its
+  // output pipe with the run's own fork, and wait for the run to end.
+  void UseSchedulerHere() const {
+    for (const std::string& setting : scheduler.ClientEnvironment()) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    cupsSetServer(nullptr);
   }
 
   void Client(const std::vector<std::string>& argv) const {
@@ -102,18 +123,34 @@ class CupsFollow : public ::testing::Test {
   }
 
   // The ids of the queue's jobs not completed, in the order CUPS got them.
-  std::vector<int> UnfinishedIds(const std::string& queue) const {
-    std::istringstream lines(scheduler.RunClient({"lpstat", "-W", "not-completed", "-o", queue}).second);
+  static std::vector<int> UnfinishedIds(const std::string& queue) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
     std::vector<int> ids;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind(queue + "-", 0) == 0) ids.push_back(std::stoi(line.substr(queue.size() + 1)));
-    }
+    for (int i = 0; i < count; ++i) ids.push_back(jobs[i].id);
+    cupsFreeJobs(count, jobs);
     std::sort(ids.begin(), ids.end());
     return ids;
   }
 
-  bool Printing(const std::string& queue) const {
-    return scheduler.RunClient({"lpstat", "-p", queue}).second.find("now printing") != std::string::npos;
+  static bool Printing(const std::string& queue) {
+    return platform::ReadCupsQueueState(queue).state == IPP_PSTATE_PROCESSING;
+  }
+
+  // What cupsdisable does.
+  static void Stop(const std::string& queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_PAUSE_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    EXPECT_EQ(cupsLastError(), IPP_STATUS_OK) << cupsLastErrorString();
+  }
+
+  static void Cancel(const std::string& queue, int id) {
+    EXPECT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), id, 0), IPP_STATUS_OK) << cupsLastErrorString();
   }
 
   CupsScheduler scheduler;
@@ -131,7 +168,7 @@ TEST_F(CupsFollow, TheClassGoesOnWhenAMemberStopsAndEveryJobCompletes) {
   RunResult run;
   std::thread aside = RunAside({"--envelopes", "--printer", "cups:pool", "--wait", "1"}, run);
   const bool leftHadAJob = WaitUntil([this] { return Printing("left"); }, kJobsTimeout);
-  Client({"cupsdisable", "left"});
+  Stop("left");
   aside.join();
   ASSERT_TRUE(leftHadAJob) << scheduler.Log();
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -150,7 +187,7 @@ TEST_F(CupsFollow, AQueueStoppedWithTheJobsReportsEachWithItsRangeAndStatusOne) 
   std::thread aside = RunAside({"--envelopes", "--printer", "cups:solo", "--wait", "0"}, run);
   const bool handed = WaitUntil([this] { return UnfinishedIds("solo").size() == kEnvelopes; }, kJobsTimeout);
   const std::vector<int> ids = UnfinishedIds("solo");
-  Client({"cupsdisable", "solo"});
+  Stop("solo");
   aside.join();
   ASSERT_TRUE(handed) << scheduler.Log();
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
@@ -175,7 +212,7 @@ TEST_F(CupsFollow, ACancelledJobIsReportedAndItsCommandPrintsExactlyItsForms) {
   std::thread aside = RunAside({"--envelopes", "--printer", "cups:solo", "--wait", "0"}, run);
   const bool handed = WaitUntil([this] { return UnfinishedIds("solo").size() == kEnvelopes; }, kJobsTimeout);
   const std::vector<int> ids = UnfinishedIds("solo");
-  if (ids.size() == kEnvelopes) Client({"cancel", std::to_string(ids[2])});
+  if (ids.size() == kEnvelopes) Cancel("solo", ids[2]);
   solo.Open();
   aside.join();
   ASSERT_TRUE(handed) << scheduler.Log();

@@ -58,12 +58,16 @@ TEST(HandedJobLog, EachJobHoldsTheFormsOfTheRangeCountedSinceTheOneBefore) {
 struct ScriptedScheduler {
   std::map<int, std::vector<CupsJobState>> states;
   std::map<int, int> reads;
-  CupsJobStatus Read(const HandedJob& job) {
-    const std::vector<CupsJobState>& script = states.at(job.id);
-    const int at = reads[job.id]++;
-    CupsJobStatus status;
-    status.state = script[std::min<std::size_t>(static_cast<std::size_t>(at), script.size() - 1)];
-    return status;
+  std::vector<CupsJobStatus> Read(const std::vector<HandedJob>& jobs) {
+    std::vector<CupsJobStatus> statuses;
+    for (const HandedJob& job : jobs) {
+      const std::vector<CupsJobState>& script = states.at(job.id);
+      const int at = reads[job.id]++;
+      CupsJobStatus status;
+      status.state = script[std::min<std::size_t>(static_cast<std::size_t>(at), script.size() - 1)];
+      statuses.push_back(status);
+    }
+    return statuses;
   }
 };
 
@@ -77,7 +81,7 @@ TEST(JobFollowing, TroubleRunsFromTheFirstReadingThatFoundItAndEndsWhenTheJobGoe
   ScriptedScheduler cups;
   cups.states[1] = {CupsJobState::kStopped, CupsJobState::kStopped, CupsJobState::kProcessing, CupsJobState::kHeld};
   std::vector<FollowedJob> jobs = Followed({{1, "solo", 1, 10}});
-  const auto read = [&cups](const HandedJob& job) { return cups.Read(job); };
+  const auto read = [&cups](const std::vector<HandedJob>& asked) { return cups.Read(asked); };
   printing::ReadJobStates(jobs, read, 1000);
   EXPECT_EQ(jobs[0].troubleSinceMs, 1000);
   printing::ReadJobStates(jobs, read, 5000);
@@ -105,7 +109,8 @@ TEST(JobFollowing, TheFollowingEndsWhenEveryJobCompletedOrWaitedLongerThanTheGra
   std::vector<std::int64_t> readings;
   const printing::FollowTime time{[&now] { return now; }, [&now](int ms) { now += ms; }};
   printing::FollowUntilSettled(
-      jobs, [&cups](const HandedJob& job) { return cups.Read(job); }, time, 2000, [&] { readings.push_back(now); });
+      jobs, [&cups](const std::vector<HandedJob>& asked) { return cups.Read(asked); }, time, 2000,
+      [&] { readings.push_back(now); });
   EXPECT_EQ(cups.reads[1], 2);
   EXPECT_EQ(jobs[0].status.state, CupsJobState::kCompleted);
   EXPECT_EQ(jobs[1].status.state, CupsJobState::kCancelled);

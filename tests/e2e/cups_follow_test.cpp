@@ -75,9 +75,14 @@ class CupsFollow : public ::testing::Test {
     ASSERT_TRUE(scheduler.AddQueue("left", left.Uri(), reason)) << reason;
     ASSERT_TRUE(scheduler.AddQueue("right", right.Uri(), reason)) << reason;
     ASSERT_TRUE(scheduler.AddQueue("solo", solo.Uri(), reason)) << reason;
+    ASSERT_TRUE(scheduler.AddQueue("north", north.Uri(), reason)) << reason;
+    ASSERT_TRUE(scheduler.AddQueue("south", south.Uri(), reason)) << reason;
     for (const char* member : {"left", "right"}) Client({"lpadmin", "-p", member, "-c", "pool"});
-    Client({"cupsenable", "pool"});
-    Client({"cupsaccept", "pool"});
+    for (const char* member : {"north", "south"}) Client({"lpadmin", "-p", member, "-c", "duo"});
+    for (const char* group : {"pool", "duo"}) {
+      Client({"cupsenable", group});
+      Client({"cupsaccept", group});
+    }
     dir.Write("Quodline.def", print_test::ControlFileBytes(PausedMergeEnvelopes));
     dir.Write("QUODLINE.PTN", print_test::SteppedLogo(2));
     dir.Write("QUODLINE.ENV", print_test::Lines({"Jane Sample", "12 Printers Row"}));
@@ -157,6 +162,9 @@ class CupsFollow : public ::testing::Test {
   DeviceListener left{DeviceListener::Gate::kClosed};
   DeviceListener right;
   DeviceListener solo{DeviceListener::Gate::kClosed};
+  // The members of a second class, neither of which takes a job.
+  DeviceListener north{DeviceListener::Gate::kClosed};
+  DeviceListener south{DeviceListener::Gate::kClosed};
   TempDir dir;
 };
 
@@ -179,29 +187,42 @@ TEST_F(CupsFollow, TheClassGoesOnWhenAMemberStopsAndEveryJobCompletes) {
   EXPECT_EQ(LinesWith(run.stderrText, "envelopes 4, 4 completed, 4 jobs handed over").size(), 1u) << run.stderrText;
 }
 
-// The queue stops once it has every job: each is reported stopped, with
-// its envelope, the cancel that keeps it from printing later and the
-// command that prints it again; exit status 1.
+// The queue stops once it has every job, or every member of the class
+// does: CUPS leaves the jobs pending, and each is reported stopped, with its
+// envelope, the cancel that keeps it from printing later and the command
+// that prints it again; exit status 1.
 TEST_F(CupsFollow, AQueueStoppedWithTheJobsReportsEachWithItsRangeAndStatusOne) {
-  RunResult run;
-  std::thread aside = RunAside({"--envelopes", "--printer", "cups:solo", "--wait", "0"}, run);
-  const bool handed = WaitUntil([this] { return UnfinishedIds("solo").size() == kEnvelopes; }, kJobsTimeout);
-  const std::vector<int> ids = UnfinishedIds("solo");
-  Stop("solo");
-  aside.join();
-  ASSERT_TRUE(handed) << scheduler.Log();
-  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
-  const std::vector<std::string> reported = LinesWith(run.stderrText, "did not complete");
-  ASSERT_EQ(reported.size(), ids.size()) << run.stderrText;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const std::string id = std::to_string(ids[i]);
-    const std::string form = std::to_string(i + 1);
-    EXPECT_EQ(reported[i], "CUPS job " + id + " (envelope " + form +
-                               " on solo) did not complete: CUPS queue solo is stopped; cancel it (cancel " + id +
-                               ") before printing them again: quodline --envelopes --printer cups:solo --from " + form +
-                               " --to " + form);
+  struct Case {
+    std::string destination;
+    std::vector<std::string> stopped;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"solo", {"solo"}, "CUPS queue solo is stopped"},
+      {"duo", {"north", "south"}, "CUPS queue north is stopped; CUPS queue south is stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    RunResult run;
+    std::thread aside = RunAside({"--envelopes", "--printer", "cups:" + c.destination, "--wait", "0"}, run);
+    const bool handed = WaitUntil([&c] { return UnfinishedIds(c.destination).size() == kEnvelopes; }, kJobsTimeout);
+    const std::vector<int> ids = UnfinishedIds(c.destination);
+    for (const std::string& queue : c.stopped) Stop(queue);
+    aside.join();
+    ASSERT_TRUE(handed) << scheduler.Log();
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    const std::vector<std::string> reported = LinesWith(run.stderrText, "did not complete");
+    ASSERT_EQ(reported.size(), ids.size()) << run.stderrText;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const std::string id = std::to_string(ids[i]);
+      const std::string form = std::to_string(i + 1);
+      EXPECT_EQ(reported[i], "CUPS job " + id + " (envelope " + form + " on " + c.destination +
+                                 ") did not complete: " + c.why + "; cancel it (cancel " + id +
+                                 ") before printing them again: quodline --envelopes --printer cups:" + c.destination +
+                                 " --from " + form + " --to " + form);
+    }
+    Client({"cancel", "-a", c.destination});
   }
-  Client({"cancel", "-a", "solo"});
 }
 
 // A job cancelled in CUPS is reported with its envelope and never sent

@@ -18,6 +18,11 @@ struct CommandRun {
   // 0: the control file's count.
   int copies = 0;
   std::optional<platform::PrinterChoice> printer;
+  // The words that chose it, for the command that prints a job again.
+  std::string printerSpec;
+  // --wait: the minutes a job may stay stopped, held or cancelled in CUPS
+  // before the run gives up on it; none: the run ends once CUPS has them.
+  std::optional<int> waitMinutes;
   printing::FormRange range;
   // Over the settings file's forms per job, for this run.
   std::optional<int> formsPerJob;
@@ -26,29 +31,53 @@ struct CommandRun {
 };
 
 inline constexpr int kMostCopies = 1'000'000;
+// A week: longer than any run is left unattended.
+inline constexpr int kMostWaitMinutes = 7 * 24 * 60;
 
 // The run the arguments ask for; false, with the reason, for a wrong
 // command line. Double-dash words it does not know are left to the rest.
 bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std::string& error);
 
+// What the progress line says: the form the run has reached, of the last
+// one it prints when that is known before, and for jobs that CUPS follows
+// the forms of the jobs it completed and the jobs handed over.
+struct ProgressCounts {
+  int forms = 0;
+  // 0: not known before the run (a merge file's addresses).
+  int total = 0;
+  bool followed = false;
+  int completed = 0;
+  int jobs = 0;
+  friend bool operator==(const ProgressCounts&, const ProgressCounts&) = default;
+};
+
+// "labels 3,400 of 10,000, 2,000 completed, 7 jobs handed over".
+std::string ProgressText(printing::FormKind kind, const ProgressCounts& counts);
+
 // The progress of a command-line job on standard error: on a terminal one
-// line rewritten in place after every form ("labels 3,400"), otherwise a
-// plain line every 100 forms, and the count at the end either way.
+// line rewritten in place after every form and every reading of the jobs'
+// states, otherwise a plain line every 100 forms and whenever CUPS has
+// completed more, and the counts at the end either way.
 class ProgressLine {
  public:
-  ProgressLine(printing::FormKind kind, std::ostream& out, bool rewritten)
-      : kind_(kind), out_(out), rewritten_(rewritten) {}
+  ProgressLine(printing::FormKind kind, std::ostream& out, bool rewritten, int total)
+      : kind_(kind), out_(out), rewritten_(rewritten) {
+    last_.total = total;
+  }
   void Counted(int forms);
+  // The jobs' states were read: the forms completed, the jobs handed over.
+  void Followed(int completed, int jobs);
   void End();
 
  private:
-  void Write(int forms);
+  void Write();
 
   printing::FormKind kind_;
   std::ostream& out_;
   bool rewritten_;
-  int last_ = 0;
-  int written_ = -1;
+  ProgressCounts last_;
+  ProgressCounts written_;
+  bool writtenOnce_ = false;
 };
 
 // 3400 as "3,400".

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 
@@ -11,7 +12,9 @@
 #include "common/program_information.h"
 #include "common/virtual_printer.h"
 #include "main/display_edit_menu.h"
+#include "main/run_follow.h"
 #include "main/settings_menus.h"
+#include "platform/cups_job_watch.h"
 #include "platform/program_exit.h"
 
 namespace mainprog {
@@ -35,6 +38,8 @@ constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
 // The row under the prompt, empty in the menu, where the menu says what a
 // job did or why an entry was refused.
 constexpr int kMenuLineRow = 11;
+// How often the menu's line reads the states of the last job's CUPS jobs.
+constexpr int kMenuReadEveryMs = 500;
 
 static_assert(common::kTitleLine.ends_with(common::kVersion));
 constexpr std::string_view kNoticeLines[] = {
@@ -103,6 +108,19 @@ printing::JobResult RunJobOf(MainProgram& program, printing::FormKind kind) {
   return printing::LetterheadJob(program.state, program.jobs);
 }
 
+// The last form of the run where the settings alone tell it: copies of
+// one letterhead or one label; the forms of a merge or a letter file are
+// known only once the file is read. --to caps it.
+int KnownLastForm(const MainProgram& program, const CommandRun& run) {
+  const common::ControlRecord& r = program.state.record;
+  int total = 0;
+  if (*run.job == printing::FormKind::kLetterhead) total = printing::CopiesOf(program.jobs, r.LetterheadCount);
+  const bool labelFile = common::ReadSpareSettings(r).Labels != common::LabelSource::MergeFile;
+  if (*run.job == printing::FormKind::kLabel && labelFile) total = printing::CopiesOf(program.jobs, r.LabelCount);
+  if (run.range.last == 0) return total;
+  return total > 0 ? std::min(total, run.range.last) : run.range.last;
+}
+
 // The job of the settings that the command line asks for, run as the menu
 // runs it, but nothing waits for a key: a refusal of the printer ends it,
 // and the keyboard cannot be a source of addresses.
@@ -124,14 +142,23 @@ void RunCommandJob(MainProgram& program, const CommandRun& run) {
     refusal = reason;
     return false;
   });
-  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1);
-  state.onFormCounted = [&progress](int forms) { progress.Counted(forms); };
+  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1, KnownLastForm(program, run));
+  RunFollow follow(run, progress, platform::ReadCupsJobStatuses, RealFollowTime());
+  state.onFormCounted = [&progress, &follow](int forms) {
+    progress.Counted(forms);
+    follow.FormCounted(forms);
+  };
+  state.pc.printer->SetJobHandedHook([&follow](int id, const std::string& queue) { follow.JobHanded(id, queue); });
   const printing::JobResult result = RunJobOf(program, *run.job);
   state.onFormCounted = nullptr;
+  state.pc.printer->SetJobHandedHook(nullptr);
+  std::vector<std::string> followLines;
+  const bool allCompleted = follow.Finish(followLines);
   progress.End();
   program.commandJobLines.push_back(printing::CommandJobLine(result, state.pc.printer->Choice(), refusal,
                                                              printing::FirstFormNotHandedOver(state, result)));
-  program.commandJobFailed = program.commandJobFailed || result.Failed();
+  program.commandJobLines.insert(program.commandJobLines.end(), followLines.begin(), followLines.end());
+  program.commandJobFailed = program.commandJobFailed || result.Failed() || !allCompleted;
 }
 
 void ClearMenuLine(MainProgram& program) {
@@ -143,8 +170,32 @@ void ClearMenuLine(MainProgram& program) {
   program.menuLineShown = false;
 }
 
-void ShowJobResult(MainProgram& program, const printing::JobResult& result) {
-  ShowMenuLine(program, printing::JobResultLine(result, program.state.pc.printer->Choice()));
+// A job of the menu; the jobs a queue took of it are followed on the
+// menu's line.
+void RunMenuJob(MainProgram& program, printing::FormKind kind) {
+  common::ProgramState& state = program.state;
+  printing::HandedJobLog handed(state.formRange);
+  state.onFormCounted = [&handed](int forms) { handed.FormCounted(forms); };
+  state.pc.printer->SetJobHandedHook([&handed](int id, const std::string& queue) { handed.JobHanded(id, queue); });
+  const printing::JobResult result = RunJobOf(program, kind);
+  state.onFormCounted = nullptr;
+  state.pc.printer->SetJobHandedHook(nullptr);
+  program.menuFollow = {printing::JobResultLine(result, state.pc.printer->Choice()), {}};
+  printing::FollowNewJobs(program.menuFollow.jobs, handed.Jobs());
+  ShowMenuLine(program, program.menuFollow.resultLine);
+}
+
+// While the menu waits for its next entry, the states of the last job's
+// CUPS jobs are read again and told on its line, until each has completed
+// or waits for somebody, or a key is pressed.
+void FollowOnMenuLine(MainProgram& program) {
+  const printing::FollowTime time = RealFollowTime();
+  while (MenuFollowGoesOn(program.menuFollow) && !program.state.console.KeyPressed()) {
+    printing::ReadJobStates(program.menuFollow.jobs, platform::ReadCupsJobStatuses, time.nowMs());
+    ShowMenuLine(program, MenuFollowLine(program.menuFollow));
+    if (MenuFollowGoesOn(program.menuFollow)) time.sleepMs(kMenuReadEveryMs);
+  }
+  program.menuFollow.jobs.clear();
 }
 
 }  // namespace
@@ -235,6 +286,7 @@ void MainMenu(MainProgram& program) {
     for (;;) {
       console.TextColor(kYellow);
       program.jobs.PageEjected = false;
+      FollowOnMenuLine(program);
       state.MenuChoice = console.ReadLn(1);
       ClearMenuLine(program);
       // The jobs are refused while the most recent file open failed, unless
@@ -252,11 +304,11 @@ void MainMenu(MainProgram& program) {
         DisplayEditMenu(state);
         RecheckFailedFile(state);
       } else if (choice == "2") {
-        ShowJobResult(program, printing::LetterheadJob(state, program.jobs));
+        RunMenuJob(program, printing::FormKind::kLetterhead);
       } else if (choice == "3") {
-        ShowJobResult(program, printing::EnvelopeJob(state, program.jobs));
+        RunMenuJob(program, printing::FormKind::kEnvelope);
       } else if (choice == "4") {
-        ShowJobResult(program, printing::LabelJob(state, program.jobs));
+        RunMenuJob(program, printing::FormKind::kLabel);
       } else if (choice == "5") {
         ProgramVariablesMenu(state);
         RecheckFailedFile(state);

@@ -117,12 +117,26 @@ std::string Grouped(int count) {
   return digits;
 }
 
+namespace {
+
+// ", job 7 of 20": the job of the cut run that holds the form reached; none
+// before the range's first form.
+std::string JobOfForm(const ProgressPlan& plan, int form) {
+  if (plan.formsPerJob <= 0 || form < plan.firstForm) return "";
+  const auto jobOf = [&plan](int f) { return (f - plan.firstForm) / plan.formsPerJob + 1; };
+  std::string text = ", job " + Grouped(jobOf(form));
+  if (plan.lastForm >= plan.firstForm) text += " of " + Grouped(jobOf(plan.lastForm));
+  return text;
+}
+
+}  // namespace
+
 std::string ProgressText(printing::FormKind kind, const ProgressCounts& counts) {
   std::string text = printing::FormNoun(kind, 2) + " " + Grouped(counts.forms);
-  if (counts.total > 0) text += " of " + Grouped(counts.total);
-  if (!counts.followed) return text;
-  const std::string jobs = counts.jobs == 1 ? " job" : " jobs";
-  return text + ", " + Grouped(counts.completed) + " completed, " + Grouped(counts.jobs) + jobs + " handed over";
+  if (counts.plan.lastForm > 0) text += " of " + Grouped(counts.plan.lastForm);
+  text += JobOfForm(counts.plan, counts.forms);
+  if (counts.followed) text += ", " + Grouped(counts.completed) + " completed";
+  return text;
 }
 
 void ProgressLine::Counted(int forms) {
@@ -130,11 +144,10 @@ void ProgressLine::Counted(int forms) {
   if (rewritten_ || forms % kPlainLineEvery == 0) Write();
 }
 
-void ProgressLine::Followed(int completed, int jobs) {
+void ProgressLine::Followed(int completed) {
   const bool more = completed != last_.completed;
   last_.followed = true;
   last_.completed = completed;
-  last_.jobs = jobs;
   if (last_ != written_ && (rewritten_ || more)) Write();
 }
 

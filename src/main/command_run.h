@@ -38,20 +38,29 @@ inline constexpr int kMostWaitMinutes = 7 * 24 * 60;
 // command line. Double-dash words it does not know are left to the rest.
 bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std::string& error);
 
+// What the progress line knows of the run before it: the last form it
+// prints (0 where a file's forms could not be counted), and, for a run cut
+// into CUPS jobs, the forms of each job from the range's first form.
+struct ProgressPlan {
+  int lastForm = 0;
+  int firstForm = 1;
+  // 0: the run is not cut.
+  int formsPerJob = 0;
+  friend bool operator==(const ProgressPlan&, const ProgressPlan&) = default;
+};
+
 // What the progress line says: the form the run has reached, of the last
-// one it prints when that is known before, and for jobs that CUPS follows
-// the forms of the jobs it completed and the jobs handed over.
+// one, the job of the cut run that holds it, and once CUPS's jobs are
+// followed the forms of the jobs it completed.
 struct ProgressCounts {
+  ProgressPlan plan;
   int forms = 0;
-  // 0: not known before the run (a merge file's addresses).
-  int total = 0;
   bool followed = false;
   int completed = 0;
-  int jobs = 0;
   friend bool operator==(const ProgressCounts&, const ProgressCounts&) = default;
 };
 
-// "labels 3,400 of 10,000, 2,000 completed, 7 jobs handed over".
+// "labels 3,400 of 10,000, job 7 of 20, 2,000 completed".
 std::string ProgressText(printing::FormKind kind, const ProgressCounts& counts);
 
 // The progress of a command-line job on standard error: on a terminal one
@@ -60,13 +69,13 @@ std::string ProgressText(printing::FormKind kind, const ProgressCounts& counts);
 // completed more, and the counts at the end either way.
 class ProgressLine {
  public:
-  ProgressLine(printing::FormKind kind, std::ostream& out, bool rewritten, int total)
+  ProgressLine(printing::FormKind kind, std::ostream& out, bool rewritten, ProgressPlan plan)
       : kind_(kind), out_(out), rewritten_(rewritten) {
-    last_.total = total;
+    last_.plan = plan;
   }
   void Counted(int forms);
-  // The jobs' states were read: the forms completed, the jobs handed over.
-  void Followed(int completed, int jobs);
+  // The jobs' states were read: the forms of the jobs CUPS completed.
+  void Followed(int completed);
   void End();
 
  private:

@@ -39,12 +39,12 @@ std::string ShellWord(std::string_view word) {
   return quoted + "'";
 }
 
-std::string Range(const platform::HandedJob& job) {
+std::string Range(const printing::HandedJob& job) {
   return std::to_string(job.firstForm) + (job.lastForm != job.firstForm ? "-" + std::to_string(job.lastForm) : "");
 }
 
 // "CUPS job 12 (labels 501-1000 on pool)".
-std::string JobName(printing::FormKind kind, const platform::HandedJob& job) {
+std::string JobName(printing::FormKind kind, const printing::HandedJob& job) {
   return "CUPS job " + std::to_string(job.id) + " (" + printing::FormNoun(kind, printing::FormsOf(job)) + " " +
          Range(job) + " on " + job.queue + ")";
 }
@@ -63,7 +63,7 @@ std::string Standing(const platform::CupsJobStatus& status) {
 
 }  // namespace
 
-std::string ReprintCommand(const CommandRun& run, const platform::HandedJob& job) {
+std::string ReprintCommand(const CommandRun& run, const printing::HandedJob& job) {
   std::string command = "quodline";
   for (const std::string& word : run.rest) command += " " + ShellWord(word);
   command += " " + std::string(JobOptionOf(*run.job));
@@ -90,5 +90,7 @@ std::string AllCompletedLine(printing::FormKind kind, const std::vector<printing
   return "Every job completed in CUPS: " + std::to_string(followed.size()) + jobs + std::to_string(forms) + " " +
          printing::FormNoun(kind, forms);
 }
+
+std::string NotFollowedLine(const std::string& why) { return "CUPS cannot be asked how the jobs stand: " + why; }
 
 }  // namespace mainprog

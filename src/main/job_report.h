@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "main/command_run.h"
+#include "printing/handed_job.h"
 #include "printing/job_follow.h"
 #include "printing/job_result.h"
 
@@ -12,7 +13,7 @@ namespace mainprog {
 // choose what is printed where (the one-letter parameters, the job, the
 // copies, the printer), then --from and --to of the job; words a shell
 // would split or expand are quoted.
-std::string ReprintCommand(const CommandRun& run, const platform::HandedJob& job);
+std::string ReprintCommand(const CommandRun& run, const printing::HandedJob& job);
 
 // A line for each job that did not complete: its CUPS id, its forms, how it
 // stands and the command that prints it again. A job still in CUPS is to be
@@ -21,5 +22,8 @@ std::vector<std::string> NotCompletedLines(const CommandRun& run, const std::vec
 
 // "Every job completed in CUPS: 20 jobs, 10000 labels".
 std::string AllCompletedLine(printing::FormKind kind, const std::vector<printing::FollowedJob>& followed);
+
+// "CUPS cannot be asked how the jobs stand: libcups.so.2 has no cupsDoRequest".
+std::string NotFollowedLine(const std::string& why);
 
 }  // namespace mainprog

@@ -108,17 +108,20 @@ printing::JobResult RunJobOf(MainProgram& program, printing::FormKind kind) {
   return printing::LetterheadJob(program.state, program.jobs);
 }
 
-// The last form of the run where the settings alone tell it: copies of
-// one letterhead or one label; the forms of a merge or a letter file are
-// known only once the file is read. --to caps it.
-int KnownLastForm(const MainProgram& program, const CommandRun& run) {
-  const common::ControlRecord& r = program.state.record;
-  int total = 0;
-  if (*run.job == printing::FormKind::kLetterhead) total = printing::CopiesOf(program.jobs, r.LetterheadCount);
-  const bool labelFile = common::ReadSpareSettings(r).Labels != common::LabelSource::MergeFile;
-  if (*run.job == printing::FormKind::kLabel && labelFile) total = printing::CopiesOf(program.jobs, r.LabelCount);
-  if (run.range.last == 0) return total;
-  return total > 0 ? std::min(total, run.range.last) : run.range.last;
+// The states of the jobs as the watcher reads them.
+printing::JobStatusReader StatusReaderOf(platform::CupsJobWatch& watch) {
+  return [&watch](const std::vector<platform::CupsJobRef>& jobs) { return watch.Read(jobs); };
+}
+
+// What the progress line knows before the run: its last form, counted from
+// the file as the cut into jobs counts it, and the forms of each job where
+// the printer cuts the run.
+ProgressPlan PlanProgress(MainProgram& program, const CommandRun& run) {
+  common::ProgramState& state = program.state;
+  const int total = printing::RunFormTotal(state, program.jobs, *run.job);
+  const int formsPerJob = state.pc.settings.formsPerJob;
+  return {printing::LastFormOfRun(run.range, total), run.range.first,
+          state.printer.WouldCut(formsPerJob) ? formsPerJob : 0};
 }
 
 // The job of the settings that the command line asks for, run as the menu
@@ -142,18 +145,17 @@ void RunCommandJob(MainProgram& program, const CommandRun& run) {
     refusal = reason;
     return false;
   });
-  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1, KnownLastForm(program, run));
-  RunFollow follow(run, progress, platform::ReadCupsJobStatuses, RealFollowTime());
+  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1, PlanProgress(program, run));
+  platform::CupsJobWatch watch;
+  RunFollow follow(run, progress, state.printer.HandedJobs(), StatusReaderOf(watch), RealFollowTime());
   state.onFormCounted = [&progress, &follow](int forms) {
     progress.Counted(forms);
-    follow.FormCounted(forms);
+    follow.FormCounted();
   };
-  state.pc.printer->SetJobHandedHook([&follow](int id, const std::string& queue) { follow.JobHanded(id, queue); });
   const printing::JobResult result = RunJobOf(program, *run.job);
   state.onFormCounted = nullptr;
-  state.pc.printer->SetJobHandedHook(nullptr);
   std::vector<std::string> followLines;
-  const bool allCompleted = follow.Finish(followLines);
+  const bool allCompleted = follow.Finish(result.cupsJobs, followLines);
   progress.End();
   program.commandJobLines.push_back(printing::CommandJobLine(result, state.pc.printer->Choice(), refusal,
                                                              printing::FirstFormNotHandedOver(state, result)));
@@ -173,15 +175,11 @@ void ClearMenuLine(MainProgram& program) {
 // A job of the menu; the jobs a queue took of it are followed on the
 // menu's line.
 void RunMenuJob(MainProgram& program, printing::FormKind kind) {
-  common::ProgramState& state = program.state;
-  printing::HandedJobLog handed(state.formRange);
-  state.onFormCounted = [&handed](int forms) { handed.FormCounted(forms); };
-  state.pc.printer->SetJobHandedHook([&handed](int id, const std::string& queue) { handed.JobHanded(id, queue); });
   const printing::JobResult result = RunJobOf(program, kind);
-  state.onFormCounted = nullptr;
-  state.pc.printer->SetJobHandedHook(nullptr);
-  program.menuFollow = {printing::JobResultLine(result, state.pc.printer->Choice()), {}};
-  printing::FollowNewJobs(program.menuFollow.jobs, handed.Jobs());
+  printing::JobFollowing following;
+  printing::FollowNewJobs(following, result.cupsJobs);
+  program.menuFollow = {
+      printing::JobResultLine(result, program.state.pc.printer->Choice()), std::move(following.jobs), {}};
   ShowMenuLine(program, program.menuFollow.resultLine);
 }
 
@@ -190,12 +188,14 @@ void RunMenuJob(MainProgram& program, printing::FormKind kind) {
 // or waits for somebody, or a key is pressed.
 void FollowOnMenuLine(MainProgram& program) {
   const printing::FollowTime time = RealFollowTime();
-  while (MenuFollowGoesOn(program.menuFollow) && !program.state.console.KeyPressed()) {
-    printing::ReadJobStates(program.menuFollow.jobs, platform::ReadCupsJobStatuses, time.nowMs());
-    ShowMenuLine(program, MenuFollowLine(program.menuFollow));
-    if (MenuFollowGoesOn(program.menuFollow)) time.sleepMs(kMenuReadEveryMs);
+  platform::CupsJobWatch watch;
+  MenuFollow& follow = program.menuFollow;
+  while (MenuFollowGoesOn(follow) && !program.state.console.KeyPressed()) {
+    printing::ReadJobStates(follow.jobs, StatusReaderOf(watch), time.nowMs(), follow.unreadable);
+    ShowMenuLine(program, MenuFollowLine(follow));
+    if (MenuFollowGoesOn(follow)) time.sleepMs(kMenuReadEveryMs);
   }
-  program.menuFollow.jobs.clear();
+  follow.jobs.clear();
 }
 
 }  // namespace

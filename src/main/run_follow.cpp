@@ -7,44 +7,47 @@
 
 namespace mainprog {
 
-RunFollow::RunFollow(const CommandRun& run, ProgressLine& progress, printing::JobStatusReader read,
-                     printing::FollowTime time)
+RunFollow::RunFollow(const CommandRun& run, ProgressLine& progress, const std::vector<printing::HandedJob>& handed,
+                     printing::JobStatusReader read, printing::FollowTime time)
     : run_(run),
       progress_(progress),
+      handed_(handed),
       read_(std::move(read)),
       time_(std::move(time)),
-      handed_(run.range),
       readAtMs_(time_.nowMs()) {}
 
-void RunFollow::FormCounted(int passed) {
-  handed_.FormCounted(passed);
-  if (handed_.Jobs().empty() || time_.nowMs() - readAtMs_ < kReadEveryMs) return;
+void RunFollow::FormCounted() {
+  printing::FollowNewJobs(following_, handed_);
+  if (following_.jobs.empty() || !unreadable_.empty() || time_.nowMs() - readAtMs_ < kReadEveryMs) return;
   ReadStates();
 }
 
-void RunFollow::JobHanded(int id, const std::string& queue) { handed_.JobHanded(id, queue); }
-
-void RunFollow::ReadStates() {
-  printing::FollowNewJobs(followed_, handed_.Jobs());
+bool RunFollow::ReadStates() {
   readAtMs_ = time_.nowMs();
-  printing::ReadJobStates(followed_, read_, readAtMs_);
-  progress_.Followed(printing::CompletedForms(followed_), static_cast<int>(followed_.size()));
+  if (!printing::ReadJobStates(following_.jobs, read_, readAtMs_, unreadable_)) return false;
+  TellProgress();
+  return true;
 }
 
-bool RunFollow::Finish(std::vector<std::string>& lines) {
-  if (handed_.Jobs().empty()) return true;
-  if (!run_.waitMinutes) {
-    ReadStates();
-    return true;
+void RunFollow::TellProgress() { progress_.Followed(printing::CompletedForms(following_.jobs)); }
+
+bool RunFollow::Finish(const std::vector<printing::HandedJob>& jobs, std::vector<std::string>& lines) {
+  printing::FollowNewJobs(following_, jobs);
+  if (following_.jobs.empty()) return true;
+  const bool followed = unreadable_.empty() &&
+                        (run_.waitMinutes ? printing::FollowUntilSettled(
+                                                following_.jobs, read_, time_, std::int64_t{*run_.waitMinutes} * 60'000,
+                                                [this] { TellProgress(); }, unreadable_)
+                                          : ReadStates());
+  if (!followed) {
+    lines.push_back(NotFollowedLine(unreadable_));
+    // --wait promised to tell whether every job completed; it cannot.
+    return !run_.waitMinutes;
   }
-  printing::FollowNewJobs(followed_, handed_.Jobs());
-  const std::int64_t graceMs = std::int64_t{*run_.waitMinutes} * 60'000;
-  printing::FollowUntilSettled(followed_, read_, time_, graceMs, [this] {
-    progress_.Followed(printing::CompletedForms(followed_), static_cast<int>(followed_.size()));
-  });
-  const std::vector<printing::FollowedJob> left = printing::NotCompleted(followed_);
+  if (!run_.waitMinutes) return true;
+  const std::vector<printing::FollowedJob> left = printing::NotCompleted(following_.jobs);
   if (left.empty()) {
-    lines.push_back(AllCompletedLine(*run_.job, followed_));
+    lines.push_back(AllCompletedLine(*run_.job, following_.jobs));
     return true;
   }
   const std::vector<std::string> told = NotCompletedLines(run_, left);

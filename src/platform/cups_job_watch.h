@@ -1,17 +1,16 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// A job the program handed to CUPS whole: its id, the queue or class it
-// went to, and the forms of the run it holds.
-struct HandedJob {
+struct CupsLibrary;
+
+// A job in the scheduler: its id and the queue or class it went to.
+struct CupsJobRef {
   int id = 0;
   std::string queue;
-  int firstForm = 0;
-  int lastForm = 0;
-  friend bool operator==(const HandedJob&, const HandedJob&) = default;
 };
 
 // Where a handed job stands. A pending job whose queue is stopped (or a
@@ -27,9 +26,30 @@ struct CupsJobStatus {
   std::string reason;
 };
 
-// The jobs' states as the scheduler reports them now, in their order. Each
-// queue's own state is asked once for all its pending jobs, so that a run
-// of many jobs asks the scheduler little more than a request a job.
-std::vector<CupsJobStatus> ReadCupsJobStatuses(const std::vector<HandedJob>& jobs);
+// One reading of the jobs' states, in the order they were asked for; none,
+// with why in unreadable, when the CUPS library cannot be used.
+struct CupsJobReading {
+  std::string unreadable;
+  std::vector<CupsJobStatus> statuses;
+};
+
+// Reads the states of jobs in the scheduler, the CUPS library loaded at the
+// first reading and kept for the others.
+class CupsJobWatch {
+ public:
+  CupsJobWatch();
+  ~CupsJobWatch();
+  CupsJobWatch(const CupsJobWatch&) = delete;
+  CupsJobWatch& operator=(const CupsJobWatch&) = delete;
+
+  // The jobs' states as the scheduler reports them now. Each queue's own
+  // state is asked once for all its pending jobs, so that a run of many
+  // jobs asks the scheduler little more than a request a job.
+  CupsJobReading Read(const std::vector<CupsJobRef>& jobs);
+
+ private:
+  std::unique_ptr<CupsLibrary> cups_;
+  std::string unusable_;
+};
 
 }  // namespace platform

@@ -341,7 +341,6 @@ bool CupsJob::Finish(std::string& error) {
   Close();
   if (status <= IPP_STATUS_OK_CONFLICTING) {
     finishedId_ = jobId_;
-    handedId_ = jobId_;
     jobId_ = 0;
     return true;
   }

@@ -76,8 +76,6 @@ class CupsJob {
   const std::string& Queue() const { return queue_; }
   // The scheduler's id of the job once Finish took it; 0 before.
   int FinishedId() const { return finishedId_; }
-  // The id CUPS gave the job once it took the document whole; 0 before.
-  int HandedId() const { return handedId_; }
 
  private:
   bool Refused(std::string& error) const;
@@ -93,7 +91,6 @@ class CupsJob {
   http_t* http_ = nullptr;
   int jobId_ = 0;
   int finishedId_ = 0;
-  int handedId_ = 0;
 };
 
 }  // namespace platform

@@ -138,12 +138,7 @@ bool PrinterPort::DeliverPdf(std::string& error) {
       [&job](std::string& why) { return job.Finish(why); }};
   const bool delivered = virtualPrinter_.makePdf(part_, choice_.name, delivery, error);
   lastCupsJobId_ = job.FinishedId();
-  if (delivered) TellHanded(job);
   return delivered;
-}
-
-void PrinterPort::TellHanded(const CupsJob& job) const {
-  if (onHanded_ && job.HandedId() > 0) onHanded_(job.HandedId(), job.Queue());
 }
 
 bool PrinterPort::DeliverCollected(std::string& error) {
@@ -156,7 +151,6 @@ bool PrinterPort::DeliverCollected(std::string& error) {
   } else {
     delivered = SendRaw(error) && cupsJob_->Finish(error);
     lastCupsJobId_ = cupsJob_ ? cupsJob_->FinishedId() : 0;
-    if (delivered) TellHanded(*cupsJob_);
     cupsJob_.reset();
   }
   if (delivered) part_.Clear();

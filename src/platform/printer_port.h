@@ -67,9 +67,6 @@ class PrinterPort {
   // Runs before the port waits for the device or the spooler, and every
   // kWaitStepMs while it waits, so that the user sees the screen meanwhile.
   void SetWaitHook(std::function<void()> hook) { onWait_ = std::move(hook); }
-  // Told the id and queue of each job a queue took whole, so that it can
-  // be followed there.
-  void SetJobHandedHook(std::function<void(int id, const std::string& queue)> hook) { onHanded_ = std::move(hook); }
 
   // Hands the bytes to the device. False, with the system's reason, when it
   // refuses them; written tells how many it took before that.
@@ -114,7 +111,6 @@ class PrinterPort {
 
   bool DeliverCollected(std::string& error);
   bool DeliverPdf(std::string& error);
-  void TellHanded(const CupsJob& job) const;
   void DropCollected();
   bool OpenTarget(std::string& error);
   bool OpenPath(std::string& error);
@@ -155,7 +151,6 @@ class PrinterPort {
   std::string jobTitle_;
   int lastCupsJobId_ = 0;
   std::function<void()> onWait_;
-  std::function<void(int id, const std::string& queue)> onHanded_;
 };
 
 }  // namespace platform

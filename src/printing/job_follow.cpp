@@ -29,34 +29,42 @@ bool InTrouble(CupsJobState state) {
   return false;
 }
 
-void FollowNewJobs(std::vector<FollowedJob>& followed, const std::vector<platform::HandedJob>& handed) {
-  for (std::size_t i = followed.size(); i < handed.size(); ++i) {
+void FollowNewJobs(JobFollowing& following, const std::vector<HandedJob>& handed) {
+  for (; following.taken < handed.size(); ++following.taken) {
+    const HandedJob& handedJob = handed[following.taken];
+    if (FormsOf(handedJob) == 0) continue;
     FollowedJob job;
-    job.job = handed[i];
+    job.job = handedJob;
     job.status.state = CupsJobState::kPending;
-    followed.push_back(std::move(job));
+    following.jobs.push_back(std::move(job));
   }
 }
 
-void ReadJobStates(std::vector<FollowedJob>& followed, const JobStatusReader& read, std::int64_t nowMs) {
+bool ReadJobStates(std::vector<FollowedJob>& followed, const JobStatusReader& read, std::int64_t nowMs,
+                   std::string& unreadable) {
   std::vector<FollowedJob*> open;
-  std::vector<platform::HandedJob> asked;
+  std::vector<platform::CupsJobRef> asked;
   for (FollowedJob& job : followed) {
     if (job.status.state == CupsJobState::kCompleted) continue;
     open.push_back(&job);
-    asked.push_back(job.job);
+    asked.push_back({job.job.id, job.job.queue});
   }
-  if (asked.empty()) return;
-  const std::vector<platform::CupsJobStatus> statuses = read(asked);
-  for (std::size_t i = 0; i < open.size() && i < statuses.size(); ++i) {
+  if (asked.empty()) return true;
+  const platform::CupsJobReading reading = read(asked);
+  if (!reading.unreadable.empty()) {
+    unreadable = reading.unreadable;
+    return false;
+  }
+  for (std::size_t i = 0; i < open.size() && i < reading.statuses.size(); ++i) {
     FollowedJob& job = *open[i];
-    job.status = statuses[i];
+    job.status = reading.statuses[i];
     if (!InTrouble(job.status.state)) {
       job.troubleSinceMs = -1;
     } else if (job.troubleSinceMs < 0) {
       job.troubleSinceMs = nowMs;
     }
   }
+  return true;
 }
 
 bool FollowingEnds(const std::vector<FollowedJob>& followed, std::int64_t nowMs, std::int64_t graceMs) {
@@ -66,18 +74,19 @@ bool FollowingEnds(const std::vector<FollowedJob>& followed, std::int64_t nowMs,
   });
 }
 
-void FollowUntilSettled(std::vector<FollowedJob>& followed, const JobStatusReader& read, const FollowTime& time,
-                        std::int64_t graceMs, const std::function<void()>& onRead) {
+bool FollowUntilSettled(std::vector<FollowedJob>& followed, const JobStatusReader& read, const FollowTime& time,
+                        std::int64_t graceMs, const std::function<void()>& onRead, std::string& unreadable) {
   for (;;) {
     const std::int64_t now = time.nowMs();
-    ReadJobStates(followed, read, now);
+    if (!ReadJobStates(followed, read, now, unreadable)) return false;
     if (onRead) onRead();
-    if (FollowingEnds(followed, now, graceMs)) return;
+    if (FollowingEnds(followed, now, graceMs)) return true;
     time.sleepMs(kReadEveryMs);
   }
 }
 
-int FormsOf(const platform::HandedJob& job) { return std::max(0, job.lastForm - job.firstForm + 1); }
+// A job of no form holds forms 0 to 0.
+int FormsOf(const HandedJob& job) { return job.firstForm > 0 ? std::max(0, job.lastForm - job.firstForm + 1) : 0; }
 
 int CompletedForms(const std::vector<FollowedJob>& followed) {
   int forms = 0;
@@ -92,13 +101,6 @@ std::vector<FollowedJob> NotCompleted(const std::vector<FollowedJob>& followed) 
   std::copy_if(followed.begin(), followed.end(), std::back_inserter(left),
                [](const FollowedJob& job) { return job.status.state != CupsJobState::kCompleted; });
   return left;
-}
-
-void HandedJobLog::JobHanded(int id, const std::string& queue) {
-  const int first = std::max(handedUpTo_ + 1, range_.first);
-  const int last = range_.last > 0 ? std::min(passed_, range_.last) : passed_;
-  handedUpTo_ = passed_;
-  if (first <= last) jobs_.push_back({id, queue, first, last});
 }
 
 }  // namespace printing

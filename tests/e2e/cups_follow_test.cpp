@@ -1,6 +1,7 @@
 // A command-line run that CUPS's jobs are followed for: a class that goes
 // on when a member stops, a queue stopped once it has the jobs, and a job
-// cancelled in CUPS, reported with the command that prints its forms again.
+// cancelled in CUPS, reported with the command that prints its forms again,
+// also of a run cut into jobs over a class.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "platform/cups_printer.h"
 #include "printing/print_rig.h"
 #include "support/cups_scheduler.h"
+#include "support/mailing_list.h"
 #include "support/test_support.h"
 #include "support/tmux_session.h"
 
@@ -127,6 +129,14 @@ class CupsFollow : public ::testing::Test {
     return std::thread([this, args, &result] { result = Run(args); });
   }
 
+  // The words of a command the report gives, without the program's name.
+  static std::vector<std::string> CommandWords(const std::string& command) {
+    std::vector<std::string> args;
+    std::istringstream words(command.substr(std::string("quodline ").size()));
+    for (std::string word; words >> word;) args.push_back(word);
+    return args;
+  }
+
   // The ids of the queue's jobs not completed, in the order CUPS got them.
   static std::vector<int> UnfinishedIds(const std::string& queue) {
     cups_job_t* jobs = nullptr;
@@ -184,7 +194,7 @@ TEST_F(CupsFollow, TheClassGoesOnWhenAMemberStopsAndEveryJobCompletes) {
   EXPECT_TRUE(left.Jobs().empty());
   EXPECT_TRUE(LinesWith(run.stderrText, "did not complete").empty()) << run.stderrText;
   EXPECT_EQ(LinesWith(run.stderrText, "Every job completed in CUPS: 4 jobs, 4 envelopes").size(), 1u) << run.stderrText;
-  EXPECT_EQ(LinesWith(run.stderrText, "envelopes 4, 4 completed, 4 jobs handed over").size(), 1u) << run.stderrText;
+  EXPECT_EQ(LinesWith(run.stderrText, "envelopes 4 of 4, 4 completed").size(), 1u) << run.stderrText;
 }
 
 // The queue stops once it has every job, or every member of the class
@@ -247,16 +257,66 @@ TEST_F(CupsFollow, ACancelledJobIsReportedAndItsCommandPrintsExactlyItsForms) {
   EXPECT_EQ(AddressCounts(solo.Jobs()), (std::vector<int>{1, 1, 0, 1}));
 
   solo.Clear();
-  std::vector<std::string> args;
-  std::istringstream words(again.substr(std::string("quodline ").size()));
-  for (std::string word; words >> word;) args.push_back(word);
-  const RunResult reprint = Run(args);
+  const RunResult reprint = Run(CommandWords(again));
   EXPECT_EQ(reprint.exitCode, 0) << reprint.stderrText;
   ASSERT_TRUE(WaitUntil([this] { return UnfinishedIds("solo").empty(); }, kJobsTimeout)) << scheduler.Log();
   std::string printed;
   for (const std::string& job : solo.Jobs()) printed += job;
   EXPECT_EQ(AddressCounts(solo.Jobs()), (std::vector<int>{0, 0, 1, 0}));
   const RunResult intoFile = RunHeadless(dir, {"--envelopes", "--from", "3", "--to", "3"}, "");
+  EXPECT_TRUE(print_test::SameStream(printed, intoFile.printer));
+}
+
+// Eight labels at two a job on a class whose members both hold their first
+// job: the third job, still pending, is cancelled. The report names its
+// labels, 5 and 6, the other labels print once each, and the command the
+// report gives prints exactly labels 5 and 6, as a run of that range prints
+// them into a file.
+TEST_F(CupsFollow, ACancelledJobOfARunCutOverAClassIsReportedWithItsRangeAndItsCommandPrintsIt) {
+  constexpr int kLabels = 8;
+  dir.Write("Quodline.def", print_test::ControlFileBytes(testing_support::MergeFileLabels));
+  dir.Write("QUODLINE.MRG", testing_support::MailingList(kLabels));
+  RunResult run;
+  std::thread aside = RunAside({"--labels", "--printer", "cups:duo", "--forms-per-job", "2", "--wait", "0"}, run);
+  const bool handed = WaitUntil([this] { return UnfinishedIds("duo").size() == kLabels / 2; }, kJobsTimeout);
+  const std::vector<int> ids = UnfinishedIds("duo");
+  if (ids.size() == kLabels / 2) Cancel("duo", ids[2]);
+  north.Open();
+  south.Open();
+  aside.join();
+  ASSERT_TRUE(handed) << scheduler.Log();
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  const std::vector<std::string> reported = LinesWith(run.stderrText, "did not complete");
+  const std::string again = "quodline --labels --printer cups:duo --from 5 --to 6";
+  ASSERT_EQ(reported.size(), 1u) << run.stderrText;
+  EXPECT_EQ(reported[0], "CUPS job " + std::to_string(ids[2]) +
+                             " (labels 5-6 on duo) did not complete: cancelled in CUPS; print them again: " + again);
+  EXPECT_EQ(LinesWith(run.stderrText, "labels 8 of 8, job 4 of 4, 6 completed").size(), 1u) << run.stderrText;
+  const auto printedOnDuo = [this] {
+    std::vector<int> labels;
+    for (const DeviceListener* member : {&north, &south}) {
+      for (const std::string& job : member->Jobs()) {
+        for (const int label : testing_support::AddressesIn(job)) labels.push_back(label);
+      }
+    }
+    std::sort(labels.begin(), labels.end());
+    return labels;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return printedOnDuo().size() == kLabels - 2; }, kJobsTimeout)) << scheduler.Log();
+  EXPECT_EQ(printedOnDuo(), (std::vector<int>{1, 2, 3, 4, 7, 8}));
+
+  north.Clear();
+  south.Clear();
+  const RunResult reprint = Run(CommandWords(again));
+  EXPECT_EQ(reprint.exitCode, 0) << reprint.stderrText;
+  ASSERT_TRUE(WaitUntil([&] { return printedOnDuo().size() == 2 && UnfinishedIds("duo").empty(); }, kJobsTimeout))
+      << scheduler.Log();
+  EXPECT_EQ(printedOnDuo(), (std::vector<int>{5, 6}));
+  std::string printed;
+  for (const DeviceListener* member : {&north, &south}) {
+    for (const std::string& job : member->Jobs()) printed += job;
+  }
+  const RunResult intoFile = RunHeadless(dir, {"--labels", "--from", "5", "--to", "6"}, "");
   EXPECT_TRUE(print_test::SameStream(printed, intoFile.printer));
 }
 

@@ -22,15 +22,15 @@ constexpr JobOption kJobOptions[] = {
     {"--labels", printing::FormKind::kLabel},
 };
 
-// A count of digits only, from 1 to most; none otherwise.
-std::optional<int> CountFrom(std::string_view text, int most) {
+// A count of digits only, from least to most; none otherwise.
+std::optional<int> CountFrom(std::string_view text, int most, int least = 1) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   int value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  if (value < 1 || value > most) return std::nullopt;
+  if (value < least || value > most) return std::nullopt;
   return value;
 }
 
@@ -52,8 +52,8 @@ bool TakeJob(std::string_view arg, CommandRun& run, std::string& error) {
 bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    const bool valued =
-        arg == "--copies" || arg == "--printer" || arg == "--from" || arg == "--to" || arg == "--forms-per-job";
+    const bool valued = arg == "--copies" || arg == "--printer" || arg == "--from" || arg == "--to" ||
+                        arg == "--forms-per-job" || arg == "--wait";
     if (valued && i + 1 == args.size()) {
       error = std::string(arg) + " needs a value";
       return false;
@@ -78,8 +78,16 @@ bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std:
         error = "--forms-per-job takes a count from 0 to 1000000, not \"" + args[i] + "\"";
         return false;
       }
+    } else if (arg == "--wait") {
+      const std::optional<int> minutes = CountFrom(args[++i], kMostWaitMinutes, 0);
+      if (!minutes) {
+        error = "--wait takes minutes from 0 to " + std::to_string(kMostWaitMinutes) + ", not \"" + args[i] + "\"";
+        return false;
+      }
+      run.waitMinutes = *minutes;
     } else if (arg == "--printer") {
-      run.printer = platform::ChoiceFromSpec(args[++i]);
+      run.printerSpec = args[++i];
+      run.printer = platform::ChoiceFromSpec(run.printerSpec);
       if (!run.printer) {
         error = "--printer cannot print on \"" + args[i] + "\"";
         return false;
@@ -90,8 +98,8 @@ bool ParseCommandRun(const std::vector<std::string>& args, CommandRun& run, std:
     }
   }
   const bool ranged = run.range.first > 1 || run.range.last > 0;
-  if ((run.copies > 0 || ranged || run.formsPerJob) && !run.job) {
-    error = "--copies, --from, --to and --forms-per-job need --letterheads, --envelopes or --labels";
+  if ((run.copies > 0 || ranged || run.formsPerJob || run.waitMinutes) && !run.job) {
+    error = "--copies, --from, --to, --forms-per-job and --wait need --letterheads, --envelopes or --labels";
     return false;
   }
   if (run.range.last > 0 && run.range.last < run.range.first) {
@@ -109,26 +117,56 @@ std::string Grouped(int count) {
   return digits;
 }
 
+namespace {
+
+// ", job 7 of 20": the job of the cut run that holds the form reached; none
+// before the range's first form.
+std::string JobOfForm(const ProgressPlan& plan, int form) {
+  if (plan.formsPerJob <= 0 || form < plan.firstForm) return "";
+  const auto jobOf = [&plan](int f) { return (f - plan.firstForm) / plan.formsPerJob + 1; };
+  std::string text = ", job " + Grouped(jobOf(form));
+  if (plan.lastForm >= plan.firstForm) text += " of " + Grouped(jobOf(plan.lastForm));
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressText(printing::FormKind kind, const ProgressCounts& counts) {
+  std::string text = printing::FormNoun(kind, 2) + " " + Grouped(counts.forms);
+  if (counts.plan.lastForm > 0) text += " of " + Grouped(counts.plan.lastForm);
+  text += JobOfForm(counts.plan, counts.forms);
+  if (counts.followed) text += ", " + Grouped(counts.completed) + " completed";
+  return text;
+}
+
 void ProgressLine::Counted(int forms) {
-  last_ = forms;
-  if (rewritten_ || forms % kPlainLineEvery == 0) Write(forms);
+  last_.forms = forms;
+  if (rewritten_ || forms % kPlainLineEvery == 0) Write();
+}
+
+void ProgressLine::Followed(int completed) {
+  const bool more = completed != last_.completed;
+  last_.followed = true;
+  last_.completed = completed;
+  if (last_ != written_ && (rewritten_ || more)) Write();
 }
 
 void ProgressLine::End() {
-  if (written_ != last_) Write(last_);
-  if (rewritten_ && written_ >= 0) out_ << '\n';
+  if (!writtenOnce_ || written_ != last_) Write();
+  if (rewritten_) out_ << '\n';
   out_.flush();
 }
 
-void ProgressLine::Write(int forms) {
-  const std::string text = printing::FormNoun(kind_, 2) + " " + Grouped(forms);
+void ProgressLine::Write() {
+  const std::string text = ProgressText(kind_, last_);
   if (rewritten_) {
     out_ << '\r' << text << "\x1b[K";
   } else {
     out_ << text << '\n';
   }
   out_.flush();
-  written_ = forms;
+  written_ = last_;
+  writtenOnce_ = true;
 }
 
 }  // namespace mainprog

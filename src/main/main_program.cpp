@@ -11,7 +11,9 @@
 #include "common/program_information.h"
 #include "common/virtual_printer.h"
 #include "main/display_edit_menu.h"
+#include "main/run_follow.h"
 #include "main/settings_menus.h"
+#include "platform/cups_job_watch.h"
 #include "platform/program_exit.h"
 
 namespace mainprog {
@@ -35,6 +37,8 @@ constexpr std::string_view kMenuPrompt = "             Select Item Number: ";
 // The row under the prompt, empty in the menu, where the menu says what a
 // job did or why an entry was refused.
 constexpr int kMenuLineRow = 11;
+// How often the menu's line reads the states of the last job's CUPS jobs.
+constexpr int kMenuReadEveryMs = 500;
 
 static_assert(common::kTitleLine.ends_with(common::kVersion));
 constexpr std::string_view kNoticeLines[] = {
@@ -103,6 +107,22 @@ printing::JobResult RunJobOf(MainProgram& program, printing::FormKind kind) {
   return printing::LetterheadJob(program.state, program.jobs);
 }
 
+// The states of the jobs as the watcher reads them.
+printing::JobStatusReader StatusReaderOf(platform::CupsJobWatch& watch) {
+  return [&watch](const std::vector<platform::CupsJobRef>& jobs) { return watch.Read(jobs); };
+}
+
+// What the progress line knows before the run: its last form, counted from
+// the file as the cut into jobs counts it, and the forms of each job where
+// the printer cuts the run.
+ProgressPlan PlanProgress(MainProgram& program, const CommandRun& run) {
+  common::ProgramState& state = program.state;
+  const int total = printing::RunFormTotal(state, program.jobs, *run.job);
+  const int formsPerJob = state.pc.settings.formsPerJob;
+  return {printing::LastFormOfRun(run.range, total), run.range.first,
+          state.printer.WouldCut(formsPerJob) ? formsPerJob : 0};
+}
+
 // The job of the settings that the command line asks for, run as the menu
 // runs it, but nothing waits for a key: a refusal of the printer ends it,
 // and the keyboard cannot be a source of addresses.
@@ -124,14 +144,22 @@ void RunCommandJob(MainProgram& program, const CommandRun& run) {
     refusal = reason;
     return false;
   });
-  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1);
-  state.onFormCounted = [&progress](int forms) { progress.Counted(forms); };
+  ProgressLine progress(*run.job, std::cerr, isatty(STDERR_FILENO) == 1, PlanProgress(program, run));
+  platform::CupsJobWatch watch;
+  RunFollow follow(run, progress, state.printer.HandedJobs(), StatusReaderOf(watch), RealFollowTime());
+  state.onFormCounted = [&progress, &follow](int forms) {
+    progress.Counted(forms);
+    follow.FormCounted();
+  };
   const printing::JobResult result = RunJobOf(program, *run.job);
   state.onFormCounted = nullptr;
+  std::vector<std::string> followLines;
+  const bool allCompleted = follow.Finish(result.cupsJobs, followLines);
   progress.End();
   program.commandJobLines.push_back(printing::CommandJobLine(result, state.pc.printer->Choice(), refusal,
                                                              printing::FirstFormNotHandedOver(state, result)));
-  program.commandJobFailed = program.commandJobFailed || result.Failed();
+  program.commandJobLines.insert(program.commandJobLines.end(), followLines.begin(), followLines.end());
+  program.commandJobFailed = program.commandJobFailed || result.Failed() || !allCompleted;
 }
 
 void ClearMenuLine(MainProgram& program) {
@@ -143,8 +171,30 @@ void ClearMenuLine(MainProgram& program) {
   program.menuLineShown = false;
 }
 
-void ShowJobResult(MainProgram& program, const printing::JobResult& result) {
-  ShowMenuLine(program, printing::JobResultLine(result, program.state.pc.printer->Choice()));
+// A job of the menu; the jobs a queue took of it are followed on the
+// menu's line.
+void RunMenuJob(MainProgram& program, printing::FormKind kind) {
+  const printing::JobResult result = RunJobOf(program, kind);
+  printing::JobFollowing following;
+  printing::FollowNewJobs(following, result.cupsJobs);
+  program.menuFollow = {
+      printing::JobResultLine(result, program.state.pc.printer->Choice()), std::move(following.jobs), {}};
+  ShowMenuLine(program, program.menuFollow.resultLine);
+}
+
+// While the menu waits for its next entry, the states of the last job's
+// CUPS jobs are read again and told on its line, until each has completed
+// or waits for somebody, or a key is pressed.
+void FollowOnMenuLine(MainProgram& program) {
+  const printing::FollowTime time = RealFollowTime();
+  platform::CupsJobWatch watch;
+  MenuFollow& follow = program.menuFollow;
+  while (MenuFollowGoesOn(follow) && !program.state.console.KeyPressed()) {
+    printing::ReadJobStates(follow.jobs, StatusReaderOf(watch), time.nowMs(), follow.unreadable);
+    ShowMenuLine(program, MenuFollowLine(follow));
+    if (MenuFollowGoesOn(follow)) time.sleepMs(kMenuReadEveryMs);
+  }
+  follow.jobs.clear();
 }
 
 }  // namespace
@@ -235,6 +285,7 @@ void MainMenu(MainProgram& program) {
     for (;;) {
       console.TextColor(kYellow);
       program.jobs.PageEjected = false;
+      FollowOnMenuLine(program);
       state.MenuChoice = console.ReadLn(1);
       ClearMenuLine(program);
       // The jobs are refused while the most recent file open failed, unless
@@ -252,11 +303,11 @@ void MainMenu(MainProgram& program) {
         DisplayEditMenu(state);
         RecheckFailedFile(state);
       } else if (choice == "2") {
-        ShowJobResult(program, printing::LetterheadJob(state, program.jobs));
+        RunMenuJob(program, printing::FormKind::kLetterhead);
       } else if (choice == "3") {
-        ShowJobResult(program, printing::EnvelopeJob(state, program.jobs));
+        RunMenuJob(program, printing::FormKind::kEnvelope);
       } else if (choice == "4") {
-        ShowJobResult(program, printing::LabelJob(state, program.jobs));
+        RunMenuJob(program, printing::FormKind::kLabel);
       } else if (choice == "5") {
         ProgramVariablesMenu(state);
         RecheckFailedFile(state);

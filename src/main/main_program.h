@@ -6,6 +6,7 @@
 
 #include "common/program_state.h"
 #include "main/command_run.h"
+#include "main/menu_follow.h"
 #include "printing/print_jobs.h"
 
 namespace mainprog {
@@ -25,6 +26,8 @@ struct MainProgram {
   int promptRow = 1;
   // A line stands on the menu's line row until the next entry is read.
   bool menuLineShown = false;
+  // The CUPS jobs of the menu's last job, told on that line.
+  MenuFollow menuFollow;
 };
 
 // Runs quodline with its command line (without the program name) on the

@@ -69,18 +69,24 @@ int CopiesOfKind(const common::ControlRecord& r, const PrintJobState& jobs, Form
 
 }  // namespace
 
+int RunFormTotal(common::ProgramState& state, const PrintJobState& jobs, FormKind kind) {
+  const long long forms = FormsOfACopy(state, kind) * std::max(0, CopiesOfKind(state.record, jobs, kind));
+  return forms > 0 && forms <= INT_MAX ? static_cast<int>(forms) : 0;
+}
+
+int LastFormOfRun(const FormRange& range, int total) {
+  if (total == 0 || range.last == 0) return std::max(total, range.last);
+  return std::min(total, range.last);
+}
+
 void PlanJobCut(common::ProgramState& state, const PrintJobState& jobs, FormKind kind) {
   const int formsPerJob = state.pc.settings.formsPerJob;
   if (!state.printer.WouldCut(formsPerJob)) return;
-  // A cheap pass over the file first, so that every job is named for its
+  // A quick pass over the file first, so that every job is named for its
   // range of the whole run.
-  const long long forms = FormsOfACopy(state, kind) * std::max(0, CopiesOfKind(state.record, jobs, kind));
-  JobCut cut{formsPerJob, FormNoun(kind, 2), state.formRange.first, state.formRange.last, 0};
-  if (forms > 0 && forms <= INT_MAX) {
-    cut.total = static_cast<int>(forms);
-    cut.lastForm = cut.lastForm > 0 ? std::min(cut.lastForm, cut.total) : cut.total;
-  }
-  state.printer.CutJobs(cut);
+  const int total = RunFormTotal(state, jobs, kind);
+  state.printer.CutJobs(
+      {formsPerJob, FormNoun(kind, 2), state.formRange.first, LastFormOfRun(state.formRange, total), total});
 }
 
 }  // namespace printing

@@ -8,6 +8,7 @@
 
 #include "platform/text_file.h"
 #include "printermodel/command_grammar.h"
+#include "printing/form_range.h"
 #include "printing/job_result.h"
 #include "printing/letter_lines.h"
 
@@ -24,6 +25,13 @@ struct PrintJobState;
 // takes them so (a raw CUPS queue or class), each named for its forms of the
 // whole run. Before anything of the run is sent.
 void PlanJobCut(common::ProgramState& state, const PrintJobState& jobs, FormKind kind);
+// The forms of the whole run, from a quick pass over its merge or letter
+// file, times the copies; 0 where they are not known before the run ends
+// (addresses typed at the keyboard, a file that cannot be opened).
+int RunFormTotal(common::ProgramState& state, const PrintJobState& jobs, FormKind kind);
+// The last form a run of that many forms prints in the range; 0 when
+// neither tells it.
+int LastFormOfRun(const FormRange& range, int total);
 
 // The side texts, entries 1 to 10.
 using SideLines = std::array<std::string, 11>;

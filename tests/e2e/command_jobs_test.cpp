@@ -194,8 +194,8 @@ TEST_F(CommandJob, CopiesPastTheControlFilesCountLeaveItUnchanged) {
   EXPECT_EQ(dir.Read("Quodline.def"), before);
   const auto lines = testing_support::DumpLines(r.stderrText);
   ASSERT_GE(lines.size(), 51u);
-  EXPECT_EQ(lines[0], "labels 100");
-  EXPECT_EQ(lines[49], "labels 5,000");
+  EXPECT_EQ(lines[0], "labels 100 of 5,000");
+  EXPECT_EQ(lines[49], "labels 5,000 of 5,000");
   EXPECT_EQ(lines[50], "5000 labels sent to " + dir.File("LPT1.PRN"));
   EXPECT_EQ(lines.size(), 51u) << r.stderrText;
 }

@@ -251,7 +251,8 @@ TEST_F(CupsQueues, TheQueueWithADriverGetsThePagesAsPdfsOnItsOwnSheets) {
 }
 
 // After a job to a queue the main menu's line under the prompt names the
-// queue; the keys end there, with the job given to CUPS.
+// queue, and while the menu waits for its entry it follows the jobs until
+// CUPS has completed them; the keys end there.
 TEST_F(CupsQueues, TheMenuSaysWhichQueueTheFormsWentTo) {
   struct Case {
     const char* setting;
@@ -259,8 +260,8 @@ TEST_F(CupsQueues, TheMenuSaysWhichQueueTheFormsWentTo) {
     const char* line;
   };
   const Case cases[] = {
-      {"cups epson", "2\r", "1 letterhead sent to CUPS queue epson"},
-      {"cups-pdf laser", "4\rn\rY\r", "2 labels sent as PDF to CUPS queue laser"},
+      {"cups epson", "2\r", "1 letterhead sent to CUPS queue epson; 1 of 1 completed"},
+      {"cups-pdf laser", "4\rn\rY\r", "2 labels sent as PDF to CUPS queue laser; 2 of 2 completed"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -166,7 +166,7 @@ std::string CupsScheduler::Log() const {
   return ReadFile((dir_ / "log/cupsd.out").string()) + ReadFile((dir_ / "log/error_log").string());
 }
 
-DeviceListener::DeviceListener() {
+DeviceListener::DeviceListener(Gate gate) {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) return;
   sockaddr_in address{};
@@ -179,7 +179,11 @@ DeviceListener::DeviceListener() {
     return;
   }
   port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
+  if (gate == Gate::kOpen) Open();
+}
+
+void DeviceListener::Open() {
+  if (!thread_.joinable() && port_ > 0) thread_ = std::thread([this] { Serve(); });
 }
 
 DeviceListener::~DeviceListener() {

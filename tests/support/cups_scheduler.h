@@ -54,10 +54,14 @@ class CupsScheduler {
 };
 
 // A network printer on a port of 127.0.0.1 that the system picks (the queue's
-// device is Uri()): every connection is one job, kept whole, in order.
+// device is Uri()): every connection is one job, kept whole, in order. One
+// made closed takes connections but reads nothing until it is opened, as a
+// printer that is busy or off line: CUPS's job stays processing meanwhile.
 class DeviceListener {
  public:
-  DeviceListener();
+  enum class Gate { kOpen, kClosed };
+  explicit DeviceListener(Gate gate = Gate::kOpen);
+  void Open();
   ~DeviceListener();
   DeviceListener(const DeviceListener&) = delete;
   DeviceListener& operator=(const DeviceListener&) = delete;

@@ -1,5 +1,6 @@
 #include "support/tmux_session.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +54,16 @@ void ApplySgr(const std::string& parameters, Attributes& a) {
 
 CommandResult RunCommand(const std::vector<std::string>& argv) {
   int out[2];
-  if (pipe(out) != 0) return {};
+  // Close-on-exec, so that a program another thread starts meanwhile gets
+  // neither end: holding the write end, it would keep this read from its
+  // end until it ends itself.
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
   const pid_t pid = fork();
+  if (pid < 0) {
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
   if (pid == 0) {
     dup2(out[1], 1);
     close(out[0]);

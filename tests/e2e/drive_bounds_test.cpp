@@ -56,21 +56,21 @@ struct MappedDrive : ::testing::Test {
     WriteFile(keysPath, keys);
     fs::remove(dumps / "screen");
     fs::remove(dumps / "LPT1.PRN");
+    const std::string errPath = (dumps / "stderr").string();
+    const testing_support::ProgramLaunch launch(
+        binary, args,
+        {"QUODLINE_CONSOLE=headless", "QUODLINE_DRIVE_C=" + drive.string(),
+         "QUODLINE_SCREEN=" + (dumps / "screen").string(), "QUODLINE_PRINTER=" + (dumps / "LPT1.PRN").string(),
+         "HOME=" + (dumps / "home").string(), "XDG_CONFIG_HOME=" + (dumps / "home" / "config").string(),
+         "XDG_STATE_HOME=" + (dumps / "home" / "state").string()});
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(cwd.c_str()) != 0) _exit(126);
       const int in = open(keysPath.c_str(), O_RDONLY);
-      const int err = open((dumps / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(in, 0);
       dup2(err, 2);
-      setenv("QUODLINE_CONSOLE", "headless", 1);
-      setenv("QUODLINE_DRIVE_C", drive.c_str(), 1);
-      setenv("QUODLINE_SCREEN", (dumps / "screen").c_str(), 1);
-      setenv("QUODLINE_PRINTER", (dumps / "LPT1.PRN").c_str(), 1);
-      setenv("HOME", (dumps / "home").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dumps / "home" / "config").c_str(), 1);
-      setenv("XDG_STATE_HOME", (dumps / "home" / "state").c_str(), 1);
-      testing_support::ExecProgram(binary, args);
+      launch.Exec();
     }
     int status = 0;
     waitpid(pid, &status, 0);

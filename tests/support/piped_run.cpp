@@ -19,6 +19,9 @@ namespace testing_support {
 PipedRun::PipedRun(const PipedStart& start) {
   int in[2];
   if (pipe(in) != 0) return;
+  std::vector<std::string> settings = {"QUODLINE_CONSOLE=headless"};
+  for (const auto& [name, value] : start.env) settings.push_back(name + "=" + value);
+  const ProgramLaunch launch(start.binary, start.args, settings);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], 0);
@@ -27,10 +30,8 @@ PipedRun::PipedRun(const PipedStart& start) {
     const int err = open(start.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
     if (chdir(start.workDir.c_str()) != 0) _exit(126);
-    setenv("QUODLINE_CONSOLE", "headless", 1);
-    for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
     if (start.beforeExec) start.beforeExec();
-    ExecProgram(start.binary, start.args);
+    launch.Exec();
   }
   close(in[0]);
   keys_ = in[1];

@@ -92,11 +92,35 @@ std::string ScreenText(const platform::PC& pc) {
   return text;
 }
 
-void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
-  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
+namespace {
+
+std::string SettingName(const std::string& setting) { return setting.substr(0, setting.find('=')); }
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+ProgramLaunch::ProgramLaunch(const std::string& binary, const std::vector<std::string>& args,
+                             const std::vector<std::string>& settings) {
+  argStrings_.push_back(binary);
+  argStrings_.insert(argStrings_.end(), args.begin(), args.end());
+  for (char** e = environ; *e != nullptr; ++e) envStrings_.emplace_back(*e);
+  for (const std::string& setting : settings) {
+    const std::string name = SettingName(setting);
+    std::erase_if(envStrings_, [&](const std::string& e) { return SettingName(e) == name; });
+    if (setting.find('=') != std::string::npos) envStrings_.push_back(setting);
+  }
+  argv_ = Pointers(argStrings_);
+  envp_ = Pointers(envStrings_);
+}
+
+void ProgramLaunch::Exec() const {
+  execve(argv_[0], argv_.data(), envp_.data());
   _exit(127);
 }
 
@@ -111,22 +135,24 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
   WriteFile(keysPath, keys);
   std::filesystem::remove(screenPath);
   std::filesystem::remove(attrsPath);
+  // The user's own settings and printer memory stay out of the run.
+  std::vector<std::string> settings = {"QUODLINE_CONSOLE=headless",
+                                       "QUODLINE_SCREEN=" + screenPath,
+                                       "QUODLINE_SCREEN_ATTRS=" + attrsPath,
+                                       "QUODLINE_PRINTER=" + dir.File("LPT1.PRN"),
+                                       "XDG_CONFIG_HOME=" + dir.File(".config"),
+                                       "XDG_STATE_HOME=" + dir.File(".state")};
+  settings.insert(settings.end(), extraEnv.begin(), extraEnv.end());
+  const ProgramLaunch launch(binary, args, settings);
+  const std::string workDir = dir.Path().string();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
     const int in = open(keysPath.c_str(), O_RDONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(err, 2);
-    setenv("QUODLINE_CONSOLE", "headless", 1);
-    setenv("QUODLINE_SCREEN", screenPath.c_str(), 1);
-    setenv("QUODLINE_SCREEN_ATTRS", attrsPath.c_str(), 1);
-    setenv("QUODLINE_PRINTER", dir.File("LPT1.PRN").c_str(), 1);
-    // The user's own settings and printer memory stay out of the run.
-    setenv("XDG_CONFIG_HOME", dir.File(".config").c_str(), 1);
-    setenv("XDG_STATE_HOME", dir.File(".state").c_str(), 1);
-    for (const std::string& assignment : extraEnv) putenv(const_cast<char*>(assignment.c_str()));
-    ExecProgram(binary, args);
+    launch.Exec();
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -142,9 +168,11 @@ RunResult RunHeadless(const TempDir& dir, const std::vector<std::string>& args, 
 ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::vector<std::string>& args,
                       const std::string& input, std::uint64_t fileSizeLimit) {
   dir.Write(".in", input);
+  const ProgramLaunch launch(binary, args);
+  const std::string workDir = dir.Path().string();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
     const rlimit limit{fileSizeLimit, fileSizeLimit};
     if (fileSizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     const int in = open(".in", O_RDONLY);
@@ -153,7 +181,7 @@ ProgramRun RunProgram(const std::string& binary, const TempDir& dir, const std::
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    ExecProgram(binary, args);
+    launch.Exec();
   }
   int status = 0;
   waitpid(pid, &status, 0);

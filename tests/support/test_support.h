@@ -55,8 +55,25 @@ struct RunResult {
   std::string stderrText;
 };
 
-// In a forked child: becomes the program, or ends with 127.
-[[noreturn]] void ExecProgram(const std::string& binary, const std::vector<std::string>& args);
+// A program, its arguments and its environment made ready before a fork:
+// the child of a process with threads must not allocate, since another
+// thread (a listener just starting, say) may hold the allocator's lock at
+// the fork, and the child would wait for it for ever.
+class ProgramLaunch {
+ public:
+  // settings: "NAME=value" over the process's own environment, later ones
+  // over earlier ones; "NAME" alone takes the setting away.
+  ProgramLaunch(const std::string& binary, const std::vector<std::string>& args,
+                const std::vector<std::string>& settings = {});
+  // In the forked child: becomes the program, or ends with 127.
+  [[noreturn]] void Exec() const;
+
+ private:
+  std::vector<std::string> argStrings_;
+  std::vector<std::string> envStrings_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
 // A waitpid status as a shell reports it: the exit code, or 128 and the
 // signal that ended the program.
 int ExitCodeOf(int status);

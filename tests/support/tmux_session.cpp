@@ -58,6 +58,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   // neither end: holding the write end, it would keep this read from its
   // end until it ends itself.
   if (pipe2(out, O_CLOEXEC) != 0) return {};
+  // Made before the fork: the child of a process with threads must not
+  // allocate, since another thread may hold the allocator's lock.
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     close(out[0]);
@@ -68,9 +73,6 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }

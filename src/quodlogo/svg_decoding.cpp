@@ -1,7 +1,6 @@
 #include "quodlogo/svg_decoding.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/shared_library.h"
 #include "quodlogo/bounded_decoding.h"
 #include "quodlogo/decoder_parts.h"
 #include "quodlogo/pixbuf_library.h"
@@ -33,29 +33,22 @@ constexpr double kCssPixelsPerInch = 96;
 // XML), which cost more than decoding a small image.
 class DrawingLibrary {
  public:
-  DrawingLibrary() = default;
-  ~DrawingLibrary() {
-    if (library_ != nullptr) dlclose(library_);
-  }
-  DrawingLibrary(const DrawingLibrary&) = delete;
-  DrawingLibrary& operator=(const DrawingLibrary&) = delete;
-
   bool Open(std::string& reason) {
-    // Never unloaded: the types it registers with GLib stay.
-    library_ = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // librsvg's interface of version 2, which brings cairo with it.
     const bool found =
-        library_ != nullptr && Find(newHandle, "rsvg_handle_new_from_data") &&
-        Find(intrinsicDimensions, "rsvg_handle_get_intrinsic_dimensions") &&
-        Find(renderDocument, "rsvg_handle_render_document") && Find(createSurface, "cairo_image_surface_create") &&
-        Find(surfaceStatus, "cairo_surface_status") && Find(flushSurface, "cairo_surface_flush") &&
-        Find(destroySurface, "cairo_surface_destroy") && Find(surfaceWidth, "cairo_image_surface_get_width") &&
-        Find(surfaceHeight, "cairo_image_surface_get_height") &&
-        Find(surfaceStride, "cairo_image_surface_get_stride") && Find(surfaceData, "cairo_image_surface_get_data") &&
-        Find(createContext, "cairo_create") && Find(destroyContext, "cairo_destroy");
-    if (!found) {
-      const char* error = dlerror();
-      reason = std::string("SVG images cannot be drawn: ") + (error != nullptr ? error : kLibrary);
-    }
+        library_.Open("librsvg-2.so.2", reason) && library_.Find(newHandle, "rsvg_handle_new_from_data", reason) &&
+        library_.Find(intrinsicDimensions, "rsvg_handle_get_intrinsic_dimensions", reason) &&
+        library_.Find(renderDocument, "rsvg_handle_render_document", reason) &&
+        library_.Find(createSurface, "cairo_image_surface_create", reason) &&
+        library_.Find(surfaceStatus, "cairo_surface_status", reason) &&
+        library_.Find(flushSurface, "cairo_surface_flush", reason) &&
+        library_.Find(destroySurface, "cairo_surface_destroy", reason) &&
+        library_.Find(surfaceWidth, "cairo_image_surface_get_width", reason) &&
+        library_.Find(surfaceHeight, "cairo_image_surface_get_height", reason) &&
+        library_.Find(surfaceStride, "cairo_image_surface_get_stride", reason) &&
+        library_.Find(surfaceData, "cairo_image_surface_get_data", reason) &&
+        library_.Find(createContext, "cairo_create", reason) && library_.Find(destroyContext, "cairo_destroy", reason);
+    if (!found) reason = "SVG images cannot be drawn: " + reason;
     return found;
   }
 
@@ -74,16 +67,7 @@ class DrawingLibrary {
   decltype(&cairo_destroy) destroyContext = nullptr;
 
  private:
-  // librsvg's interface of version 2, which brings cairo with it.
-  static constexpr const char* kLibrary = "librsvg-2.so.2";
-
-  template <typename Function>
-  bool Find(Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(library_, name));
-    return function != nullptr;
-  }
-
-  void* library_ = nullptr;
+  platform::SharedLibrary library_;
 };
 
 double Inches(const RsvgLength& length) {

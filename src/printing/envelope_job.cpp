@@ -98,10 +98,7 @@ void TrimAddressLines(PrintJobState& jobs) {
 }
 
 void PrintMergeAddress(common::ProgramState& state, PrintJobState& jobs) {
-  // Every block takes at least one line, so a run always moves on through
-  // the merge file.
-  const int lines = std::max<int>(1, state.record.MailLines);
-  for (int i = 1; i <= lines; ++i) {
+  for (int i = 1; i <= MergeBlockLines(state.record); ++i) {
     const std::string line = ReadMergeLine(jobs);
     if (!line.empty()) SendMailLine(state, line);
   }
@@ -307,6 +304,8 @@ bool OpenMergeFile(common::ProgramState& state, PrintJobState& jobs) {
 }
 
 std::string ReadMergeLine(PrintJobState& jobs) { return jobs.MergeFile.ReadLine(kMergeLineLimit); }
+
+int MergeBlockLines(const common::ControlRecord& record) { return std::max<int>(1, record.MailLines); }
 
 void PrintEnvelopeRun(common::ProgramState& state, PrintJobState& jobs, JobResult& result) {
   const common::ControlRecord& r = state.record;

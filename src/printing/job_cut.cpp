@@ -9,16 +9,15 @@ namespace {
 
 constexpr int kMergeSource = 1, kSearchSource = 3;
 
-// The addresses of the merge file as the jobs read them: blocks of
-// MailLines lines (at least one) until the file's end; 0 without a file.
+// The addresses of the merge file as the jobs read them, a block of lines
+// each until the file's end; 0 without a file.
 long long MergeAddresses(common::ProgramState& state) {
   const common::ControlRecord& r = state.record;
   platform::DosTextFile file{printer::FileCommandReading()};
   if (!file.Open(state.pc.files, common::DataPath(r, r.MergeName.Get() + ".MRG"))) return 0;
-  const int lines = std::max<int>(1, r.MailLines);
   long long addresses = 0;
   while (!file.Eof()) {
-    for (int i = 0; i < lines; ++i) file.ReadLine(kMergeLineLimit);
+    for (int i = 0; i < MergeBlockLines(r); ++i) file.ReadLine(kMergeLineLimit);
     ++addresses;
   }
   return addresses;

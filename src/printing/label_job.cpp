@@ -59,9 +59,7 @@ int ReadLabelAddress(common::ProgramState& state, PrintJobState& jobs) {
   if (jobs.MergeFile.Eof()) return -1;
   jobs.LabelLines.fill("");
   int taken = 0;
-  // Every address takes at least one line, so the job always moves on.
-  const int lines = std::max<int>(1, state.record.MailLines);
-  for (int i = 1; i <= lines; ++i) {
+  for (int i = 1; i <= MergeBlockLines(state.record); ++i) {
     std::string line = ReadMergeLine(jobs);
     if (line.empty() || taken == kSideTextBands) continue;
     jobs.LabelLines[static_cast<std::size_t>(++taken)] = std::move(line);

@@ -134,6 +134,9 @@ JobResult EnvelopeCommand(common::ProgramState& state, PrintJobState& jobs);
 bool OpenMergeFile(common::ProgramState& state, PrintJobState& jobs);
 // The next line of the MergeFile; empty at its end.
 std::string ReadMergeLine(PrintJobState& jobs);
+// The lines of one address of the merge file: MailLines, and at least one,
+// so that a run always moves on through the file.
+int MergeBlockLines(const common::ControlRecord& record);
 
 void PrintLabelLogo(common::ProgramState& state, PrintJobState& jobs);
 void PrintLineupLabels(common::ProgramState& state);

@@ -67,19 +67,10 @@ std::string LocalUri(const CupsLibrary& cups, const char* kind, const std::strin
   return uri;
 }
 
-// The members of a class; none for a queue.
-std::vector<std::string> ClassMembers(const CupsLibrary& cups, const std::string& queue) {
-  ipp_t* response = Ask(cups, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", LocalUri(cups, "classes", queue));
-  if (response == nullptr) return {};
-  std::vector<std::string> members = Words(cups, response, "member-names");
-  cups.ippDelete(response);
-  return members;
-}
-
 // Why nothing of the queue prints: a queue that is stopped, a class whose
 // members all are; empty while something of it can print.
 std::string WhyQueueDoesNotPrint(const CupsLibrary& cups, const std::string& queue) {
-  const std::vector<std::string> members = ClassMembers(cups, queue);
+  const std::vector<std::string> members = CupsClassMembers(cups, queue);
   if (members.empty()) {
     const CupsQueueState state = ReadCupsQueueState(queue);
     return state.found && state.state == IPP_PSTATE_STOPPED ? CupsRefusal(queue, state) : "";

@@ -90,24 +90,6 @@ std::string QueueUri(const CupsLibrary& cups, const std::string& queue) {
   return uri;
 }
 
-// The queues of a class, by name, as the scheduler reports them.
-std::vector<std::string> ClassMembers(const CupsLibrary& cups, const std::string& name) {
-  char uri[HTTP_MAX_URI];
-  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
-                        "/classes/%s", name.c_str());
-  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "member-names");
-  ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  std::vector<std::string> members;
-  if (ipp_attribute_t* a = response != nullptr ? cups.ippFindAttribute(response, "member-names", IPP_TAG_NAME)
-                                               : nullptr) {
-    for (int i = 0; i < cups.ippGetCount(a); ++i) members.emplace_back(cups.ippGetString(a, i, nullptr));
-  }
-  cups.ippDelete(response);
-  return members;
-}
-
 bool IsClass(const CupsLibrary& cups, const cups_dest_t& dest) {
   return (std::strtoul(Option(cups, dest, "printer-type").c_str(), nullptr, 10) & CUPS_PRINTER_CLASS) != 0;
 }
@@ -141,7 +123,7 @@ std::vector<CupsQueue> ListCupsQueues() {
     queue.hasDriver = !model.empty() && model != kRawModel;
     queue.state = StateFromOptions(cups, dest);
     queue.isClass = IsClass(cups, dest);
-    if (queue.isClass) queue.members = ClassMembers(cups, queue.name);
+    if (queue.isClass) queue.members = CupsClassMembers(cups, queue.name);
     queues.push_back(std::move(queue));
   }
   cups.cupsFreeDests(count, dests);
@@ -149,6 +131,23 @@ std::vector<CupsQueue> ListCupsQueues() {
     if (queue.isClass) queue.hasDriver = MembersHaveDrivers(queue, queues);
   }
   return queues;
+}
+
+std::vector<std::string> CupsClassMembers(const CupsLibrary& cups, const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                        "/classes/%s", name.c_str());
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "member-names");
+  ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  std::vector<std::string> members;
+  if (ipp_attribute_t* a =
+          response != nullptr ? cups.ippFindAttribute(response, "member-names", IPP_TAG_NAME) : nullptr) {
+    for (int i = 0; i < cups.ippGetCount(a); ++i) members.emplace_back(cups.ippGetString(a, i, nullptr));
+  }
+  cups.ippDelete(response);
+  return members;
 }
 
 std::string CupsStateText(const CupsQueueState& state) {

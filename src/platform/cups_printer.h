@@ -44,6 +44,9 @@ std::string CupsStateText(const CupsQueueState& state);
 
 // Reads the queue's state afresh.
 CupsQueueState ReadCupsQueueState(const std::string& queue);
+// The queues of a class, by name, as the scheduler reports them; none for
+// a queue that is no class.
+std::vector<std::string> CupsClassMembers(const CupsLibrary& cups, const std::string& name);
 // Empty when the queue takes and prints jobs; else why it does not, in
 // words: "CUPS queue epson is stopped: out of paper (media-empty)".
 std::string CupsRefusal(const std::string& queue, const CupsQueueState& state);

@@ -52,7 +52,8 @@ TEST_F(PrintingInATerminal, ASlowPrinterShowsThePrintingBoxWhileItPrints) {
   terminal.Keys({"2", "Enter"});
   // Nothing is read yet: the printer keeps the program waiting.
   EXPECT_TRUE(terminal.WaitFor("[ Printing ]")) << terminal.Text();
-  EXPECT_TRUE(terminal.Shows("Printing.....   Please wait...")) << terminal.Text();
+  // The box's text may come a capture after its frame.
+  EXPECT_TRUE(terminal.WaitFor("Printing.....   Please wait...")) << terminal.Text();
   // Then the printer takes everything, and the menu is back.
   std::size_t received = 0;
   const auto readAll = [&] {
